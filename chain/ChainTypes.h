@@ -1,0 +1,79 @@
+#pragma once
+
+// The records that cross the chain's boundary: what a block is processed with,
+// the fixed tuning, what the audio thread publishes, and the LISTEN capture.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace aurvel
+{
+
+enum HearMode : std::int32_t
+{
+    Processed = 0,
+    Before = 1,
+    SameLoud = 2
+};
+
+// Filled once per block; callers may pass anything, the chain clamps what it uses.
+struct ChainSettings
+{
+    float push = 1.0f;
+    float eqLow = 0.0f;
+    float eqLowMid = 0.0f;
+    float eqMid = 0.0f;
+    float eqPresence = 0.0f;
+    float eqAir = 0.0f;
+    float punch = 0.0f;
+    std::int32_t glueMode = 2;
+    float widthLow = 0.0f;
+    float widthLowMid = 1.0f;
+    float widthHighMid = 1.0f;
+    float widthHigh = 1.0f;
+    float ceilingDb = -1.0f;
+    float drive = 0.0f;
+    bool truePeak = true;
+    float mix = 1.0f;
+    std::int32_t hearMode = Processed;
+};
+
+struct ChainTuning
+{
+    double pushGainDb = 15.0;
+    double pushOverGainDb = 5.5;
+    double pushLowShelfDb = 0.5;
+    double pushAirShelfDb = 0.0;
+    double pushSaturation = 0.12;
+    double clipAmount = 1.0;
+    double clipOnsetPush = 0.25;
+    double driveGainDb = 3.0;
+    double driveSaturation = 0.35;
+    double punchDepth = 0.6;
+    float glueThresholdDb[3] = { -24.0f, -26.0f, -32.0f };
+    float glueRatio[3] = { 2.0f, 2.0f, 1.6f };
+};
+
+// Written by the audio thread with sequentially consistent exchanges; readers take
+// the two max-hold values by exchanging them with 0.
+struct MeterReadings
+{
+    std::atomic<float> outputLufs { -70.0f };
+    std::atomic<float> inputLufs { -70.0f };
+    std::atomic<float> limiterReductionDb { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<float> glueReductionDb[3] { { 0.0f }, { 0.0f }, { 0.0f } };
+};
+
+// The audio-thread side of LISTEN: buffers sized in prepare, flags handed over by atomics.
+struct ListenCapture
+{
+    std::atomic<bool> startRequested { false };
+    std::atomic<bool> capturing { false };
+    std::atomic<std::int32_t> writePosition { 0 };
+    std::int32_t capacity = 0;
+    std::vector<float> buffers[2];
+};
+
+} // namespace aurvel

@@ -1,0 +1,60 @@
+#pragma once
+
+// Second-order sections, the filter designs the stages share, and the one-pole
+// and decibel conventions. Everything runs in double precision.
+
+#include <cmath>
+
+namespace aurvel
+{
+
+struct BiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+struct BiquadState
+{
+    double s1 = 0.0, s2 = 0.0;
+
+    void clear() noexcept { s1 = s2 = 0.0; }
+};
+
+struct KWeighting
+{
+    BiquadCoefficients stage1; // high shelf
+    BiquadCoefficients stage2; // high-pass
+};
+
+enum class ButterworthKind
+{
+    lowPass,
+    highPass,
+    allPass
+};
+
+// Transposed direct form II.
+inline double processBiquad (const BiquadCoefficients& c, BiquadState& s, double x) noexcept
+{
+    const double y = c.b0 * x + s.s1;
+    s.s1 = c.b1 * x - c.a1 * y + s.s2;
+    s.s2 = c.b2 * x - c.a2 * y;
+    return y;
+}
+
+BiquadCoefficients designShelf (bool highShelf, double freqHz, double gainDb, double q, double sampleRate) noexcept;
+BiquadCoefficients designPeak (double freqHz, double gainDb, double q, double sampleRate) noexcept;
+BiquadCoefficients designButterworth (ButterworthKind kind, double freqHz, double sampleRate) noexcept;
+KWeighting designKWeighting (double sampleRate) noexcept;
+
+inline double onePoleCoefficient (double timeSeconds, double sampleRate) noexcept
+{
+    return std::exp (-1.0 / (timeSeconds * sampleRate));
+}
+
+inline double dbToGain (double dB) noexcept
+{
+    return std::exp (dB * 0.11512925464970229);
+}
+
+} // namespace aurvel

@@ -1,0 +1,141 @@
+#include "LoudnessMeasurement.h"
+
+#include "Filters.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace aurvel
+{
+namespace
+{
+constexpr double noLoudness = -120.0;
+constexpr double absoluteGateLufs = -70.0;
+constexpr double relativeGateLu = 10.0;
+
+double blockLoudness (double meanSquare) noexcept
+{
+    return 10.0 * std::log10 (meanSquare > 1e-20 ? meanSquare : 1e-20) - 0.691;
+}
+
+// Non-finite samples count as silence, as everywhere else in the product, instead of poisoning every later block.
+inline double finiteOrZero (float x) noexcept
+{
+    return (x - x == 0.0f) ? (double) x : 0.0;
+}
+
+inline double kWeight (const KWeighting& k, BiquadState& s1, BiquadState& s2, float x) noexcept
+{
+    return processBiquad (k.stage2, s2, processBiquad (k.stage1, s1, finiteOrZero (x)));
+}
+
+// Sums the K-weighted power of every channel into power, two channels per pass so their filters overlap;
+// each power[j] still receives its channels' squares in channel order.
+void accumulateChannelPower (const float* const* channels, int numChannels, int numSamples, double sampleRate, double* power)
+{
+    const KWeighting k = designKWeighting (sampleRate);
+    static const float silence = 0.0f;
+    int c = 0;
+
+    for (; c + 1 < numChannels; c += 2)
+    {
+        const float* left = channels[c];
+        const float* right = channels[c + 1];
+        const bool first = (c == 0);
+        BiquadState l1, l2, r1, r2;
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const double yl = kWeight (k, l1, l2, left != nullptr ? left[j] : silence);
+            const double yr = kWeight (k, r1, r2, right != nullptr ? right[j] : silence);
+            const double sum = (first ? 0.0 : power[j]) + yl * yl;
+            power[j] = sum + yr * yr;
+        }
+    }
+
+    if (c < numChannels)
+    {
+        const float* mono = channels[c];
+        const bool first = (c == 0);
+        BiquadState s1, s2;
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const double y = kWeight (k, s1, s2, mono != nullptr ? mono[j] : silence);
+            power[j] = (first ? 0.0 : power[j]) + y * y;
+        }
+    }
+}
+} // namespace
+
+double measureLoudness (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return noLoudness;
+
+    const double blockLengthExact = std::trunc (0.4 * sampleRate);
+    const double hopExact = std::trunc (0.1 * sampleRate);
+    if ((double) numSamples < blockLengthExact || hopExact < 1.0)
+        return noLoudness;
+
+    const int blockLength = (int) blockLengthExact;
+    const int hop = (int) hopExact;
+
+    std::unique_ptr<double[]> power (new double[(size_t) numSamples]);
+    if (channels != nullptr && numChannels > 0)
+        accumulateChannelPower (channels, numChannels, numSamples, sampleRate, power.get());
+    else
+        std::fill (power.get(), power.get() + numSamples, 0.0);
+
+    const int numBlocks = (numSamples - blockLength) / hop + 1;
+    std::vector<double> blockMeanSquares ((size_t) numBlocks);
+
+    double windowSum = 0.0;
+    for (int j = 0; j < blockLength; ++j)
+        windowSum += power[j];
+    blockMeanSquares[0] = windowSum / blockLength;
+
+    for (int b = 1; b < numBlocks; ++b)
+    {
+        const int start = b * hop;
+        for (int j = start - hop; j < start; ++j)
+            windowSum -= power[j];
+        for (int j = start + blockLength - hop; j < start + blockLength; ++j)
+            windowSum += power[j];
+        blockMeanSquares[(size_t) b] = windowSum / blockLength;
+    }
+
+    double gatedSum = 0.0;
+    int gatedCount = 0;
+    for (const double z : blockMeanSquares)
+        if (blockLoudness (z) > absoluteGateLufs)
+        {
+            gatedSum += z;
+            ++gatedCount;
+        }
+
+    if (gatedCount == 0)
+        return noLoudness;
+
+    const double relativeGate = blockLoudness (gatedSum / gatedCount) - relativeGateLu;
+
+    double keptSum = 0.0;
+    int keptCount = 0;
+    for (const double z : blockMeanSquares)
+    {
+        const double l = blockLoudness (z);
+        if (l > absoluteGateLufs && l > relativeGate)
+        {
+            keptSum += z;
+            ++keptCount;
+        }
+    }
+
+    if (keptCount == 0)
+        return noLoudness;
+
+    return blockLoudness (keptSum / keptCount);
+}
+
+} // namespace aurvel
