@@ -1,0 +1,69 @@
+#pragma once
+
+// GLUE: three-band peak compression (below 120 Hz, 120 Hz to 4 kHz, above 4 kHz)
+// over a 20 ms peak window with a 6 dB soft knee, in four modes.
+
+#include "BandSplit.h"
+#include "ChainTypes.h"
+
+#include <cstdint>
+
+namespace aurvel
+{
+
+class Glue
+{
+public:
+    static constexpr int numBands = 3;
+    static constexpr int windowLength = 20;
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    // Recomputes the time constants only when the mode changes, so the envelopes carry on.
+    void setMode (std::int32_t mode) noexcept;
+    void setAmounts (float glueAmount, float thresholdOffsetDb, const ChainTuning& tuning) noexcept;
+
+    // Detects on all processed channels and scales the glue bands in place.
+    void process (Bands& bands) noexcept;
+
+    float getReductionDb (int band) const noexcept { return bandState[band].reductionDb; }
+
+private:
+    struct PeakWindow
+    {
+        double slots[windowLength] {};
+        double subBlockPeak = 0.0;
+        double windowPeak = 0.0;
+        std::int32_t slotIndex = 0;
+        std::int32_t countdown = 0;
+
+        double push (double level, std::int32_t subBlockLength) noexcept;
+        void clear() noexcept { *this = PeakWindow(); }
+    };
+
+    struct Band
+    {
+        double envDb = 0.0;
+        double attack = 0.0;
+        double release = 0.0;
+        PeakWindow window;
+        float ratio = 1.0f;
+        float thresholdDb = 0.0f;
+        float reductionDb = 0.0f;
+        // The knee is recomputed only when the peak level or the block's amounts change.
+        float lastLevel = -1.0f;
+        float lastWanted = 0.0f;
+        double lastEnvDb = 0.0;
+        double lastGain = 1.0;
+
+        double process (double detected, bool off, std::int32_t subBlockLength) noexcept;
+    };
+
+    double sampleRate = 44100.0;
+    Band bandState[numBands];
+    std::int32_t cachedMode = -1;
+    std::int32_t subBlock = 44;
+};
+
+} // namespace aurvel

@@ -1,0 +1,53 @@
+#include "Punch.h"
+
+#include "Filters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace aurvel
+{
+
+void Punch::prepare (double sampleRate) noexcept
+{
+    fastAttack = onePoleCoefficient (0.0005, sampleRate);
+    slowAttack = onePoleCoefficient (0.020, sampleRate);
+    release = onePoleCoefficient (0.080, sampleRate);
+    gainSmoothing = onePoleCoefficient (0.0005, sampleRate);
+}
+
+void Punch::reset() noexcept
+{
+    fastEnv = slowEnv = gainDb = 0.0;
+}
+
+double Punch::process (double loudest, double amount, double depth) noexcept
+{
+    const double fastCoeff = loudest > fastEnv ? fastAttack : release;
+    fastEnv = fastCoeff * fastEnv + (1.0 - fastCoeff) * loudest;
+    const double slowCoeff = loudest > slowEnv ? slowAttack : release;
+    slowEnv = slowCoeff * slowEnv + (1.0 - slowCoeff) * loudest;
+
+    // With no punch the target is zero whatever the transient, so the logarithm can wait.
+    double target = 0.0;
+    if (amount != 0.0)
+    {
+        const double transientDb = std::clamp (20.0 * std::log10 ((fastEnv + 1e-9) / (slowEnv + 1e-9)), 0.0, 10.0);
+        target = amount * depth * transientDb;
+    }
+
+    gainDb = target + gainSmoothing * (gainDb - target);
+    if (amount == 0.0 && std::abs (gainDb) < 0.000001)
+        gainDb = 0.0;
+
+    if (gainDb == 0.0)
+        return 1.0;
+    if (gainDb != lastGainDb)
+    {
+        lastGainDb = gainDb;
+        lastGain = dbToGain (gainDb);
+    }
+    return lastGain;
+}
+
+} // namespace aurvel

@@ -1,0 +1,81 @@
+#pragma once
+
+// The whole audio engine of one stereo (or mono) signal path. Reading process()
+// reads the signal path: EQ and punch, band split, glue and width, drive and clip,
+// the lookahead limiter, then loudness and HEAR.
+
+#include "BandSplit.h"
+#include "BlockAmounts.h"
+#include "ChainTypes.h"
+#include "DelayLines.h"
+#include "DriveClipMix.h"
+#include "Glue.h"
+#include "HearMonitor.h"
+#include "MaxHoldMeter.h"
+#include "OutputLoudness.h"
+#include "Punch.h"
+#include "SmoothedControls.h"
+#include "ToneEq.h"
+#include "TruePeakLimiter.h"
+#include "Width.h"
+
+#include <cstdint>
+
+namespace aurvel
+{
+
+class SignalChain
+{
+public:
+    SignalChain();
+
+    // May allocate; never concurrent with process on the same chain.
+    void prepare (double sampleRate, int numChannels);
+    void reset();
+
+    // In place; no allocation, no locks.
+    void process (float* const* channelData, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
+
+    int getLatencySamples() const noexcept;
+    double getCaptureProgress() const noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+
+    // Shared with the editor and the LISTEN timer, read and exchanged directly.
+    std::atomic<bool> captureDone { false };
+    MeterReadings meters;
+    ListenCapture capture;
+
+private:
+    void startCaptureIfRequested() noexcept;
+    void advanceCapture() noexcept;
+    void processSamples (float* const* channelData, int count, int numSamples, const BlockAmounts& amounts) noexcept;
+
+    ChainTuning tuning;
+    double sampleRate = 44100.0;
+    std::int32_t numChannels = 2;
+    std::int32_t lookahead = 66;
+    std::int32_t latency = 82;
+    std::int32_t delaySize = 128;
+    std::int64_t sampleCounter = 0;
+    double smoothingCoeff = 0.0;
+
+    DelayLines delayLines;
+    TruePeakLimiter limiter;
+    ToneEq toneEq;
+    Punch punch;
+    BandSplit bandSplit;
+    Glue glue;
+    DriveClipMix driveClipMix;
+    OutputLoudness loudness;
+    HearMonitor hear;
+
+    bool snapPending = true;
+    SmoothedControls smoothed;
+    double lastGainDb = 0.0;
+    double lastGainLinear = 1.0;
+    LimiterReductionMeter reductionMeter;
+};
+
+} // namespace aurvel

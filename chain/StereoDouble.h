@@ -1,0 +1,67 @@
+#pragma once
+
+// Two double lanes, one per channel, so both channels of a stereo path run through
+// the same instructions; each lane rounds exactly as scalar double code would.
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define AURVEL_STEREO_SSE2 1
+#include <emmintrin.h>
+#else
+#define AURVEL_STEREO_SSE2 0
+#include <cmath>
+#endif
+
+namespace aurvel
+{
+
+struct StereoDouble
+{
+#if AURVEL_STEREO_SSE2
+    __m128d v;
+
+    StereoDouble() noexcept : v (_mm_setzero_pd()) {}
+    explicit StereoDouble (__m128d value) noexcept : v (value) {}
+    explicit StereoDouble (double both) noexcept : v (_mm_set1_pd (both)) {}
+    StereoDouble (double left, double right) noexcept : v (_mm_set_pd (right, left)) {}
+
+    double left() const noexcept { return _mm_cvtsd_f64 (v); }
+    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+
+    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_add_pd (a.v, b.v)); }
+    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_sub_pd (a.v, b.v)); }
+    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_mul_pd (a.v, b.v)); }
+
+    // The lanes exchanged: (right, left).
+    StereoDouble swapped() const noexcept { return StereoDouble (_mm_shuffle_pd (v, v, 1)); }
+    StereoDouble abs() const noexcept { return StereoDouble (_mm_andnot_pd (_mm_set1_pd (-0.0), v)); }
+#else
+    double l = 0.0, r = 0.0;
+
+    StereoDouble() noexcept = default;
+    explicit StereoDouble (double both) noexcept : l (both), r (both) {}
+    StereoDouble (double left, double right) noexcept : l (left), r (right) {}
+
+    double left() const noexcept { return l; }
+    double right() const noexcept { return r; }
+
+    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return { a.l + b.l, a.r + b.r }; }
+    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return { a.l - b.l, a.r - b.r }; }
+    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return { a.l * b.l, a.r * b.r }; }
+
+    StereoDouble swapped() const noexcept { return { r, l }; }
+    StereoDouble abs() const noexcept { return { std::fabs (l), std::fabs (r) }; }
+#endif
+
+    StereoDouble& operator+= (StereoDouble b) noexcept { return *this = *this + b; }
+
+    double lane (int channel) const noexcept { return channel == 0 ? left() : right(); }
+
+    // The larger lane; the values compared are never NaN because inputs are scrubbed.
+    double maxLane() const noexcept
+    {
+        const double a = left(), b = right();
+        return a < b ? b : a;
+    }
+};
+
+} // namespace aurvel
