@@ -63,7 +63,7 @@ double sineLoudness (double amplitude, int channels, double frequency, double sa
 //==============================================================================
 TEST (LoudnessBlocks, ShorterThanOneBlockMeasuresNothing)
 {
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 22051.3 })
     {
         const int blockLength = (int) (0.4 * rate);
         Audio a (2, (size_t) blockLength);
@@ -79,7 +79,7 @@ TEST (LoudnessBlocks, ShorterThanOneBlockMeasuresNothing)
 TEST (LoudnessBlocks, BlockAndHopLengthsAreTruncatedAndOnlyWholeBlocksCount)
 {
     // Sound only in the last hop: it exists for the measurement only once a second whole block fits.
-    for (const double rate : { 48000.0, 44100.0, 22050.7 })
+    for (const double rate : { 48000.0, 44100.0, 22051.3, 22056.0 })
     {
         const int blockLength = (int) (0.4 * rate);
         const int hop = (int) (0.1 * rate);
@@ -147,6 +147,16 @@ INSTANTIATE_TEST_SUITE_P (FullScale997Hz, LoudnessOfASine,
                           {
                               return std::to_string ((int) info.param.sampleRate) + "Hz" + std::to_string (info.param.soundingChannels) + "Channels";
                           });
+
+TEST (LoudnessLevels, ALongSteadySineStaysExactOverManyBlocks)
+{
+    // Three hundred blocks of running sum must neither lose nor keep a single sample's power.
+    const double rate = 48000.0;
+    const auto length = (size_t) (30.0 * rate);
+    Audio a (1, length);
+    writeSine (a.channels[0], 0, length, 997.0, rate, 0.7);
+    EXPECT_NEAR (a.loudness (rate), sineLoudness (0.7, 1, 997.0, rate), 0.002);
+}
 
 TEST (LoudnessLevels, ScalingByATenthIsExactlyTwentyDecibels)
 {
@@ -273,6 +283,20 @@ TEST (LoudnessGating, GapsAndQuietPassagesAreLeftOut)
         EXPECT_GE (measured, c.lowest) << c.passageDb;
         EXPECT_LE (measured, c.highest) << c.passageDb;
     }
+}
+
+TEST (LoudnessGating, TheAbsoluteGateHoldsWhenTheRelativeGateIsLower)
+{
+    // Half at -65 LUFS and half at -72: the relative gate alone (near -75) would let the quieter half in.
+    const double rate = 48000.0;
+    const auto half = (size_t) (3.0 * rate);
+    const double louder = std::pow (10.0, (-65.0 - sineLoudness (1.0, 1, 997.0, rate)) / 20.0);
+    const double quieter = std::pow (10.0, (-72.0 - sineLoudness (1.0, 1, 997.0, rate)) / 20.0);
+    Audio a (1, 2 * half);
+    writeSine (a.channels[0], 0, half, 997.0, rate, louder);
+    writeSine (a.channels[0], half, 2 * half, 997.0, rate, quieter);
+
+    EXPECT_NEAR (a.loudness (rate), -65.0, 0.3);
 }
 
 TEST (LoudnessGating, AveragesPowerNotDecibels)
