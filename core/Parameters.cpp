@@ -3,9 +3,9 @@
 namespace aurvel
 {
 
-const std::array<ParameterSpec, numParameters>& parameterTable()
+const std::array<ParameterDefinition, numParameters>& parameterTable()
 {
-    static const std::array<ParameterSpec, numParameters> table { {
+    static const std::array<ParameterDefinition, numParameters> table { {
         { "push", "Push", false, 0.0f, 200.0f, 1.0f, 100.0f, "%", {} },
         { "low", "EQ Low", false, -6.0f, 6.0f, 0.1f, 0.0f, "dB", {} },
         { "lowmid", "EQ Low-Mid", false, -6.0f, 6.0f, 0.1f, 0.0f, "dB", {} },
@@ -43,25 +43,25 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : parameterTable())
+    for (const auto& definition : parameterTable())
     {
-        const juce::ParameterID id { spec.id, 1 };
+        const juce::ParameterID id { definition.id, 1 };
 
-        if (spec.isChoice)
+        if (definition.isChoice)
         {
             juce::StringArray choices;
-            for (auto* c : spec.choices)
+            for (auto* c : definition.choices)
                 choices.add (c);
-            layout.add (std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices, (int) spec.defaultValue));
+            layout.add (std::make_unique<juce::AudioParameterChoice> (id, definition.name, choices, (int) definition.defaultValue));
         }
         else
         {
             layout.add (std::make_unique<juce::AudioParameterFloat> (
                 id,
-                spec.name,
-                juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, 1.0f, false),
-                spec.defaultValue,
-                juce::AudioParameterFloatAttributes().withLabel (spec.label)));
+                definition.name,
+                juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, 1.0f, false),
+                definition.defaultValue,
+                juce::AudioParameterFloatAttributes().withLabel (definition.label)));
         }
     }
     return layout;

@@ -32,7 +32,7 @@ enum ParameterIndex
     numParameters
 };
 
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;
     const char* name;
@@ -42,7 +42,7 @@ struct ParameterSpec
     std::initializer_list<const char*> choices; // choice parameters
 };
 
-const std::array<ParameterSpec, numParameters>& parameterTable();
+const std::array<ParameterDefinition, numParameters>& parameterTable();
 
 // The identifiers alone, in index order.
 extern const std::array<const char*, numParameters> parameterIds;
