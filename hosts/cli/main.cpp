@@ -1,12 +1,87 @@
-#include <core/AurvelProcessor.h>
+// aurvel-cli: the command-line host. It drives the same processor a plug-in host drives.
+
+#include "CliError.h"
+#include "Commands.h"
+
+#include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <map>
 
-int main (int, char**)
+namespace
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    aurvel::AurvelProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    std::cout << processor.getName() << " latency " << processor.getLatencySamples() << "\n";
-    return 0;
+const char* const helpText = R"(aurvel-cli: Aurvel, the one-knob loudness and finishing processor, on the command line.
+
+Commands:
+  render IN OUT [--preset NAME | --program N] [--set ID=VALUE]... [--block N]
+                [--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]
+      Processes IN (WAV, AIFF, FLAC or Ogg; mono or stereo; 22050 to 192000 Hz) into
+      OUT (.wav or .flac, 24-bit by default), aligned sample for sample with IN.
+  measure IN [--json]
+      Integrated loudness, loudest short-term loudness, sample peak and true peak.
+  presets [--json]
+      The presets --preset and --program can name.
+  demo-mix OUT [--rate 48000] [--seconds 20] [--bits 16|24|32f] [--json]
+      Writes a synthesized raw mix at about -20 LUFS to try the processor on.
+
+Parameters for --set (raw values; choices by number or by name):
+  push 0..200, low lowmid mid presence air -6..6 (dB), punch -100..100,
+  glue Off|Light|Dynamic|Tight, wlow 0..100, wlowmid whimid whigh 0..150,
+  ceiling -3..0 (dB), drive 0..100, limit True Peak|Peak, mix 0..100,
+  target Streaming -14|Loud -11|Rap -8
+)";
+
+using Command = int (*) (const aurvel::cli::Arguments&);
+
+const std::map<std::string, Command>& commands()
+{
+    static const std::map<std::string, Command> table {
+        { "render", aurvel::cli::runRender },
+        { "measure", aurvel::cli::runMeasure },
+        { "presets", aurvel::cli::runPresets },
+        { "demo-mix", aurvel::cli::runDemoMix },
+    };
+    return table;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const std::vector<std::string> all (argv + 1, argv + argc);
+    if (all.empty() || all[0] == "help" || all[0] == "--help" || all[0] == "-h")
+    {
+        std::cout << helpText;
+        return all.empty() ? 2 : 0;
+    }
+    if (all[0] == "--version")
+    {
+        std::cout << "aurvel-cli " << JucePlugin_VersionString << "\n";
+        return 0;
+    }
+
+    const auto command = commands().find (all[0]);
+    if (command == commands().end())
+    {
+        std::cerr << "aurvel-cli: unknown command \"" << all[0] << "\"; try aurvel-cli --help\n";
+        return 2;
+    }
+
+    // The processor's timer and parameter notifications need a message thread: this one.
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    try
+    {
+        return command->second ({ all.begin() + 1, all.end() });
+    }
+    catch (const aurvel::cli::CliError& error)
+    {
+        std::cerr << "aurvel-cli " << all[0] << ": " << error.what() << "\n";
+        return error.getExitCode();
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "aurvel-cli " << all[0] << ": " << error.what() << "\n";
+        return 1;
+    }
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// Reading the audio files the CLI accepts and writing its results without ever leaving a partial file.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <string>
+
+namespace aurvel::cli
+{
+
+constexpr double lowestSampleRate = 22050.0;
+constexpr double highestSampleRate = 192000.0;
+
+struct AudioFile
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    juce::String formatName;
+};
+
+enum class SampleFormat
+{
+    int16,
+    int24,
+    float32
+};
+
+// "16", "24" or "32f".
+SampleFormat parseSampleFormat (const std::string& text);
+juce::String describeSampleFormat (SampleFormat format);
+
+// A path as typed, resolved against the working directory.
+juce::File fileFromArgument (const std::string& path);
+
+// True when both paths name one file, also through links or different spellings.
+bool isSameFile (const juce::File& a, const juce::File& b);
+
+// WAV, AIFF, FLAC or Ogg; mono or stereo; 22050..192000 Hz. Non-finite samples read as silence.
+AudioFile readAudioFile (const juce::File& file);
+
+// Refuses what writeAudioFile could not write, before any work is done: the extension, the folder, the format.
+void checkOutputTarget (const juce::File& file, SampleFormat format);
+
+// WAV or FLAC by extension. Writes a temporary file beside the target and renames it over the target.
+void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                     SampleFormat format);
+
+} // namespace aurvel::cli

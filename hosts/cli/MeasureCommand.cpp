@@ -1,0 +1,50 @@
+// aurvel-cli measure IN: the loudness and peak figures of a file.
+
+#include "AudioDescription.h"
+#include "AudioFileIO.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "JsonOutput.h"
+#include "LevelMeasurement.h"
+#include "Report.h"
+
+namespace aurvel::cli
+{
+
+int runMeasure (const Arguments& arguments)
+{
+    const CommandLine commandLine (arguments, { { "json", false } });
+    commandLine.requirePositionals (1, "aurvel-cli measure IN [--json]");
+
+    const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
+    const AudioFile audio = readAudioFile (in);
+    const LevelFigures figures = measureLevels (audio.samples, audio.sampleRate);
+
+    if (commandLine.has ("json"))
+    {
+        printJson (JsonObject()
+                       .set ("command", "measure")
+                       .set ("input", in.getFullPathName())
+                       .set ("sampleRate", audio.sampleRate)
+                       .set ("channels", audio.samples.getNumChannels())
+                       .set ("seconds", jsonNumber (durationSeconds (audio.samples, audio.sampleRate), 6))
+                       .set ("integratedLufs", jsonNumber (figures.integratedLufs))
+                       .set ("maxShortTermLufs", jsonNumber (figures.maxShortTermLufs))
+                       .set ("samplePeakDb", jsonNumber (figures.samplePeakDb))
+                       .set ("truePeakDb", jsonNumber (figures.truePeakDb))
+                       .toVar());
+        return 0;
+    }
+
+    Report report ("Aurvel measure");
+    report.add ("file", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", "
+                            + audio.formatName + ")");
+    report.add ("integrated", juce::String (figures.integratedLufs, 1) + " LUFS");
+    report.add ("short-term", juce::String (figures.maxShortTermLufs, 1) + " LUFS at the loudest 3 s");
+    report.add ("sample peak", juce::String (figures.samplePeakDb, 2) + " dBFS");
+    report.add ("true peak", juce::String (figures.truePeakDb, 2) + " dBTP");
+    report.print();
+    return 0;
+}
+
+} // namespace aurvel::cli

@@ -1,0 +1,87 @@
+#include "OfflineHost.h"
+
+#include "CliError.h"
+
+#include <algorithm>
+
+namespace aurvel::cli
+{
+
+OfflineHost::OfflineHost (AurvelProcessor& p, int channels, double rate, int block) :
+    processor (p), numChannels (channels), sampleRate (rate), blockSize (block)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+        throw CliError ("the processor refuses " + set.getDescription().toStdString() + " audio");
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    blockBuffer.setSize (numChannels, blockSize);
+    midi.ensureSize (256);
+}
+
+void OfflineHost::prepare()
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+void OfflineHost::process (const juce::AudioBuffer<float>& source, juce::int64 sourceStart, juce::int64 numSamples,
+                           const BlockConsumer& consumer)
+{
+    const juce::int64 sourceLength = source.getNumSamples();
+
+    for (juce::int64 done = 0; done < numSamples;)
+    {
+        const int count = (int) std::min<juce::int64> (blockSize, numSamples - done);
+        const juce::int64 position = sourceStart + done;
+
+        // A view of the first count frames: the last block of a stream is shorter, as a host's may be.
+        juce::AudioBuffer<float> block (blockBuffer.getArrayOfWritePointers(), numChannels, count);
+        block.clear();
+        const juce::int64 available = std::clamp<juce::int64> (sourceLength - position, 0, count);
+        for (int c = 0; c < numChannels && available > 0; ++c)
+            block.copyFrom (c, 0, source, std::min (c, source.getNumChannels() - 1), (int) position, (int) available);
+
+        midi.clear();
+        processor.processBlock (block, midi);
+
+        maxLimiterReductionDb =
+            std::max (maxLimiterReductionDb, processor.getChain().meters.limiterReductionDb.exchange (0.0f));
+
+        if (consumer)
+            consumer (block, position);
+
+        pump.serviceIfDue();
+        done += count;
+    }
+}
+
+juce::AudioBuffer<float> OfflineHost::renderAligned (const juce::AudioBuffer<float>& source,
+                                                     const std::function<void (double)>& progress)
+{
+    const juce::int64 length = source.getNumSamples();
+    const juce::int64 latency = std::max (0, getLatencySamples());
+    const juce::int64 total = length + latency;
+
+    juce::AudioBuffer<float> output (numChannels, (int) length);
+    output.clear();
+
+    process (source, 0, total, [&] (const juce::AudioBuffer<float>& block, juce::int64 position) {
+        // Stream frame s is output frame s - latency: the first latency frames are the delay line filling.
+        const juce::int64 from = std::max<juce::int64> (position, latency);
+        const juce::int64 to = position + block.getNumSamples();
+        if (to > from)
+            for (int c = 0; c < numChannels; ++c)
+                output.copyFrom (c, (int) (from - latency), block, c, (int) (from - position), (int) (to - from));
+
+        if (progress)
+            progress ((double) to / (double) std::max<juce::int64> (total, 1));
+    });
+
+    return output;
+}
+
+} // namespace aurvel::cli

@@ -1,0 +1,57 @@
+#pragma once
+
+// Drives an AurvelProcessor over audio held in memory the way a plug-in host does:
+// a bus layout matching the file, prepareToPlay at the file's rate, processBlock in
+// fixed-size blocks, and the message loop serviced between blocks.
+
+#include "MessagePump.h"
+
+#include <core/AurvelProcessor.h>
+
+#include <functional>
+
+namespace aurvel::cli
+{
+
+class OfflineHost
+{
+public:
+    // Called after every block with the processed block and the stream position of its first frame.
+    using BlockConsumer = std::function<void (const juce::AudioBuffer<float>& block, juce::int64 streamPosition)>;
+
+    // Sets the buses to mono or stereo to match numChannels; throws when the processor refuses the layout.
+    OfflineHost (AurvelProcessor& processor, int numChannels, double sampleRate, int blockSize);
+
+    // prepareToPlay, as a host does before playback; may be called again to start afresh.
+    void prepare();
+
+    int getLatencySamples() const { return processor.getLatencySamples(); }
+    int getBlockSize() const noexcept { return blockSize; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // Feeds numSamples frames of source from sourceStart on (silence past its end) through the processor.
+    void process (const juce::AudioBuffer<float>& source, juce::int64 sourceStart, juce::int64 numSamples,
+                  const BlockConsumer& consumer);
+
+    // The whole source through the processor, aligned with it: the reported latency is removed and
+    // the tail flushed with silence, so the result has the source's length. progress gets 0..1.
+    juce::AudioBuffer<float> renderAligned (const juce::AudioBuffer<float>& source,
+                                            const std::function<void (double)>& progress);
+
+    // The largest limiter gain reduction, in positive dB, taken from the meter's max-hold after every block.
+    float getMaxLimiterReductionDb() const noexcept { return maxLimiterReductionDb; }
+
+    MessagePump& getMessagePump() noexcept { return pump; }
+
+private:
+    AurvelProcessor& processor;
+    int numChannels;
+    double sampleRate;
+    int blockSize;
+    juce::AudioBuffer<float> blockBuffer;
+    juce::MidiBuffer midi;
+    MessagePump pump;
+    float maxLimiterReductionDb = 0.0f;
+};
+
+} // namespace aurvel::cli

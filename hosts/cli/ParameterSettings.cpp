@@ -1,0 +1,139 @@
+#include "ParameterSettings.h"
+
+#include "CliError.h"
+#include "CommandLine.h"
+#include "Report.h"
+
+#include <cmath>
+#include <optional>
+
+namespace aurvel::cli
+{
+namespace
+{
+juce::String knownIdentifiers()
+{
+    juce::StringArray ids;
+    for (auto* id : parameterIds)
+        ids.add (id);
+    return ids.joinIntoString (", ");
+}
+
+juce::String choiceList (const ParameterDefinition& spec)
+{
+    juce::StringArray texts;
+    for (auto* c : spec.choices)
+        texts.add (c);
+    return texts.joinIntoString (", ");
+}
+
+std::optional<int> findChoice (const ParameterDefinition& spec, const juce::String& typed)
+{
+    int index = 0;
+    for (auto* choice : spec.choices)
+    {
+        const juce::String text (choice);
+        if (typed.equalsIgnoreCase (text) || typed.equalsIgnoreCase (text.upToFirstOccurrenceOf (" ", false, false)))
+            return index;
+        ++index;
+    }
+    return std::nullopt;
+}
+
+juce::RangedAudioParameter& parameterAt (AurvelProcessor& processor, int index)
+{
+    auto* parameter = processor.getParameterTree().getParameter (parameterIds[(size_t) index]);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+} // namespace
+
+ParameterAssignment parseAssignment (const std::string& text)
+{
+    const auto equals = text.find ('=');
+    if (equals == std::string::npos)
+        throw usageError ("--set takes ID=VALUE, not \"" + text + "\"");
+
+    const juce::String id (text.substr (0, equals));
+    const std::string valueText = text.substr (equals + 1);
+
+    ParameterAssignment assignment;
+    assignment.typed = text;
+    assignment.index = findParameterIndex (id.trim());
+    if (assignment.index < 0)
+        throw usageError ("unknown parameter \"" + id.toStdString() + "\"; known: " + knownIdentifiers().toStdString());
+
+    const auto& spec = parameterTable()[(size_t) assignment.index];
+    if (spec.isChoice)
+    {
+        if (const auto choice = findChoice (spec, juce::String (valueText).trim()))
+        {
+            assignment.value = *choice;
+            return assignment;
+        }
+        try
+        {
+            assignment.value = parseNumber (valueText, std::string (spec.id));
+        }
+        catch (const CliError&)
+        {
+            throw usageError (std::string (spec.id) + " must be a number or one of " + choiceList (spec).toStdString()
+                              + ", not \"" + valueText + "\"");
+        }
+        return assignment;
+    }
+
+    assignment.value = parseNumber (valueText, std::string (spec.id));
+    return assignment;
+}
+
+std::vector<AppliedAssignment> applyAssignments (AurvelProcessor& processor,
+                                                 const std::vector<ParameterAssignment>& assignments)
+{
+    std::vector<AppliedAssignment> results;
+    for (const auto& assignment : assignments)
+    {
+        const auto& spec = parameterTable()[(size_t) assignment.index];
+        auto& parameter = parameterAt (processor, assignment.index);
+
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) assignment.value));
+        parameter.endChangeGesture();
+
+        AppliedAssignment result;
+        result.requested = assignment;
+        result.applied = processor.getParameterTree().getRawParameterValue (spec.id)->load();
+
+        if (std::abs ((double) result.applied - assignment.value) > 1.0e-4)
+        {
+            const bool outside = assignment.value < spec.minimum || assignment.value > spec.maximum;
+            result.adjustment = juce::String (spec.id) + " " + formatNumber (assignment.value, 6) + " was "
+                                + (outside ? "clamped to " : "rounded to ") + formatNumber (result.applied)
+                                + (outside ? " (range " + formatNumber (spec.minimum) + " to "
+                                                 + formatNumber (spec.maximum) + ")"
+                                           : " (step " + formatNumber (spec.step) + ")");
+        }
+        results.push_back (result);
+    }
+    return results;
+}
+
+std::array<float, numParameters> currentRawValues (AurvelProcessor& processor)
+{
+    std::array<float, numParameters> values {};
+    for (int i = 0; i < numParameters; ++i)
+        values[(size_t) i] = processor.getParameterTree().getRawParameterValue (parameterIds[(size_t) i])->load();
+    return values;
+}
+
+juce::String describeCurrentValue (AurvelProcessor& processor, int index)
+{
+    auto& parameter = parameterAt (processor, index);
+    const juce::String label = parameter.getLabel();
+    const juce::String text = parameter.getCurrentValueAsText();
+    if (label.isEmpty())
+        return text;
+    return label == "%" ? text + label : text + " " + label;
+}
+
+} // namespace aurvel::cli

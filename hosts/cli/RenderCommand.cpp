@@ -1,0 +1,184 @@
+// aurvel-cli render IN OUT: a file through the processor, aligned with the input, and a report.
+
+#include "AudioDescription.h"
+#include "AudioFileIO.h"
+#include "CliError.h"
+#include "Commands.h"
+#include "JsonOutput.h"
+#include "LevelMeasurement.h"
+#include "OfflineHost.h"
+#include "ProcessorSetup.h"
+#include "ProgressBar.h"
+#include "Report.h"
+#include "TruePeakMeter.h"
+
+namespace aurvel::cli
+{
+namespace
+{
+const char* const usage = "aurvel-cli render IN OUT [--preset NAME | --program N] [--set ID=VALUE]... [--block N] "
+                          "[--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]";
+
+constexpr int largestBlockSize = 1 << 20;
+
+struct RenderFigures
+{
+    double seconds = 0.0;
+    double renderSeconds = 0.0;
+    double inputLufs = silenceDb;
+    double outputLufs = silenceDb;
+    double outputSamplePeakDb = silenceDb;
+    double outputTruePeakDb = silenceDb;
+    float maxLimiterReductionDb = 0.0f;
+    int latencySamples = 0;
+};
+
+juce::String settingsLine (AurvelProcessor& processor)
+{
+    juce::StringArray parts;
+    for (int i = 0; i < numParameters; ++i)
+        parts.add (juce::String (parameterIds[(size_t) i]) + " " + describeCurrentValue (processor, i));
+    return parts.joinIntoString (", ");
+}
+
+juce::var settingsObject (AurvelProcessor& processor)
+{
+    JsonObject settings;
+    const auto values = currentRawValues (processor);
+    for (int i = 0; i < numParameters; ++i)
+        settings.set (parameterIds[(size_t) i], jsonNumber (values[(size_t) i], 4));
+    return settings.toVar();
+}
+
+juce::var adjustmentsArray (const std::vector<AppliedAssignment>& applied)
+{
+    juce::Array<juce::var> list;
+    for (const auto& a : applied)
+        if (a.adjustment.isNotEmpty())
+            list.add (JsonObject()
+                          .set ("id", parameterIds[(size_t) a.requested.index])
+                          .set ("requested", jsonNumber (a.requested.value, 6))
+                          .set ("applied", jsonNumber (a.applied, 4))
+                          .set ("note", a.adjustment)
+                          .toVar());
+    return list;
+}
+
+void printReport (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
+                  SampleFormat format, const OfflineHost& host, int hearMode,
+                  const std::vector<AppliedAssignment>& applied, const RenderFigures& f)
+{
+    Report report ("Aurvel render");
+    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", "
+                             + audio.formatName + ")");
+    report.add ("output", out.getFullPathName() + "  (" + describeSampleFormat (format) + " "
+                              + (out.hasFileExtension ("flac") ? "FLAC" : "WAV") + ")");
+    report.add ("preset",
+                processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (with changes)" : ""));
+    report.add ("settings", settingsLine (processor));
+    report.add ("hear", hearModeName (hearMode));
+    report.add ("block", juce::String (host.getBlockSize()) + " samples");
+    report.add ("latency", juce::String (f.latencySamples) + " samples ("
+                               + juce::String (1000.0 * f.latencySamples / audio.sampleRate, 2)
+                               + " ms), removed; tail flushed");
+    report.add ("audio", juce::String (f.seconds, 2) + " s");
+    report.add ("time", juce::String (f.renderSeconds, 2) + " s, "
+                            + juce::String (f.seconds / std::max (f.renderSeconds, 1e-9), 1) + "x real time");
+    report.add ("loudness", "in " + juce::String (f.inputLufs, 1) + " LUFS, out " + juce::String (f.outputLufs, 1)
+                                + " LUFS (" + formatSigned (f.outputLufs - f.inputLufs) + " LU)");
+    report.add ("peaks", "out " + juce::String (f.outputSamplePeakDb, 2) + " dBFS sample, "
+                             + juce::String (f.outputTruePeakDb, 2) + " dBTP true");
+    report.add ("limiter", "up to " + juce::String (f.maxLimiterReductionDb, 1) + " dB of gain reduction");
+    for (const auto& a : applied)
+        if (a.adjustment.isNotEmpty())
+            report.add ("note", a.adjustment);
+    report.print();
+}
+
+void printJsonResult (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
+                      SampleFormat format, const OfflineHost& host, int hearMode,
+                      const std::vector<AppliedAssignment>& applied, const RenderFigures& f)
+{
+    printJson (JsonObject()
+                   .set ("command", "render")
+                   .set ("input", in.getFullPathName())
+                   .set ("output", out.getFullPathName())
+                   .set ("bits", describeSampleFormat (format))
+                   .set ("preset", processor.getCurrentPresetName())
+                   .set ("modified", processor.isModifiedSincePreset())
+                   .set ("hear", hearModeName (hearMode))
+                   .set ("blockSize", host.getBlockSize())
+                   .set ("latencySamples", f.latencySamples)
+                   .set ("sampleRate", audio.sampleRate)
+                   .set ("channels", audio.samples.getNumChannels())
+                   .set ("seconds", jsonNumber (f.seconds, 6))
+                   .set ("renderSeconds", jsonNumber (f.renderSeconds, 4))
+                   .set ("realtimeFactor", jsonNumber (f.seconds / std::max (f.renderSeconds, 1e-9), 2))
+                   .set ("settings", settingsObject (processor))
+                   .set ("adjustments", adjustmentsArray (applied))
+                   .set ("inputLufs", jsonNumber (f.inputLufs))
+                   .set ("outputLufs", jsonNumber (f.outputLufs))
+                   .set ("outputSamplePeakDb", jsonNumber (f.outputSamplePeakDb))
+                   .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
+                   .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
+                   .toVar());
+}
+} // namespace
+
+int runRender (const Arguments& arguments)
+{
+    auto options = processorSetupOptions();
+    options.push_back ({ "block" });
+    options.push_back ({ "bits" });
+    options.push_back ({ "json", false });
+    const CommandLine commandLine (arguments, options);
+    commandLine.requirePositionals (2, usage);
+
+    const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
+    const juce::File out = fileFromArgument (commandLine.getPositionals()[1]);
+    if (isSameFile (in, out))
+        throw usageError ("OUT is the same file as IN; choose another output file");
+
+    const SampleFormat format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+    const int blockSize = parseInteger (commandLine.getValue ("block").value_or ("512"), "--block", 1, largestBlockSize);
+    const ProcessorSetup setup = parseProcessorSetup (commandLine);
+    const bool json = commandLine.has ("json");
+    checkOutputTarget (out, format);
+
+    const AudioFile audio = readAudioFile (in);
+
+    AurvelProcessor processor;
+    OfflineHost host (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize);
+    const auto applied = applyProcessorSetup (processor, setup);
+    host.prepare();
+
+    RenderFigures figures;
+    figures.latencySamples = host.getLatencySamples();
+    figures.seconds = durationSeconds (audio.samples, audio.sampleRate);
+
+    juce::AudioBuffer<float> rendered;
+    {
+        ProgressBar progress ("render");
+        const double started = juce::Time::getMillisecondCounterHiRes();
+        rendered = host.renderAligned (audio.samples, [&progress] (double fraction) { progress.update (fraction); });
+        figures.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    }
+
+    figures.maxLimiterReductionDb = host.getMaxLimiterReductionDb();
+    figures.inputLufs = measureIntegratedLoudness (audio.samples, audio.sampleRate);
+    figures.outputLufs = measureIntegratedLoudness (rendered, audio.sampleRate);
+    figures.outputSamplePeakDb = amplitudeToDb (
+        measureSamplePeak (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples()));
+    figures.outputTruePeakDb = amplitudeToDb (
+        measureTruePeak (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples()));
+
+    writeAudioFile (out, rendered, audio.sampleRate, format);
+
+    if (json)
+        printJsonResult (processor, in, out, audio, format, host, setup.hearMode, applied, figures);
+    else
+        printReport (processor, in, out, audio, format, host, setup.hearMode, applied, figures);
+    return 0;
+}
+
+} // namespace aurvel::cli
