@@ -1,0 +1,115 @@
+#include "BandSplit.h"
+#include "Width.h"
+
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace aurvel
+{
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct BandLevels
+{
+    double low, lowMid, highMid, high, sum;
+};
+
+// Steady-state RMS of each band for a sine, relative to the sine's own RMS.
+BandLevels levelsFor (double freqHz)
+{
+    BandSplit split;
+    split.prepare (rate);
+    const auto in = test::sine (freqHz, 1.0, rate, 48000);
+    BandLevels energy {};
+    double inputEnergy = 0.0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        const Bands b = split.process (StereoDouble ((double) in[(size_t) i], 0.0));
+        EXPECT_EQ (BandSplit::sum (b).right(), 0.0);
+        if (i < 24000)
+            continue;
+        const auto sq = [] (StereoDouble v) { return v.left() * v.left(); };
+        energy.low += sq (b.low);
+        energy.lowMid += sq (b.lowMid);
+        energy.highMid += sq (b.highMid);
+        energy.high += sq (b.high);
+        energy.sum += sq (BandSplit::sum (b));
+        inputEnergy += (double) in[(size_t) i] * in[(size_t) i];
+    }
+    for (double* e : { &energy.low, &energy.lowMid, &energy.highMid, &energy.high, &energy.sum })
+        *e = std::sqrt (*e / inputEnergy);
+    return energy;
+}
+
+TEST (BandSplit, BandsSumToAFlatAllPass)
+{
+    for (double f : { 30.0, 120.0, 500.0, 1000.0, 2500.0, 4000.0, 12000.0 })
+        EXPECT_NEAR (levelsFor (f).sum, 1.0, 1e-4) << f << " Hz";
+}
+
+TEST (BandSplit, EachToneLandsInItsBand)
+{
+    struct Case { double freq; int band; };
+    for (const Case c : { Case { 40.0, 0 }, Case { 350.0, 1 }, Case { 2000.0, 2 }, Case { 9000.0, 3 } })
+    {
+        const BandLevels l = levelsFor (c.freq);
+        const double levels[4] = { l.low, l.lowMid, l.highMid, l.high };
+        for (int b = 0; b < 4; ++b)
+        {
+            if (b == c.band)
+                EXPECT_GT (levels[b], 0.85) << c.freq << " Hz, band " << b;
+            else
+                EXPECT_LT (levels[b], 0.15) << c.freq << " Hz, band " << b;
+        }
+    }
+}
+
+Bands someBands (double l, double r)
+{
+    return { StereoDouble (l, r), StereoDouble (0.5 * l, -0.3 * r), StereoDouble (-0.2 * l, 0.7 * r), StereoDouble (0.1, -0.4) };
+}
+
+TEST (Width, UnityKeepsTheBandsAndZeroMakesThemMono)
+{
+    const Bands b = someBands (0.8, -0.35);
+    const StereoDouble reference = BandSplit::sum (b);
+
+    const double unity[4] = { 1.0, 1.0, 1.0, 1.0 };
+    const StereoDouble same = Width::process (b, unity, true);
+    EXPECT_NEAR (same.left(), reference.left(), 1e-15);
+    EXPECT_NEAR (same.right(), reference.right(), 1e-15);
+
+    const double mono[4] = { 0.0, 0.0, 0.0, 0.0 };
+    const StereoDouble collapsed = Width::process (b, mono, true);
+    EXPECT_EQ (collapsed.left(), collapsed.right());
+    EXPECT_NEAR (collapsed.left(), 0.5 * (reference.left() + reference.right()), 1e-15);
+}
+
+TEST (Width, ScalesOnlyTheSideOfEachBand)
+{
+    // Low band side-only, the others mid-only: only the low width matters.
+    const Bands b { StereoDouble (0.4, -0.4), StereoDouble (0.3, 0.3), StereoDouble (-0.2, -0.2), StereoDouble (0.1, 0.1) };
+    const double widths[4] = { 1.5, 0.0, 0.0, 0.0 };
+    const StereoDouble out = Width::process (b, widths, true);
+    EXPECT_NEAR (out.left(), 0.6 + 0.2, 1e-15);
+    EXPECT_NEAR (out.right(), -0.6 + 0.2, 1e-15);
+}
+
+TEST (Width, IdenticalChannelsStayIdenticalAndMonoSkipsWidth)
+{
+    const double widths[4] = { 0.0, 1.5, 0.7, 1.2 };
+    for (double x : { 0.9, -0.013, 1e-30 })
+    {
+        const Bands same { StereoDouble (x), StereoDouble (0.5 * x), StereoDouble (-0.2 * x), StereoDouble (0.1 * x) };
+        const StereoDouble out = Width::process (same, widths, true);
+        EXPECT_EQ (out.left(), out.right()) << x;
+    }
+
+    const Bands b = someBands (0.6, 0.0);
+    EXPECT_EQ (Width::process (b, widths, false).left(), BandSplit::sum (b).left());
+}
+
+} // namespace
+} // namespace aurvel

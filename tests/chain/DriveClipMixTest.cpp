@@ -1,0 +1,92 @@
+#include "DriveClipMix.h"
+
+#include "BlockAmounts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace aurvel
+{
+namespace
+{
+const ChainTuning tuning;
+
+DriveClipMix stageFor (float push, float drive, float ceilingDb)
+{
+    ChainSettings s;
+    s.push = push;
+    s.drive = drive;
+    s.ceilingDb = ceilingDb;
+    const BlockAmounts a = computeBlockAmounts (s, tuning);
+    DriveClipMix stage;
+    stage.setAmounts (a.saturation, a.clipBlend, a.ceilingLinear);
+    return stage;
+}
+
+TEST (DriveClipMix, PushZeroPassesTheBandsAndMixZeroTheReference)
+{
+    const DriveClipMix stage = stageFor (0.0f, 0.0f, -1.0f);
+    for (double x : { 0.3, -0.9, 1.7, 1e-12 })
+    {
+        const StereoDouble bandOut (x, -0.5 * x), reference (0.9 * x, 0.2);
+        const StereoDouble wet = stage.process (bandOut, reference, 1.0, 1.0);
+        // Only the rounding of r + (s - r) separates the two.
+        EXPECT_NEAR (wet.left(), bandOut.left(), 4e-16 * (std::abs (bandOut.left()) + std::abs (reference.left())));
+        EXPECT_NEAR (wet.right(), bandOut.right(), 4e-16 * (std::abs (bandOut.right()) + std::abs (reference.right())));
+
+        const StereoDouble dryMix = stage.process (bandOut, reference, 1.0, 0.0);
+        EXPECT_EQ (dryMix.left(), reference.left());
+        EXPECT_EQ (dryMix.right(), reference.right());
+    }
+}
+
+TEST (DriveClipMix, FullPushStaysUnderTheCeilingForAnyInput)
+{
+    for (float ceilingDb : { -1.0f, 0.0f, -3.0f })
+        for (float drive : { 0.0f, 1.0f })
+        {
+            const DriveClipMix stage = stageFor (2.0f, drive, ceilingDb);
+            // tanh saturates to exactly 1 in double, so far out the output meets the ceiling itself.
+            const double ceiling = (double) std::pow (10.0f, ceilingDb / 20.0f);
+            for (double x = -50.0; x <= 50.0; x += 0.01)
+            {
+                const StereoDouble v (x, -x);
+                const StereoDouble wet = stage.process (v, v, 10.0, 1.0);
+                ASSERT_LE (std::abs (wet.left()), ceiling) << x;
+                ASSERT_LE (std::abs (wet.right()), ceiling) << x;
+            }
+        }
+}
+
+TEST (DriveClipMix, SaturationAndClipFollowTheirFormulas)
+{
+    const DriveClipMix stage = stageFor (1.0f, 0.0f, -1.0f);
+    const double gain = std::pow (10.0, 15.0 / 20.0);
+    const double ceiling = (double) std::pow (10.0f, -1.0f / 20.0f);
+    const double blend = 0.75 / 1.75;
+    for (double x : { 0.01, 0.1, -0.3 })
+    {
+        const double j = gain * x;
+        double s = j + (std::tanh (j) - j) * 0.12;
+        s = s + blend * (ceiling * std::tanh (s / ceiling) - s);
+        EXPECT_NEAR (stage.process (StereoDouble (x), StereoDouble (x), gain, 1.0).left(), s, 1e-12) << x;
+    }
+}
+
+TEST (DriveClipMix, HalfMixIsTheAverageOfProcessedAndReference)
+{
+    const DriveClipMix stage = stageFor (1.5f, 0.5f, -1.0f);
+    const double gain = 3.0;
+    for (double x : { 0.05, 0.4, -0.8 })
+    {
+        const StereoDouble bandOut (x), reference (0.7 * x);
+        const double processed = stage.process (bandOut, reference, gain, 1.0).left();
+        const double plain = stage.process (bandOut, reference, gain, 0.0).left();
+        EXPECT_NEAR (plain, gain * 0.7 * x, 1e-15);
+        EXPECT_NEAR (stage.process (bandOut, reference, gain, 0.5).left(), 0.5 * (processed + plain), 1e-12) << x;
+    }
+}
+
+} // namespace
+} // namespace aurvel
