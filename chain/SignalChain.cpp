@@ -139,96 +139,131 @@ void SignalChain::process (float* const* channelData, int numChannelsIn, int num
             snapPending = false;
         }
 
-        processSamples (channelData, count, numSamples, amounts);
+        for (int offset = 0; offset < numSamples; offset += chunkLength)
+            processChunk (channelData, offset, count, std::min (chunkLength, numSamples - offset), amounts);
     }
 
     for (int g = 0; g < Glue::numBands; ++g)
         meters.glueReductionDb[g].exchange (glue.getReductionDb (g));
 }
 
-void SignalChain::processSamples (float* const* channelData, int count, int numSamples, const BlockAmounts& amounts) noexcept
+void SignalChain::processChunk (float* const* channelData, int offset, int count, int length, const BlockAmounts& amounts) noexcept
 {
     const bool stereo = count == 2;
-    const double c = smoothingCoeff;
+    auto& k = scratch;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Smoothing, and the EQ's 32-sample step at the chunk's first sample.
+    for (int i = 0; i < length; ++i)
     {
-        smoothed.step (amounts, c);
-        if (i % eqUpdateInterval == 0)
-            toneEq.update (amounts.eqTargetDb);
-
+        smoothed.step (amounts, smoothingCoeff);
         // The gain only changes while it glides, so the exponential is skipped once it settles.
         if (smoothed.gainDb != lastGainDb)
         {
             lastGainDb = smoothed.gainDb;
             lastGainLinear = std::exp (lastGainDb * 0.11512925464970229);
         }
-        const double gainLinear = lastGainLinear;
+        k.gainLinear[i] = lastGainLinear;
+        k.engage[i] = smoothed.engage;
+        k.mix[i] = smoothed.mix;
+        k.punch[i] = smoothed.punch;
+        for (int w = 0; w < 4; ++w)
+            k.widths[i][w] = smoothed.widths[w];
+    }
+    toneEq.update (amounts.eqTargetDb);
 
-        const float inLeft = finiteOrZero (channelData[0][i]);
-        const float inRight = stereo ? finiteOrZero (channelData[1][i]) : 0.0f;
-        const StereoDouble dry ((double) inLeft, (double) inRight);
+    // Scrubbed input, the capture, and the tone EQ.
+    for (int i = 0; i < length; ++i)
+    {
+        const float left = finiteOrZero (channelData[0][offset + i]);
+        const float right = stereo ? finiteOrZero (channelData[1][offset + i]) : 0.0f;
+        k.dry[i] = StereoDouble ((double) left, (double) right);
 
-        const bool capturing = capture.capturing.load();
-        if (capturing)
+        if (capture.capturing.load())
         {
             const std::int32_t position = capture.writePosition.load();
             if (position >= 0 && position < capture.capacity)
             {
-                capture.buffers[0][(size_t) position] = inLeft;
+                capture.buffers[0][(size_t) position] = left;
                 if (stereo)
-                    capture.buffers[1][(size_t) position] = inRight;
+                    capture.buffers[1][(size_t) position] = right;
             }
-        }
-
-        const StereoDouble postEq = toneEq.process (dry);
-
-        if (capturing)
             advanceCapture();
+        }
+    }
+    for (int i = 0; i < length; ++i)
+        k.signal[i] = toneEq.process (k.dry[i]);
 
-        const double punchGain = punch.process (postEq.abs().maxLane(), smoothed.punch, tuning.punchDepth);
+    // Punch: one gain from the loudest channel.
+    for (int i = 0; i < length; ++i)
+        k.signal[i] = k.signal[i] * StereoDouble (punch.process (k.signal[i].abs().maxLane(), k.punch[i], tuning.punchDepth));
 
-        Bands bands = bandSplit.process (postEq * StereoDouble (punchGain));
-        const StereoDouble bandReference = BandSplit::sum (bands);
-        glue.process (bands);
-        const StereoDouble bandOut = Width::process (bands, smoothed.widths, stereo);
+    // Band split, glue, width.
+    for (int i = 0; i < length; ++i)
+    {
+        k.bands[i] = bandSplit.process (k.signal[i]);
+        k.reference[i] = BandSplit::sum (k.bands[i]);
+    }
+    for (int i = 0; i < length; ++i)
+        glue.process (k.bands[i]);
+    for (int i = 0; i < length; ++i)
+        k.signal[i] = Width::process (k.bands[i], k.widths[i], stereo);
 
-        const StereoDouble wet = driveClipMix.process (bandOut, bandReference, gainLinear, smoothed.mix);
-        const StereoDouble chainOut = dry + (wet - dry) * StereoDouble (smoothed.engage);
+    // Drive, soft clip, mix, and the engage crossfade into the limiter.
+    for (int i = 0; i < length; ++i)
+    {
+        const StereoDouble wet = driveClipMix.process (k.signal[i], k.reference[i], k.gainLinear[i], k.mix[i]);
+        k.signal[i] = k.dry[i] + (wet - k.dry[i]) * StereoDouble (k.engage[i]);
+    }
 
+    // The lookahead limiter and the delayed, limited output.
+    for (int i = 0; i < length; ++i)
+    {
+        const std::int64_t counter = sampleCounter + i;
         for (int ch = 0; ch < count; ++ch)
         {
-            const double out = withinFloatRange (chainOut.lane (ch));
-            delayLines.write (sampleCounter, ch, (float) out, (float) dry.lane (ch));
+            const double out = withinFloatRange (k.signal[i].lane (ch));
+            delayLines.write (counter, ch, (float) out, (float) k.dry[i].lane (ch));
             limiter.detect (ch, out, amounts.truePeak, amounts.limitThreshold);
         }
 
-        const bool bypassed = smoothed.engage == 0.0;
-        const double limiterGain = limiter.computeGain (amounts.limitThreshold, sampleCounter, bypassed);
+        const bool bypassed = k.engage[i] == 0.0;
+        const double limiterGain = limiter.computeGain (amounts.limitThreshold, counter, bypassed);
+        k.limiterGain[i] = limiterGain;
 
-        hear.step (amounts.hearMode, loudness.getMatchDb(), c);
+        const std::int64_t readAt = counter - latency;
+        k.processed[i][1] = k.delayedDry[i][1] = 0.0f;
+        for (int ch = 0; ch < count; ++ch)
+        {
+            const float dry = delayLines.dryAt (readAt, ch);
+            k.delayedDry[i][ch] = dry;
+            k.processed[i][ch] = bypassed ? dry : (float) (limiterGain * (double) delayLines.wetAt (readAt, ch));
+        }
+    }
 
-        const std::int64_t readAt = sampleCounter - latency;
-        float processed[2] = { 0.0f, 0.0f };
-        float delayedDry[2] = { 0.0f, 0.0f };
+    // Loudness of output and input; matchDb as each sample's HEAR step sees it.
+    for (int i = 0; i < length; ++i)
+    {
+        k.matchDb[i] = loudness.getMatchDb();
+        loudness.addSample (StereoDouble (k.processed[i][0], k.processed[i][1]),
+                            StereoDouble (k.delayedDry[i][0], k.delayedDry[i][1]), stereo);
+        loudness.advance (meters);
+    }
+
+    // What the host hears, and the max-hold meters.
+    for (int i = 0; i < length; ++i)
+    {
+        hear.step (amounts.hearMode, k.matchDb[i], smoothingCoeff);
         float outputPeak = 0.0f;
         for (int ch = 0; ch < count; ++ch)
         {
-            delayedDry[ch] = delayLines.dryAt (readAt, ch);
-            processed[ch] = bypassed ? delayedDry[ch] : (float) (limiterGain * (double) delayLines.wetAt (readAt, ch));
-            outputPeak = std::max (outputPeak, std::abs (processed[ch]));
+            channelData[ch][offset + i] = hear.heard (k.processed[i][ch], k.delayedDry[i][ch]);
+            outputPeak = std::max (outputPeak, std::abs (k.processed[i][ch]));
         }
-        loudness.addSample (StereoDouble (processed[0], processed[1]), StereoDouble (delayedDry[0], delayedDry[1]), stereo);
-        for (int ch = 0; ch < count; ++ch)
-            channelData[ch][i] = hear.heard (processed[ch], delayedDry[ch]);
-
-        loudness.advance (meters);
-
-        reductionMeter.publish (meters.limiterReductionDb, limiterGain);
+        reductionMeter.publish (meters.limiterReductionDb, k.limiterGain[i]);
         raiseMaxHold (meters.outputPeak, outputPeak);
-
-        ++sampleCounter;
     }
+
+    sampleCounter += length;
 }
 
 } // namespace aurvel

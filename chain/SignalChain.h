@@ -50,7 +50,28 @@ public:
 private:
     void startCaptureIfRequested() noexcept;
     void advanceCapture() noexcept;
-    void processSamples (float* const* channelData, int count, int numSamples, const BlockAmounts& amounts) noexcept;
+    void processChunk (float* const* channelData, int offset, int count, int length, const BlockAmounts& amounts) noexcept;
+
+    // The EQ steps every 32 samples from the block start, so the block is run in chunks of
+    // that length, stage by stage: the same arithmetic per sample, in loops the CPU can overlap.
+    static constexpr int chunkLength = 32;
+
+    struct ChunkScratch
+    {
+        double gainLinear[chunkLength];
+        double engage[chunkLength];
+        double mix[chunkLength];
+        double punch[chunkLength];
+        double widths[chunkLength][4];
+        StereoDouble dry[chunkLength];
+        StereoDouble signal[chunkLength];
+        StereoDouble reference[chunkLength];
+        Bands bands[chunkLength];
+        double limiterGain[chunkLength];
+        float processed[chunkLength][2];
+        float delayedDry[chunkLength][2];
+        double matchDb[chunkLength];
+    };
 
     ChainTuning tuning;
     double sampleRate = 44100.0;
@@ -76,6 +97,7 @@ private:
     double lastGainDb = 0.0;
     double lastGainLinear = 1.0;
     LimiterReductionMeter reductionMeter;
+    ChunkScratch scratch;
 };
 
 } // namespace aurvel
