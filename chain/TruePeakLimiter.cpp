@@ -30,11 +30,7 @@ TruePeakDetector::TruePeakDetector() noexcept
     // Until designed, every phase passes the sample 16 steps back, as peak mode reads it.
     for (int p = 0; p < numPhases; ++p)
         for (int j = 0; j < tapsPerPhase; ++j)
-            phaseCoeffs[p][j] = (j == lookback) ? 1.0f : 0.0f;
-
-    for (int j = 0; j < tapsPerPhase; ++j)
-        for (int p = 0; p < numPhases; ++p)
-            tapMajorCoeffs[j][p] = phaseCoeffs[p][j];
+            setPhaseCoefficient (p, j, (j == lookback) ? 1.0f : 0.0f);
 
     clear();
 }
@@ -61,8 +57,7 @@ void TruePeakDetector::design()
         float phaseGain = 0.0f;
         for (int j = 0; j < tapsPerPhase; ++j)
         {
-            phaseCoeffs[p][j] = (float) (taps[8 * j + p] * 8.0 / sum);
-            tapMajorCoeffs[j][p] = phaseCoeffs[p][j];
+            setPhaseCoefficient (p, j, (float) (taps[8 * j + p] * 8.0 / sum));
             phaseGain += std::fabs (phaseCoeffs[p][j]);
         }
         largest = std::max (largest, phaseGain);
@@ -70,6 +65,12 @@ void TruePeakDetector::design()
     maxPhaseGain = largest;
 
     clear();
+}
+
+void TruePeakDetector::setPhaseCoefficient (int phase, int tap, float value) noexcept
+{
+    phaseCoeffs[phase][tap] = value;
+    reversedCoeffs[phase][tapsPerPhase - 1 - tap] = value;
 }
 
 void TruePeakDetector::clear() noexcept

@@ -10,6 +10,17 @@
 #include <limits>
 #include <vector>
 
+#ifndef AURVEL_TRUE_PEAK_SSE2
+ #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  #define AURVEL_TRUE_PEAK_SSE2 1
+ #else
+  #define AURVEL_TRUE_PEAK_SSE2 0
+ #endif
+#endif
+#if AURVEL_TRUE_PEAK_SSE2
+ #include <emmintrin.h>
+#endif
+
 namespace aurvel
 {
 
@@ -34,13 +45,15 @@ public:
     float getPhaseCoefficient (int phase, int tap) const noexcept { return phaseCoeffs[phase][tap]; }
 
 private:
-    float largestMagnitude() const noexcept;
-    float interpolatedPeak (int newest) const noexcept;
+    float trueLevel (float newest, float limitThreshold) const noexcept;
+
+    void setPhaseCoefficient (int phase, int tap, float value) noexcept;
 
     float phaseCoeffs[numPhases][tapsPerPhase];
-    // The same coefficients tap-major, so the eight phases are summed side by side.
-    alignas (32) float tapMajorCoeffs[tapsPerPhase][numPhases];
-    alignas (32) float history[historyLength];
+    // Each phase oldest tap first, to run along the history's contiguous window.
+    alignas (16) float reversedCoeffs[numPhases][tapsPerPhase];
+    // Every sample is written twice, 32 apart, so the last 32 always lie contiguous from writeIndex on.
+    alignas (16) float history[2 * historyLength];
     std::int32_t writeIndex = 0;
     float maxPhaseGain = 1.0f;
 };
@@ -88,60 +101,107 @@ private:
 //==============================================================================
 // The per-sample paths live here so the chain's inner loop can inline them.
 
-inline float TruePeakDetector::largestMagnitude() const noexcept
+// Both paths add in the same order, so they give the same bits: per phase, four lanes each summing every
+// fourth product from the oldest tap on, then (lane 0 + lane 1) + (lane 2 + lane 3).
+#if AURVEL_TRUE_PEAK_SSE2
+
+// Reads the window before the new sample is stored: a vector load over a fresh scalar store would stall.
+inline float TruePeakDetector::trueLevel (float newest, float limitThreshold) const noexcept
 {
-    // Eight independent lanes in the max instruction's own operand order vectorise without fast-math.
-    float lanes[8];
-    for (int k = 0; k < 8; ++k)
-        lanes[k] = std::fabs (history[k]);
+    constexpr int vectors = tapsPerPhase / 4;
+    const float* window = history + writeIndex + 1; // the 31 samples before the newest, oldest first
 
-    for (int i = 8; i < historyLength; i += 8)
-        for (int k = 0; k < 8; ++k)
-        {
-            const float v = std::fabs (history[i + k]);
-            lanes[k] = lanes[k] > v ? lanes[k] : v;
-        }
+    __m128 x[vectors];
+    for (int v = 0; v < vectors - 1; ++v)
+        x[v] = _mm_loadu_ps (window + 4 * v);
+    const __m128i lastThree = _mm_srli_si128 (_mm_castps_si128 (_mm_loadu_ps (window + 27)), 4);
+    x[vectors - 1] = _mm_or_ps (_mm_castsi128_ps (lastThree), _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (_mm_set_ss (newest)), 12)));
 
-    float m = lanes[0];
-    for (int k = 1; k < 8; ++k)
-        m = m > lanes[k] ? m : lanes[k];
-    return m;
-}
-
-inline float TruePeakDetector::interpolatedPeak (int newest) const noexcept
-{
-    alignas (32) float sums[numPhases] = {};
-    for (int j = 0; j < tapsPerPhase; ++j)
+    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 a = _mm_and_ps (x[0], magnitudeMask);
+    __m128 b = _mm_and_ps (x[1], magnitudeMask);
+    for (int v = 2; v < vectors; v += 2)
     {
-        const float x = history[(newest - j) & (historyLength - 1)];
-        for (int p = 0; p < numPhases; ++p)
-            sums[p] += tapMajorCoeffs[j][p] * x;
+        a = _mm_max_ps (a, _mm_and_ps (x[v], magnitudeMask));
+        b = _mm_max_ps (b, _mm_and_ps (x[v + 1], magnitudeMask));
+    }
+    a = _mm_max_ps (a, b);
+    a = _mm_max_ps (a, _mm_shuffle_ps (a, a, _MM_SHUFFLE (1, 0, 3, 2)));
+    a = _mm_max_ps (a, _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1)));
+
+    const float bound = _mm_cvtss_f32 (a) * maxPhaseGain;
+    if (bound < limitThreshold)
+        return bound;
+
+    __m128 sums[2];
+    for (int group = 0; group < 2; ++group)
+    {
+        __m128 lanes[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* c = reversedCoeffs[4 * group + k];
+            __m128 acc = _mm_mul_ps (_mm_load_ps (c), x[0]);
+            for (int v = 1; v < vectors; ++v)
+                acc = _mm_add_ps (acc, _mm_mul_ps (_mm_load_ps (c + 4 * v), x[v]));
+            lanes[k] = acc;
+        }
+        _MM_TRANSPOSE4_PS (lanes[0], lanes[1], lanes[2], lanes[3]);
+        sums[group] = _mm_add_ps (_mm_add_ps (lanes[0], lanes[1]), _mm_add_ps (lanes[2], lanes[3]));
     }
 
-    float peak = std::fabs (sums[0]);
-    for (int p = 1; p < numPhases; ++p)
+    __m128 m = _mm_max_ps (_mm_and_ps (sums[0], magnitudeMask), _mm_and_ps (sums[1], magnitudeMask));
+    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
+    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1)));
+    return _mm_cvtss_f32 (m);
+}
+
+#else
+
+inline float TruePeakDetector::trueLevel (float newest, float limitThreshold) const noexcept
+{
+    float window[tapsPerPhase];
+    for (int i = 0; i < tapsPerPhase - 1; ++i)
+        window[i] = history[writeIndex + 1 + i];
+    window[tapsPerPhase - 1] = newest;
+
+    float largest = 0.0f;
+    for (const float x : window)
+        largest = std::max (largest, std::fabs (x));
+
+    const float bound = largest * maxPhaseGain;
+    if (bound < limitThreshold)
+        return bound;
+
+    float peak = 0.0f;
+    for (int p = 0; p < numPhases; ++p)
     {
-        const float v = std::fabs (sums[p]);
-        peak = peak > v ? peak : v;
+        float lanes[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            lanes[l] = reversedCoeffs[p][l] * window[l];
+            for (int i = 4 + l; i < tapsPerPhase; i += 4)
+                lanes[l] += reversedCoeffs[p][i] * window[i];
+        }
+        const float v = std::fabs ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+        peak = (v > peak || std::isnan (v)) ? v : peak;
     }
     return peak;
 }
 
+#endif
+
 inline float TruePeakDetector::process (float sample, bool truePeak, float limitThreshold) noexcept
 {
-    const int newest = writeIndex;
-    history[newest] = sample;
+    // A NaN from overflowing arithmetic counts as the loudest possible sample, so no maximum can drop it.
+    const float stored = std::isnan (sample) ? std::numeric_limits<float>::infinity() : sample;
+    const float level = truePeak ? trueLevel (stored, limitThreshold)
+                                 : std::fabs (history[(writeIndex - lookback) & (historyLength - 1)]);
+
+    history[writeIndex] = stored;
+    history[writeIndex + historyLength] = stored;
     writeIndex = (writeIndex + 1) & (historyLength - 1);
 
-    if (! truePeak)
-        return std::fabs (history[(newest - lookback) & (historyLength - 1)]);
-
-    const float bound = largestMagnitude() * maxPhaseGain;
-    if (bound < limitThreshold)
-        return bound;
-
-    const float level = interpolatedPeak (newest);
-    // Overflowing input (inf - inf) must read as the loudest possible level, not slip past the limiter.
+    // An infinity in the window makes every phase infinite or NaN; either reads as the loudest level.
     return std::isnan (level) ? std::numeric_limits<float>::infinity() : level;
 }
 
