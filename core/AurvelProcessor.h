@@ -7,6 +7,7 @@
 #include "Parameters.h"
 
 #include <SignalChain.h>
+#include <listen/ThreadLauncher.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -111,6 +112,8 @@ private:
 
 public:
     std::thread builderThread;
+    // Starts the LISTEN background and fitting threads; tests swap it to rehearse a refused thread.
+    ThreadLauncher listenThreadLauncher = launchStdThread;
     std::atomic<bool> building { false };
     std::atomic<bool> resultsReady { false };
     std::atomic<bool> stopPickWorkers { false };

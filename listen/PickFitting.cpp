@@ -1,0 +1,89 @@
+#include "PickFitting.h"
+
+#include "PickJob.h"
+#include "PickRender.h"
+
+#include <algorithm>
+#include <memory>
+#include <exception>
+
+namespace aurvel
+{
+
+int fittingWorkerCount (unsigned hardwareThreads) noexcept
+{
+    return (int) std::clamp (hardwareThreads / 2u, 1u, 4u);
+}
+
+float fitPush (const Pick& pick, const PickJob& job)
+{
+    ChainSettings settings = makePickChainSettings (pick);
+    const double target = pick.landedLufs;
+    RenderScratch scratch;
+
+    float lo = 0.0f, hi = 2.0f;
+    for (int step = 0; step < fittingSteps; ++step)
+    {
+        const float push = (lo + hi) * 0.5f;
+        settings.push = push;
+        const double measured = renderLoudness (job, settings, scratch);
+        if (target > measured)
+            lo = push; // too quiet: more push
+        else
+            hi = push;
+    }
+    return (lo + hi) * 0.5f * 100.0f;
+}
+
+void fitWorker (FitWorkerTask* task)
+{
+    const std::unique_ptr<FitWorkerTask> owned (task);
+    auto& picks = *task->picks;
+
+    while (! task->stop->load())
+    {
+        const int i = task->nextPick->fetch_add (1);
+        if (i >= (int) picks.size())
+            break;
+        picks[(size_t) i].values[pPush] = fitPush (picks[(size_t) i], *task->job);
+        task->fitted->fetch_add (1);
+    }
+}
+
+void fitPicks (std::vector<Pick>& picks, const PickJob& job, const std::atomic<bool>& stop, std::atomic<int>& fitted,
+               int workerCount, const ThreadLauncher& launch)
+{
+    std::atomic<int> nextPick { 0 };
+    auto makeTask = [&] { return new FitWorkerTask { &stop, &fitted, &nextPick, &picks, &job }; };
+
+    std::vector<std::thread> workers;
+    workers.reserve ((size_t) std::max (workerCount, 1));
+    for (int w = 0; w < workerCount; ++w)
+    {
+        auto* task = makeTask();
+        try
+        {
+            workers.push_back (launch ([task] { fitWorker (task); }));
+        }
+        catch (const std::exception&)
+        {
+            // The system refuses more threads: the ones running share the picks.
+            delete task;
+            break;
+        }
+    }
+
+    if (workers.empty())
+        fitWorker (makeTask());
+
+    for (auto& worker : workers)
+        worker.join();
+}
+
+void fitPicks (std::vector<Pick>& picks, const PickJob& job, const std::atomic<bool>& stop, std::atomic<int>& fitted,
+               const ThreadLauncher& launch)
+{
+    fitPicks (picks, job, stop, fitted, fittingWorkerCount (std::thread::hardware_concurrency()), launch);
+}
+
+} // namespace aurvel

@@ -1,0 +1,68 @@
+#include "PickRender.h"
+
+#include "LoudnessMeasurement.h"
+#include "PickJob.h"
+
+#include <SignalChain.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace aurvel
+{
+
+ChainSettings makePickChainSettings (const Pick& pick) noexcept
+{
+    const auto& v = pick.values;
+    auto choice = [&v] (int index) { return (std::int32_t) std::nearbyint (v[(size_t) index]); };
+
+    ChainSettings s;
+    s.push = v[pPush] / 100.0f;
+    s.eqLow = v[pLow];
+    s.eqLowMid = v[pLowMid];
+    s.eqMid = v[pMid];
+    s.eqPresence = v[pPresence];
+    s.eqAir = v[pAir];
+    s.punch = v[pPunch] / 100.0f;
+    s.glueMode = choice (pGlue);
+    s.widthLow = v[pWidthLow] / 100.0f;
+    s.widthLowMid = v[pWidthLowMid] / 100.0f;
+    s.widthHighMid = v[pWidthHighMid] / 100.0f;
+    s.widthHigh = v[pWidthHigh] / 100.0f;
+    s.ceilingDb = v[pCeiling];
+    s.drive = v[pDrive] / 100.0f;
+    s.truePeak = choice (pLimit) == 0;
+    s.mix = v[pMix] / 100.0f;
+    s.hearMode = Processed;
+    return s;
+}
+
+double renderLoudness (const PickJob& job, const ChainSettings& settings, RenderScratch& scratch)
+{
+    const int length = std::max (0, std::min (job.length, (int) job.capture[0].size()));
+    const int channels = std::clamp (job.channels, 1, 2);
+
+    // Every trial starts from a fresh chain, so nothing carries over between trials.
+    auto chain = std::make_unique<SignalChain>();
+    chain->prepare (job.sampleRate, channels);
+
+    scratch.channels[0].assign (job.capture[0].begin(), job.capture[0].begin() + length);
+    if ((int) job.capture[1].size() < length)
+        scratch.channels[1] = scratch.channels[0];
+    else
+        scratch.channels[1].assign (job.capture[1].begin(), job.capture[1].begin() + length);
+
+    float* data[2] = { scratch.channels[0].data(), scratch.channels[1].data() };
+    for (int offset = 0; offset < length; offset += fittingBlockSize)
+    {
+        float* block[2] = { data[0] + offset, data[1] + offset };
+        chain->process (block, channels, std::min (fittingBlockSize, length - offset), settings);
+    }
+
+    const int latency = std::min (chain->getLatencySamples(), length);
+    const float* measured[2] = { data[0] + latency, data[1] + latency };
+    return measureLoudness (measured, channels, length - latency, job.sampleRate);
+}
+
+} // namespace aurvel

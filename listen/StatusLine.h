@@ -1,0 +1,24 @@
+#pragma once
+
+// The texts of the status line and the report of a loaded pick.
+
+#include <core/FactoryPreset.h>
+
+namespace aurvel
+{
+
+namespace statusTexts
+{
+inline constexpr const char* tooQuiet = "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN";
+inline constexpr const char* building = "BUILDING 10 PICKS FOR THIS SONG...";
+inline constexpr const char* pressPlay = "PRESS PLAY FIRST, THEN LISTEN";
+inline constexpr const char* couldNotBuild = "COULD NOT BUILD THE PICKS. TRY LISTEN AGAIN";
+} // namespace statusTexts
+
+// From this push (percent) on, a pick reports that the song cannot go louder.
+constexpr float asLoudAsItGoesPush = 199.0f;
+
+// "HEARD -12.3 LUFS.  PICK 1/10 BALANCED: PUSH 87% LANDS IT AT -14", with the loudest picks marked.
+juce::String formatPickReport (double heardLufs, int pickIndex, int numPicks, const Pick& pick);
+
+} // namespace aurvel
