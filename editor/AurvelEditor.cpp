@@ -1,18 +1,452 @@
 #include "AurvelEditor.h"
 
+#include "HelpCards.h"
+#include "PresetMenu.h"
+#include "SaveDialog.h"
+
+#if __has_include(<core/UserPresets.h>)
+#include <core/UserPresets.h>
+#else
+// TEMPORARY until the user preset files land.
+namespace aurvel
+{
+inline juce::StringArray listUserPresets()
+{
+    return {};
+}
+inline bool saveUserPreset (AurvelProcessor&, const juce::String&)
+{
+    return false;
+}
+inline void loadUserPreset (AurvelProcessor&, const juce::String&) {}
+} // namespace aurvel
+#endif
+
+#include <cmath>
+
 namespace aurvel
 {
 
-AurvelEditor::AurvelEditor (AurvelProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+namespace
 {
-    setSize (1040, 700);
+// One line of help under the tab pages, by tab.
+const std::array<const char*, numTabs> tabHelp{
+    "FIVE BANDS, UP TO 6 DB EACH WAY. LISTEN'S PICKS SET THEM FOR THE SONG.",
+    "UP: THE HITS JUMP OUT.  DOWN: SOFTER, SMOOTHER HITS.  0 = OFF.",
+    "OFF: NO SQUEEZE.  LIGHT: A LITTLE.  DYNAMIC: THE 1.0 SOUND.  TIGHT: HELD TOGETHER HARD.",
+    "LOW 0% = BASS IN MONO AS PUSH COMES UP.  THE REST: 100% = AS IT IS, MORE = WIDER.",
+    "TRUE PEAK: NOTHING GOES OVER, EVEN BETWEEN SAMPLES.  PEAK: MORE SNAP, MAY GO OVER BETWEEN THEM.",
+};
+
+const std::array<const char*, numTabs> tabNames{"EQ", "PUNCH", "GLUE", "WIDTH", "LIMIT"};
+
+const juce::Rectangle<int> tabRowArea{444, 340, 572, 40};
+const juce::Rectangle<int> pickTitleRepaintArea{700, 92, 316, 160};
+constexpr int statusStripTop = 652;
+} // namespace
+
+AurvelEditor::AurvelEditor (AurvelProcessor& p) :
+    juce::AudioProcessorEditor (p), processor (p), typefaces (createEditorTypefaces()), theme (loadStoredTheme()),
+    look (&typefaces, &theme), meter (p, &typefaces, &theme), push (p, "push", "PUSH", &typefaces, &theme),
+    low (p, "low", "LOW", &typefaces, &theme), lowmid (p, "lowmid", "LOW-MID", &typefaces, &theme),
+    mid (p, "mid", "MID", &typefaces, &theme), presence (p, "presence", "PRESENCE", &typefaces, &theme),
+    air (p, "air", "AIR", &typefaces, &theme), punch (p, "punch", "PUNCH", &typefaces, &theme),
+    wlow (p, "wlow", "LOW", &typefaces, &theme), wlowmid (p, "wlowmid", "LOW-MID", &typefaces, &theme),
+    whimid (p, "whimid", "HIGH-MID", &typefaces, &theme), whigh (p, "whigh", "HIGH", &typefaces, &theme),
+    ceiling (p, "ceiling", "CEILING", &typefaces, &theme), drive (p, "drive", "DRIVE", &typefaces, &theme),
+    mix (p, "mix", "MIX", &typefaces, &theme), glue (p, "glue", "GLUE", &typefaces, &theme),
+    limit (p, "limit", "LIMITER", &typefaces, &theme), target (p, "target", "LISTEN AIMS FOR", &typefaces, &theme)
+{
+    look.applyThemeColours();
+
+    const std::array<const char*, 3> hearTexts{"AURVEL", "BEFORE", "SAME LOUD"};
+    for (size_t i = 0; i < hearButtons.size(); ++i)
+        hearButtons[i].setButtonText (hearTexts[i]);
+
+    setLookAndFeel (&look);
+
+    tabComponents[tabEq] = {&low, &lowmid, &mid, &presence, &air};
+    tabComponents[tabPunch] = {&punch};
+    tabComponents[tabGlue] = {&glue};
+    tabComponents[tabWidth] = {&wlow, &wlowmid, &whimid, &whigh};
+    tabComponents[tabLimit] = {&ceiling, &drive, &mix, &limit, &target};
+    for (auto& page : tabComponents)
+        for (auto* component : page)
+            addChildComponent (component);
+
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&meter, &push, &presetBox, &helpButton, &saveButton, &listenButton,
+                                                 &colorButton, &lockButton, &prevPickButton, &nextPickButton})
+        addAndMakeVisible (c);
+
+    for (int i = 0; i < numTabs; ++i)
+    {
+        auto* button = tabButtons.add (new juce::TextButton (tabNames[(size_t) i]));
+        button->onClick = [this, i] { selectTab (i); };
+        addAndMakeVisible (button);
+    }
+
+    for (int i = 0; i < (int) hearButtons.size(); ++i)
+    {
+        hearButtons[(size_t) i].onClick = [this, i] { processor.hearMode.store (i); };
+        addAndMakeVisible (hearButtons[(size_t) i]);
+    }
+
+    lockButton.onClick = [this] { processor.toggleTabLock (currentTab); };
+    prevPickButton.onClick = [this] { processor.selectPick (processor.currentPick - 1); };
+    nextPickButton.onClick = [this] { processor.selectPick (processor.currentPick + 1); };
+    refreshPresetMenu();
+    presetBox.onChange = [this] { loadChosenPreset (presetBox, processor, builtInCount); };
+    helpButton.onClick = [this] { showHelp (!helpShown); };
+    saveButton.onClick = [this] { openSaveDialog(); };
+    listenButton.onClick = [this] { processor.requestListen(); };
+    colorButton.onClick = [this]
+    {
+        showColorsMenu (colorButton, theme,
+                        [safe = juce::Component::SafePointer<AurvelEditor> (this)] (int result)
+                        {
+                            if (safe != nullptr)
+                                safe->selectTheme (result);
+                        });
+    };
+
+    overlay.paintFunction = [this] (juce::Graphics& g)
+    { paintHelpScreen (g, overlay.getLocalBounds(), scale, *theme, typefaces); };
+    overlay.mouseDownFunction = [this] (const juce::MouseEvent&) { closeHelp(); };
+    addChildComponent (overlay);
+
+    selectTab (0);
+    lastLocksShown = -1;
+    repaint();
+
+    setResizable (true, true);
+    setResizeLimits (780, 525, 2080, 1400);
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setSize (designWidth, designHeight);
+
+    startTimer (33);
 }
 
-AurvelEditor::~AurvelEditor() = default;
+AurvelEditor::~AurvelEditor()
+{
+    stopTimer();
+    if (saveDialog != nullptr)
+    {
+        saveDialog->exitModalState (saveDialogCancelled);
+        saveDialog->setLookAndFeel (nullptr);
+        saveDialog.reset();
+    }
+    setLookAndFeel (nullptr);
+}
 
+//==============================================================================
+void AurvelEditor::selectTab (int index)
+{
+    currentTab = juce::jlimit (0, numTabs - 1, index);
+    for (int i = 0; i < numTabs; ++i)
+    {
+        tabButtons[i]->setToggleState (i == currentTab, juce::dontSendNotification);
+        for (auto* component : tabComponents[(size_t) i])
+            component->setVisible (i == currentTab);
+    }
+    lastLocksShown = -1;
+    if (helpShown)
+        overlay.toFront (false);
+    repaint();
+}
+
+void AurvelEditor::showHelp (bool on)
+{
+    helpShown = on;
+    helpButton.setToggleState (on, juce::dontSendNotification);
+    overlay.setVisible (on);
+    if (on)
+        overlay.toFront (false);
+    helpButton.toFront (false);
+}
+
+void AurvelEditor::closeHelp()
+{
+    helpShown = false;
+    helpButton.setToggleState (false, juce::dontSendNotification);
+    overlay.setVisible (false);
+    helpButton.toFront (false);
+}
+
+void AurvelEditor::selectTheme (int menuResult)
+{
+    applyThemeMenuResult (menuResult, theme, look, *this);
+}
+
+void AurvelEditor::refreshPresetMenu()
+{
+    builtInCount = fillPresetBox (presetBox, listUserPresets(), processor.getCurrentPresetName());
+}
+
+//==============================================================================
+void AurvelEditor::openSaveDialog()
+{
+    if (saveDialog != nullptr)
+        return;
+
+    saveDialog = createSaveDialog (*this, look, processor.getCurrentPresetName());
+    saveDialog->enterModalState (true,
+                                 juce::ModalCallbackFunction::create (
+                                     [safe = juce::Component::SafePointer<AurvelEditor> (this)] (int result)
+                                     {
+                                         if (safe != nullptr)
+                                             safe->finishSaveDialog (result);
+                                     }),
+                                 false);
+}
+
+void AurvelEditor::finishSaveDialog (int result)
+{
+    if (saveDialog == nullptr)
+        return;
+
+    const auto typedName = saveDialog->getTextEditorContents (saveDialogNameField);
+    saveDialog->setLookAndFeel (nullptr);
+    saveDialog.reset();
+
+    if (result == saveDialogSaved && saveUserPreset (processor, typedName))
+        refreshPresetMenu();
+}
+
+//==============================================================================
+juce::Rectangle<int> AurvelEditor::toWindow (juce::Rectangle<int> designArea) const
+{
+    return designArea.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+}
+
+void AurvelEditor::resized()
+{
+    scale = (float) getWidth() / (float) designWidth;
+
+    helpButton.setBounds (24, 22, 36, 36);
+    presetBox.setBounds (376, 20, 230, 40);
+    saveButton.setBounds (616, 20, 90, 40);
+    listenButton.setBounds (716, 20, 190, 40);
+    colorButton.setBounds (916, 20, 100, 40);
+    meter.setBounds (24, 92, 400, 560);
+    push.setBounds (444, 92, 246, 240);
+    prevPickButton.setBounds (712, 130, 40, 40);
+    nextPickButton.setBounds (964, 130, 40, 40);
+    for (int i = 0; i < (int) hearButtons.size(); ++i)
+        hearButtons[(size_t) i].setBounds (712 + 100 * i, 254, 94, 36);
+
+    {
+        int remaining = 452, x = 444;
+        for (auto* button : tabButtons)
+        {
+            const int width = std::min (remaining, 85);
+            const int gap = std::min (remaining - width, 6);
+            button->setBounds (x, 340, width, 40);
+            x += width + gap;
+            remaining -= width + gap;
+        }
+    }
+    lockButton.setBounds (906, 340, 110, 40);
+
+    // Each row of knobs shares its width from the left, a knob at a time.
+    auto placeRow = [] (std::initializer_list<Knob*> knobs, int y, int height, int total, int each)
+    {
+        int remaining = total, x = 444;
+        for (auto* knob : knobs)
+        {
+            const int width = std::min (remaining, each);
+            knob->setBounds (x, y, width, height);
+            x += width;
+            remaining -= width;
+        }
+    };
+    placeRow ({&low, &lowmid, &mid, &presence, &air}, 382, 180, 572, 114);
+    placeRow ({&wlow, &wlowmid, &whimid, &whigh}, 382, 180, 572, 143);
+    placeRow ({&ceiling, &drive, &mix}, 382, 150, 360, 120);
+    punch.setBounds (630, 382, 200, 180);
+    glue.setBounds (444, 432, 572, 70);
+    limit.setBounds (826, 422, 190, 70);
+    target.setBounds (444, 538, 572, 66);
+
+    // The framework's resizing corner sits in window pixels like the overlay, so neither is scaled.
+    const auto transform = juce::AffineTransform::scale (scale);
+    for (auto* child : getChildren())
+        if (child != &overlay && child != resizableCorner.get() && child->getTransform() != transform)
+            child->setTransform (transform);
+
+    overlay.setBounds (getLocalBounds());
+}
+
+//==============================================================================
 void AurvelEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff101014));
+    const auto& t = *theme;
+    g.fillAll (t.background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    g.setFont (makeFont (typefaces.titleFont, 30.0f));
+    g.setColour (t.text);
+    g.drawText ("AURVEL", 76, 0, 150, 80, juce::Justification::centredLeft, true);
+
+    g.setFont (makeFont (typefaces.monoFont, 11.0f));
+    g.setColour (t.textFaint);
+    g.drawText ("ONE-KNOB AURVEL  " + juce::String (JucePlugin_VersionString), 212, 8, 220, 80,
+                juce::Justification::centredLeft, true);
+
+    g.setColour (t.panel);
+    g.fillRoundedRectangle (700.0f, 92.0f, 316.0f, 240.0f, 16.0f);
+    g.setColour (t.edge);
+    g.drawRoundedRectangle (700.5f, 92.5f, 315.0f, 239.0f, 16.0f, 1.0f);
+
+    g.setFont (makeFont (typefaces.monoFont, 12.0f));
+    g.setColour (t.textDim);
+    g.drawText ("PICKS FOR THIS SONG", 718, 102, 280, 20, juce::Justification::centredLeft, true);
+
+    const auto& picks = processor.picks;
+    if (picks.empty())
+    {
+        g.setFont (makeFont (typefaces.uiFont, 14.0f));
+        g.setColour (t.textFaint);
+        g.drawFittedText ("Play the loudest part and press LISTEN. Aurvel builds 10 picks for this song.", 718, 172,
+                          280, 50, juce::Justification::topLeft, 3, 1.0f);
+    }
+    else
+    {
+        const int i = juce::jlimit (0, (int) picks.size() - 1, processor.currentPick);
+        g.setFont (makeFont (typefaces.monoBoldFont, 17.0f));
+        g.setColour (t.text);
+        g.drawFittedText (pickTitle, 750, 130, 216, 40, juce::Justification::centred, 1, 0.8f);
+        g.setFont (makeFont (typefaces.uiFont, 14.0f));
+        g.setColour (t.textDim);
+        g.drawFittedText (picks[(size_t) i].description, 718, 176, 280, 46, juce::Justification::topLeft, 3, 1.0f);
+    }
+
+    g.setFont (makeFont (typefaces.monoFont, 12.0f));
+    g.setColour (t.textDim);
+    g.drawText ("HEAR", 718, 232, 280, 20, juce::Justification::centredLeft, true);
+
+    g.setFont (makeFont (typefaces.monoFont, 11.0f));
+    g.setColour (t.textFaint);
+    g.drawFittedText (tabHelp[(size_t) currentTab], 444, 616, 572, 36, juce::Justification::centredLeft, 2, 1.0f);
+
+    // The status line reads as a quiet footer under the two columns.
+    const int stripHeight = (int) std::ceil ((float) getHeight() / scale) - statusStripTop;
+    g.setFont (makeFont (typefaces.monoFont, 11.0f));
+    g.setColour (t.textDim);
+    g.drawText (statusLine, 24, statusStripTop, designWidth - 48, std::max (stripHeight, 0),
+                juce::Justification::centredLeft, true);
+}
+
+void AurvelEditor::paintOverChildren (juce::Graphics& g)
+{
+    const int locks = processor.getTabLocks();
+    if (locks == 0)
+        return;
+
+    g.addTransform (juce::AffineTransform::scale (scale));
+    for (int i = 0; i < numTabs; ++i)
+    {
+        if ((locks & (1 << i)) == 0)
+            continue;
+
+        const auto b = tabButtons[i]->getBounds().toFloat();
+        const float x = b.getX(), y = b.getY(), w = b.getWidth();
+        g.setColour (i == currentTab ? theme->background : theme->accent);
+        g.fillRoundedRectangle (x + w - 18.0f, y + 15.0f, 10.0f, 8.0f, 1.5f);
+
+        juce::Path shackle;
+        shackle.addCentredArc (x + w - 13.0f, y + 15.0f, 3.2f, 3.6f, 0.0f, -juce::MathConstants<float>::halfPi,
+                               juce::MathConstants<float>::halfPi, true);
+        g.strokePath (shackle, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+}
+
+//==============================================================================
+void AurvelEditor::timerCallback()
+{
+    meter.update();
+
+    glue.update();
+    limit.update();
+    target.update();
+
+    const int hear = processor.hearMode.load();
+    for (int i = 0; i < (int) hearButtons.size(); ++i)
+        hearButtons[(size_t) i].setToggleState (i == hear, juce::dontSendNotification);
+
+    const int locks = processor.getTabLocks();
+    if (locks != lastLocksShown)
+    {
+        lastLocksShown = locks;
+        const bool locked = currentTab >= 0 && (locks & (1 << currentTab)) != 0;
+        lockButton.setToggleState (locked, juce::dontSendNotification);
+        const juce::String lockText = locked ? "LOCKED" : "LOCK";
+        if (lockButton.getButtonText() != lockText)
+        {
+            lockButton.setButtonText (lockText);
+            lockButton.repaint();
+        }
+        repaint (toWindow (tabRowArea).expanded (2));
+    }
+
+    const auto& capture = processor.getChain().capture;
+    const bool requested = capture.startRequested.load();
+    const bool capturing = capture.capturing.load();
+    const bool building = processor.building.load();
+    listenButton.setToggleState (building || requested || capturing, juce::dontSendNotification);
+    juce::String listenText = "LISTEN";
+    if (requested || capturing)
+    {
+        const int n = capturing ? (int) (100.0 * capture.writePosition.load() / std::max (capture.capacity, 1)) : 0;
+        listenText = "LISTENING " + juce::String (n) + "%";
+    }
+    else if (building)
+    {
+        listenText = "BUILDING " + juce::String (processor.picksFitted.load()) + "/10";
+    }
+    if (listenButton.getButtonText() != listenText)
+        listenButton.setButtonText (listenText);
+
+    const auto boxText = presetBoxText (processor);
+    if (boxText != presetBox.getText())
+    {
+        refreshPresetMenu();
+        if (processor.isModifiedSincePreset())
+            presetBox.setText (boxText, juce::dontSendNotification);
+    }
+
+    const bool hasPicks = !processor.picks.empty();
+    prevPickButton.setEnabled (hasPicks);
+    nextPickButton.setEnabled (hasPicks);
+
+    pickTitle = {};
+    if (hasPicks)
+    {
+        const int count = (int) processor.picks.size();
+        const int i = juce::jlimit (0, count - 1, processor.currentPick);
+        pickTitle << (i + 1) << "/" << count << "  " << processor.picks[(size_t) i].name;
+    }
+    if (pickTitle != shownPickTitle)
+    {
+        shownPickTitle = pickTitle;
+        repaint (toWindow (pickTitleRepaintArea).expanded (2));
+    }
+
+    const auto& chain = processor.getChain();
+    const auto settings = processor.makeChainSettings();
+    statusLine = "DELAY " + juce::String (chain.getLatencySamples() * 1000.0 / chain.getSampleRate(), 1) +
+                 " MS   CEILING " + juce::String (settings.ceilingDb, 1) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
+    if (requested || capturing)
+        statusLine << "   LISTENING: PLAY THE LOUDEST PART FOR 6 SECONDS";
+    else if (processor.statusText.isNotEmpty())
+        statusLine << "   " << processor.statusText;
+    if (statusLine != shownStatusLine)
+    {
+        shownStatusLine = statusLine;
+        const int height = std::min (getHeight(), juce::roundToInt (48.0f * scale) + 2);
+        repaint (0, getHeight() - height, getWidth(), height);
+    }
 }
 
 } // namespace aurvel

@@ -1,22 +1,91 @@
 #pragma once
 
+// The plug-in window: every control laid out on a 1040 x 700 design canvas that scales uniformly with
+// the window, the painted header, pick panel, help line and status line, and the 33 ms poll of the
+// processor that keeps them current without ever waiting on the audio thread.
+
+#include "AurvelLook.h"
+#include "EditorFonts.h"
+#include "Knob.h"
+#include "Meter.h"
+#include "Overlay.h"
+#include "Pills.h"
+#include "Theme.h"
+
 #include <core/AurvelProcessor.h>
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace aurvel
 {
 
-class AurvelEditor : public juce::AudioProcessorEditor
+class AurvelEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
+    static constexpr int designWidth = 1040;
+    static constexpr int designHeight = 700;
+
     explicit AurvelEditor (AurvelProcessor&);
     ~AurvelEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    void timerCallback() override;
+
+    void selectTab (int index);
+    void showHelp (bool on);
+
+    // The COLORS menu's callback: a result below 1 (dismissed) changes nothing.
+    void selectTheme (int menuResult);
+
+    void refreshPresetMenu();
 
 private:
+    friend struct EditorAccess; // tests look inside
+
+    void openSaveDialog();
+    void finishSaveDialog (int result);
+    void closeHelp();
+    juce::Rectangle<int> toWindow (juce::Rectangle<int> designArea) const;
+
     AurvelProcessor& processor;
+
+    EditorTypefaces typefaces;
+    const Theme* theme = nullptr;
+    AurvelLook look;
+
+    Meter meter;
+
+    Knob push, low, lowmid, mid, presence, air, punch, wlow, wlowmid, whimid, whigh, ceiling, drive, mix;
+
+    Pills glue, limit, target;
+
+    std::array<std::vector<juce::Component*>, numTabs> tabComponents;
+    juce::OwnedArray<juce::TextButton> tabButtons;
+    juce::TextButton lockButton{"LOCK"};
+    juce::TextButton prevPickButton{"<"}, nextPickButton{">"};
+    std::array<juce::TextButton, 3> hearButtons;
+    int currentTab = 0;
+    juce::ComboBox presetBox;
+    Overlay overlay;
+    juce::TextButton helpButton{"i"}, saveButton{"SAVE"}, listenButton{"LISTEN"}, colorButton{"COLOR"};
+
+    juce::String statusLine, shownStatusLine;
+    juce::String pickTitle, shownPickTitle;
+    std::unique_ptr<juce::AlertWindow> saveDialog;
+    int builtInCount = 0;
+    int lastLocksShown = -1;
+    bool helpShown = false;
+    float scale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelEditor)
 };
 
 } // namespace aurvel
