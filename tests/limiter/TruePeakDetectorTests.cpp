@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using aurvel::TruePeakDetector;
@@ -11,6 +12,11 @@ namespace
 {
 constexpr int phases = TruePeakDetector::numPhases;
 constexpr int taps = TruePeakDetector::tapsPerPhase;
+
+double coefficient (const TruePeakDetector& d, int phase, int tap)
+{
+    return (double) d.getPhaseCoefficient (phase, tap);
+}
 
 TruePeakDetector designedDetector()
 {
@@ -171,6 +177,41 @@ TEST (TruePeakDetectorLevel, ImpulseIsSeenAtBothNeighbouringIntervals)
     EXPECT_NEAR (levels[36], nearestPoint, 5e-3);
     for (int i = 37; i < 52; ++i)
         EXPECT_LT (levels[(size_t) i], 0.3f) << "sample " << i;
+}
+
+TEST (TruePeakDetectorLevel, MatchesTheDirectPolyphaseSumAtEveryHistoryPosition)
+{
+    // Threshold 0 always interpolates, a huge one always takes the bound; both against the plain formulas.
+    auto interpolating = designedDetector();
+    auto bounding = designedDetector();
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    std::vector<float> input;
+
+    for (int n = 0; n < 300; ++n)
+    {
+        input.push_back (u (rng) * (n % 50 < 25 ? 1.0f : 0.01f));
+        const float interpolated = interpolating.process (input.back(), true, 0.0f);
+        const float bound = bounding.process (input.back(), true, 1e9f);
+
+        const auto sampleBack = [&] (int j) { return n - j >= 0 ? (double) input[(size_t) (n - j)] : 0.0; };
+        double expected = 0.0, scale = 0.0, largest = 0.0;
+        for (int p = 0; p < phases; ++p)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < taps; ++j)
+            {
+                sum += coefficient (interpolating, p, j) * sampleBack (j);
+                scale += std::fabs (coefficient (interpolating, p, j) * sampleBack (j));
+            }
+            expected = std::max (expected, std::fabs (sum));
+        }
+        for (int j = 0; j < taps; ++j)
+            largest = std::max (largest, std::fabs (sampleBack (j)));
+
+        ASSERT_NEAR (interpolated, expected, 1e-6 * scale + 1e-12) << "sample " << n;
+        ASSERT_EQ (bound, (float) largest * bounding.getMaxPhaseGain()) << "sample " << n;
+    }
 }
 
 TEST (TruePeakDetectorLevel, ClearForgetsTheHistory)
