@@ -1,0 +1,114 @@
+#include "LookTestSupport.h"
+
+namespace aurvel::test
+{
+
+LookRig::LookRig() : typefaces (createEditorTypefaces()) { look.applyThemeColours(); }
+
+void LookRig::useTheme (int index)
+{
+    theme = &themes[(size_t) index];
+    look.applyThemeColours();
+}
+
+juce::Image paintOn (juce::Component& component, juce::Colour backdrop, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                       juce::roundToInt ((float) component.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.fillAll (backdrop);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+void saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder (AURVEL_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+juce::String lowerName (const Theme& theme) { return juce::String (theme.name).toLowerCase(); }
+
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs ((int) a.getRed() - (int) b.getRed()),
+                       std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                       std::abs ((int) a.getBlue() - (int) b.getBlue()),
+                       std::abs ((int) a.getAlpha() - (int) b.getAlpha()) });
+}
+
+juce::Colour over (juce::Colour under, juce::Colour top, float alpha) { return under.interpolatedWith (top, alpha); }
+
+juce::Colour pixelAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
+
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (colourDistance (image.getPixelAt (x, y), colour) <= tolerance)
+                ++count;
+    return count;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int clicks,
+                          juce::Point<float> downPosition, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &target, &target, now,
+                             dragged ? downPosition : position, now, clicks, dragged);
+}
+
+void clickWithMouse (juce::Component& component)
+{
+    const auto middle = component.getLocalBounds().getCentre().toFloat();
+    component.mouseDown (mouseAt (component, middle));
+    component.mouseUp (mouseAt (component, middle, juce::ModifierKeys()));
+}
+
+HostRecorder::HostRecorder (juce::AudioProcessor& processorToWatch) : processor (processorToWatch)
+{
+    processor.addListener (this);
+}
+
+HostRecorder::~HostRecorder() { processor.removeListener (this); }
+
+juce::RangedAudioParameter& parameter (AurvelProcessor& processor, const juce::String& id)
+{
+    auto* p = processor.getParameterTree().getParameter (id);
+    jassert (p != nullptr);
+    return *p;
+}
+
+float rawValue (AurvelProcessor& processor, const juce::String& id)
+{
+    return processor.getParameterTree().getRawParameterValue (id)->load();
+}
+
+void setRaw (AurvelProcessor& processor, const juce::String& id, float value)
+{
+    auto& p = parameter (processor, id);
+    p.setValueNotifyingHost (p.convertTo0to1 (value));
+}
+
+} // namespace aurvel::test

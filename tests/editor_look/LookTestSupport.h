@@ -1,0 +1,78 @@
+#pragma once
+
+// What the look tests share: one editor's look resources, offscreen painting, pixel probes, synthesised
+// mouse events and a listener that counts host gestures.
+
+#include <editor/AurvelLook.h>
+#include <editor/EditorFonts.h>
+#include <editor/Theme.h>
+
+#include <core/AurvelProcessor.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <map>
+
+namespace aurvel::test
+{
+
+// The typefaces, the current-theme slot and the look, wired as the editor wires them.
+struct LookRig
+{
+    LookRig();
+    void useTheme (int index);
+    const Theme& current() const { return *theme; }
+
+    EditorTypefaces typefaces;
+    const Theme* theme = &themes[0];
+    AurvelLook look { &typefaces, &theme };
+};
+
+// The component and its children painted over a backdrop colour, at `scale` pixels per unit.
+juce::Image paintOn (juce::Component& component, juce::Colour backdrop, float scale);
+
+// Written under the build folder's screenshots/ so a person can look at what the tests saw.
+void saveScreenshot (const juce::Image& image, const juce::String& name);
+
+juce::String lowerName (const Theme& theme);
+
+// Largest difference of the four channels, 0..255.
+int colourDistance (juce::Colour a, juce::Colour b);
+
+// `top` at `alpha` over an opaque `under`.
+juce::Colour over (juce::Colour under, juce::Colour top, float alpha);
+
+juce::Colour pixelAt (const juce::Image& image, int x, int y);
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance);
+bool sameImage (const juce::Image& a, const juce::Image& b);
+
+// A mouse event as the framework would deliver it to `target` (positions in its own coordinates).
+juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position,
+                          juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1,
+                          juce::Point<float> downPosition = {}, bool dragged = false);
+
+// A press and release on the middle of a button, as a click with the left button.
+void clickWithMouse (juce::Component& component);
+
+// Counts what the processor tells a host, per parameter index.
+struct HostRecorder : juce::AudioProcessorListener
+{
+    explicit HostRecorder (juce::AudioProcessor& processorToWatch);
+    ~HostRecorder() override;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    juce::AudioProcessor& processor;
+    std::map<int, int> changes, begins, ends;
+};
+
+juce::RangedAudioParameter& parameter (AurvelProcessor& processor, const juce::String& id);
+float rawValue (AurvelProcessor& processor, const juce::String& id);
+void setRaw (AurvelProcessor& processor, const juce::String& id, float value);
+
+} // namespace aurvel::test
