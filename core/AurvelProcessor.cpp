@@ -137,6 +137,7 @@ void AurvelProcessor::setCurrentPresetName (const juce::String& name)
 
 void AurvelProcessor::applyPreset (const FactoryPreset& preset)
 {
+    const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
     const int locks = tabLocks.load();
     for (int i = 0; i < numParameters; ++i)
     {
@@ -176,14 +177,18 @@ FactoryPreset AurvelProcessor::makePresetFromCurrent() const
 
 void AurvelProcessor::takeParameterSnapshot()
 {
-    parameterSnapshot.clear();
+    std::vector<float> values;
     for (auto* parameter : getParameters())
-        parameterSnapshot.push_back (parameter->getValue());
+        values.push_back (parameter->getValue());
+
+    const std::lock_guard<std::mutex> lock (presetInfoMutex);
+    parameterSnapshot.swap (values);
 }
 
 bool AurvelProcessor::isModifiedSincePreset() const
 {
     const auto& list = getParameters();
+    const std::lock_guard<std::mutex> lock (presetInfoMutex);
     if (list.isEmpty() || parameterSnapshot.size() != (size_t) list.size())
         return false;
 
@@ -222,6 +227,7 @@ void AurvelProcessor::setCurrentProgram (int index)
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm != nullptr && mm->isThisTheMessageThread())
     {
+        const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
         // A host that restores a state and then re-selects the same program keeps the restored values.
         if (programRestored.exchange (false) && index == currentProgram.load())
             return;
@@ -233,6 +239,10 @@ void AurvelProcessor::setCurrentProgram (int index)
 
 void AurvelProcessor::applyPendingProgram()
 {
+    // A request that meets a state load in progress waits for the next tick rather than stall this thread.
+    const std::unique_lock<std::recursive_mutex> loading (stateLoadMutex, std::try_to_lock);
+    if (! loading.owns_lock())
+        return;
     const int pending = pendingProgram.exchange (-1);
     if (pending < 0)
         return;

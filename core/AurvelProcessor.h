@@ -94,7 +94,10 @@ private:
     void applyPendingProgram();
     void buildPicks (PickJob* job);
 
-    mutable std::mutex presetInfoMutex; // guards currentPresetName against state loads on host threads
+    // A state load on a host thread writes the preset name and snapshot that the message thread reads.
+    mutable std::mutex presetInfoMutex;
+    // Keeps a host thread's state load and the message thread's preset and program writes apart.
+    std::recursive_mutex stateLoadMutex;
     std::atomic<int> tabLocks { 0 };
     juce::String currentPresetName;
 

@@ -1,0 +1,28 @@
+#pragma once
+
+// XML that arrives from outside (host state blocks, preset files), parsed only within bounds
+// that the framework's recursive parser and tree copies survive on any thread's stack.
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace aurvel
+{
+
+// A state or preset that this product writes is about 1 kB and holds about twenty tags.
+constexpr int maxUntrustedXmlBytes = 64 * 1024;
+constexpr int maxUntrustedXmlTags = 512;
+
+// The document element, or nothing when the text is too long, has too many tags, carries a
+// document type declaration (whose entities the parser expands without limit) or is not XML.
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
+
+// Reads the framework's byte wrapping of XML ("VC2!", length, UTF-8 text) as getXmlFromBinary
+// does, but never decodes past the block and parses within the bounds above.
+std::unique_ptr<juce::XmlElement> readXmlFromStateBlock (const void* data, int sizeInBytes);
+
+// Parses a regular file no longer than the bound; devices, pipes and folders yield nothing.
+std::unique_ptr<juce::XmlElement> readXmlFromFile (const juce::File& file);
+
+} // namespace aurvel
