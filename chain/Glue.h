@@ -5,7 +5,10 @@
 
 #include "BandSplit.h"
 #include "ChainTypes.h"
+#include "Filters.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdint>
 
 namespace aurvel
@@ -25,9 +28,27 @@ public:
     void setAmounts (float glueAmount, float thresholdOffsetDb, const ChainTuning& tuning) noexcept;
 
     // Detects on all processed channels and scales the glue bands in place.
-    void process (Bands& bands) noexcept;
+    void process (Bands& bands) noexcept
+    {
+        const bool off = cachedMode == 0;
 
-    float getReductionDb (int band) const noexcept { return bandState[band].reductionDb; }
+        const double lowGain = bandState[0].process (bands.low.abs().maxLane(), off, subBlock);
+        const double midGain = bandState[1].process ((bands.lowMid + bands.highMid).abs().maxLane(), off, subBlock);
+        const double highGain = bandState[2].process (bands.high.abs().maxLane(), off, subBlock);
+
+        // A gain of exactly 1 leaves a band as it is, so the multiply is skipped.
+        if (lowGain != 1.0)
+            bands.low = bands.low * StereoDouble (lowGain);
+        if (midGain != 1.0)
+        {
+            bands.lowMid = bands.lowMid * StereoDouble (midGain);
+            bands.highMid = bands.highMid * StereoDouble (midGain);
+        }
+        if (highGain != 1.0)
+            bands.high = bands.high * StereoDouble (highGain);
+    }
+
+    float getReductionDb (int band) const noexcept { return (float) bandState[band].envDb; }
 
 private:
     struct PeakWindow
@@ -38,7 +59,17 @@ private:
         std::int32_t slotIndex = 0;
         std::int32_t countdown = 0;
 
-        double push (double level, std::int32_t subBlockLength) noexcept;
+        // Returns the level K: the peak of roughly the last 20 ms.
+        double push (double level, std::int32_t subBlockLength) noexcept
+        {
+            subBlockPeak = std::max (subBlockPeak, level);
+            const double k = std::max (subBlockPeak, windowPeak);
+            if (--countdown < 1)
+                closeSubBlock (subBlockLength);
+            return k;
+        }
+
+        void closeSubBlock (std::int32_t subBlockLength) noexcept;
         void clear() noexcept { *this = PeakWindow(); }
     };
 
@@ -50,14 +81,45 @@ private:
         PeakWindow window;
         float ratio = 1.0f;
         float thresholdDb = 0.0f;
-        float reductionDb = 0.0f;
-        // The knee is recomputed only when the peak level or the block's amounts change.
+        // The knee is worked out only when the level or the block's amounts change, the gain only when the envelope moves.
         float lastLevel = -1.0f;
         float lastWanted = 0.0f;
         double lastEnvDb = 0.0;
         double lastGain = 1.0;
 
-        double process (double detected, bool off, std::int32_t subBlockLength) noexcept;
+        double process (double detected, bool off, std::int32_t subBlockLength) noexcept
+        {
+            const double peak = window.push (detected, subBlockLength);
+            if (off)
+            {
+                envDb = 0.0;
+            }
+            else
+            {
+                // Beyond the float range the single-precision knee would turn inf - inf into NaN.
+                const float level = (float) std::min (peak, (double) FLT_MAX);
+                if (level != lastLevel)
+                    updateWanted (level);
+                const double wanted = lastWanted;
+                // At rest with nothing wanted the envelope stays exactly 0.
+                if (wanted != 0.0 || envDb != 0.0)
+                {
+                    const double c = wanted > envDb ? attack : release;
+                    envDb = c * envDb + (1.0 - c) * wanted;
+                    if (envDb < 0.0000001)
+                        envDb = 0.0;
+                }
+            }
+
+            if (envDb != lastEnvDb)
+            {
+                lastEnvDb = envDb;
+                lastGain = dbToGain (-envDb);
+            }
+            return lastGain;
+        }
+
+        void updateWanted (float level) noexcept;
     };
 
     double sampleRate = 44100.0;

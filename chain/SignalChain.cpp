@@ -153,9 +153,11 @@ void SignalChain::processChunk (float* const* channelData, int offset, int count
     auto& k = scratch;
 
     // Smoothing, and the EQ's 32-sample step at the chunk's first sample.
+    const bool settled = smoothed.isSettled (amounts);
     for (int i = 0; i < length; ++i)
     {
-        smoothed.step (amounts, smoothingCoeff);
+        if (! settled)
+            smoothed.step (amounts, smoothingCoeff);
         // The gain only changes while it glides, so the exponential is skipped once it settles.
         if (smoothed.gainDb != lastGainDb)
         {
