@@ -1,0 +1,22 @@
+#pragma once
+
+// How a rendered file lines up with a reference, and how far apart they are once lined up.
+
+#include "WavFile.h"
+
+namespace aurvel::wav
+{
+
+struct Comparison
+{
+    int lag = 0;                   // test frame i + lag holds reference frame i
+    double largestDifference = 0.0; // over every channel and every frame both files hold at that lag
+    long framesCompared = 0;
+};
+
+// The lag within +-maxLag at which the test best correlates with the reference, over all channels.
+int bestLag (const Audio& reference, const Audio& test, int maxLag);
+
+Comparison compareAt (const Audio& reference, const Audio& test, int lag);
+
+} // namespace aurvel::wav
