@@ -1,0 +1,115 @@
+// Every way a render can be refused: one line on stderr, a non-zero exit, and no output file left behind.
+
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace aurvel::cli::test
+{
+namespace
+{
+struct BadInputCase
+{
+    const char* name;
+    std::vector<std::string> arguments; // IN, OUT and DIR stand for the files of the scratch folder
+    const char* messagePart;            // what the one line on stderr must say
+};
+
+class RenderRefuses : public ::testing::TestWithParam<BadInputCase>
+{
+protected:
+    void SetUp() override
+    {
+        writeWav (scratch.file ("good.wav"), makeTestSignal (2, 4800, 48000.0), 48000.0);
+        writeWav (scratch.file ("three.wav"), makeTestSignal (3, 4800, 48000.0), 48000.0);
+        writeWav (scratch.file ("slow.wav"), makeTestSignal (2, 4800, 16000.0), 16000.0);
+        writeWav (scratch.file ("fast.wav"), makeTestSignal (1, 4800, 384000.0), 384000.0);
+        writeWav (scratch.file ("empty.wav"), juce::AudioBuffer<float> (2, 0), 48000.0);
+        scratch.file ("text.wav").replaceWithText ("these are not the samples you are looking for\n");
+        scratch.file ("folder.wav").createDirectory();
+    }
+
+    std::vector<std::string> resolve (const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> resolved;
+        for (const auto& a : arguments)
+        {
+            juce::String text (a);
+            text = text.replace ("DIR", scratch.get().getFullPathName());
+            resolved.push_back (text.toStdString());
+        }
+        return resolved;
+    }
+
+    ScratchFolder scratch;
+};
+
+TEST_P (RenderRefuses, WithOneLineAndNoOutput)
+{
+    const auto& c = GetParam();
+    const auto before = scratch.listFiles();
+
+    const auto result = runCli (resolve (c.arguments));
+
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (result.out.empty()) << result.out;
+    ASSERT_FALSE (result.err.empty());
+    EXPECT_EQ (result.err.find ('\n'), result.err.size() - 1) << "more than one line: " << result.err;
+    EXPECT_NE (result.err.find (c.messagePart), std::string::npos) << result.err;
+    EXPECT_EQ (scratch.listFiles(), before) << "a file was left behind";
+}
+
+const BadInputCase badInputCases[] = {
+    { "missingInput", { "render", "DIR/nothing.wav", "DIR/out.wav" }, "does not exist" },
+    { "folderAsInput", { "render", "DIR/folder.wav", "DIR/out.wav" }, "is a folder" },
+    { "notAudio", { "render", "DIR/text.wav", "DIR/out.wav" }, "not a WAV, AIFF, FLAC or Ogg" },
+    { "threeChannels", { "render", "DIR/three.wav", "DIR/out.wav" }, "3 channels" },
+    { "rateTooLow", { "render", "DIR/slow.wav", "DIR/out.wav" }, "16000 Hz" },
+    { "rateTooHigh", { "render", "DIR/fast.wav", "DIR/out.wav" }, "384000 Hz" },
+    { "noSamples", { "render", "DIR/empty.wav", "DIR/out.wav" }, "holds no audio" },
+    { "unknownParameter", { "render", "DIR/good.wav", "DIR/out.wav", "--set", "loudness=3" }, "unknown parameter" },
+    { "setWithoutEquals", { "render", "DIR/good.wav", "DIR/out.wav", "--set", "push" }, "ID=VALUE" },
+    { "valueNotANumber", { "render", "DIR/good.wav", "DIR/out.wav", "--set", "push=loud" }, "must be a number" },
+    { "valueNotFinite", { "render", "DIR/good.wav", "DIR/out.wav", "--set", "push=nan" }, "must be a number" },
+    { "unknownChoice", { "render", "DIR/good.wav", "DIR/out.wav", "--set", "glue=Sticky" }, "Off, Light, Dynamic, Tight" },
+    { "unknownPreset", { "render", "DIR/good.wav", "DIR/out.wav", "--preset", "LOUDEST" }, "unknown preset" },
+    { "programOutOfRange", { "render", "DIR/good.wav", "DIR/out.wav", "--program", "10" }, "--program" },
+    { "presetAndProgram", { "render", "DIR/good.wav", "DIR/out.wav", "--preset", "LOUD", "--program", "3" }, "not both" },
+    { "blockZero", { "render", "DIR/good.wav", "DIR/out.wav", "--block", "0" }, "--block" },
+    { "blockNegative", { "render", "DIR/good.wav", "DIR/out.wav", "--block", "-512" }, "--block" },
+    { "blockAbsurd", { "render", "DIR/good.wav", "DIR/out.wav", "--block", "1048577" }, "--block" },
+    { "blockNotANumber", { "render", "DIR/good.wav", "DIR/out.wav", "--block", "big" }, "whole number" },
+    { "badBits", { "render", "DIR/good.wav", "DIR/out.wav", "--bits", "20" }, "--bits" },
+    { "floatFlac", { "render", "DIR/good.wav", "DIR/out.flac", "--bits", "32f" }, "FLAC" },
+    { "badHear", { "render", "DIR/good.wav", "DIR/out.wav", "--hear", "after" }, "--hear" },
+    { "unknownOutputType", { "render", "DIR/good.wav", "DIR/out.mp3" }, ".wav or .flac" },
+    { "outputFolderMissing", { "render", "DIR/good.wav", "DIR/no/such/out.wav" }, "does not exist" },
+    { "outputSameAsInput", { "render", "DIR/good.wav", "DIR/good.wav" }, "same file" },
+    { "outputSameAsInputSpeltOtherwise", { "render", "DIR/good.wav", "DIR/./folder.wav/../good.wav" }, "same file" },
+    { "unknownOption", { "render", "DIR/good.wav", "DIR/out.wav", "--loud" }, "unknown option" },
+    { "optionWithoutValue", { "render", "DIR/good.wav", "DIR/out.wav", "--block" }, "needs a value" },
+    { "missingOutput", { "render", "DIR/good.wav" }, "usage" },
+    { "extraArgument", { "render", "DIR/good.wav", "DIR/out.wav", "DIR/more.wav" }, "unexpected argument" },
+    { "measureNotAudio", { "measure", "DIR/text.wav" }, "not a WAV" },
+    { "unknownCommand", { "master", "DIR/good.wav" }, "unknown command" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Cases, RenderRefuses, ::testing::ValuesIn (badInputCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A refused render must not touch a result the user already has.
+TEST (RenderRefusal, LeavesAnExistingOutputAsItWas)
+{
+    ScratchFolder scratch;
+    writeWav (scratch.file ("good.wav"), makeTestSignal (2, 4800, 48000.0), 48000.0);
+    const auto out = scratch.file ("out.wav");
+    out.replaceWithText ("an earlier result");
+
+    const auto result = runCli ({ "render", path (scratch.file ("good.wav")), path (out), "--set", "push=much" });
+
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_EQ (out.loadFileAsString(), "an earlier result");
+}
+
+} // namespace
+} // namespace aurvel::cli::test

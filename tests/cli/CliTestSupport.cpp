@@ -1,0 +1,153 @@
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <sys/wait.h>
+
+namespace aurvel::cli::test
+{
+
+ScratchFolder::ScratchFolder()
+{
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getNonexistentChildFile ("aurvel-cli-test", "", false);
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}
+
+juce::StringArray ScratchFolder::listFiles() const
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+void writeWithFormat (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& samples,
+                      double sampleRate, int bits)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr) << file.getFullPathName();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, format.getQualityOptions().isEmpty() ? 0 : format.getQualityOptions().size() - 1));
+    ASSERT_NE (writer, nullptr) << "cannot write " << file.getFullPathName();
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
+{
+    juce::WavAudioFormat wav;
+    writeWithFormat (wav, file, samples, sampleRate, bits);
+}
+
+DecodedAudio readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    DecodedAudio audio;
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return audio;
+    }
+    audio.sampleRate = reader->sampleRate;
+    audio.bitsPerSample = reader->bitsPerSample;
+    audio.formatName = reader->getFormatName();
+    audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    return audio;
+}
+
+juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    std::mt19937 random (1234);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = i / sampleRate;
+            samples[i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + 30.0 * c) * t)
+                                  + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1500.0 * t + c)
+                                  + 0.1 * noise (random));
+        }
+    }
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double hz, double amplitude,
+                                   double phase)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i,
+                              (float) (amplitude
+                                       * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate + phase)));
+    return buffer;
+}
+
+juce::var CliResult::json() const
+{
+    juce::var parsed;
+    const auto result = juce::JSON::parse (juce::String (out), parsed);
+    EXPECT_TRUE (result.wasOk()) << "not JSON: " << out;
+    EXPECT_TRUE (parsed.isObject()) << "not one JSON object: " << out;
+    return parsed;
+}
+
+std::string path (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+CliResult runCli (const std::vector<std::string>& arguments)
+{
+    ScratchFolder capture;
+    const auto outFile = capture.file ("stdout");
+    const auto errFile = capture.file ("stderr");
+
+    auto quote = [] (const std::string& text) {
+        std::string quoted = "'";
+        for (char ch : text)
+            quoted += ch == '\'' ? std::string ("'\\''") : std::string (1, ch);
+        return quoted + "'";
+    };
+
+    std::string command = quote (AURVEL_CLI_PATH);
+    for (const auto& argument : arguments)
+        command += " " + quote (argument);
+    command += " < /dev/null > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
+
+    const int status = std::system (command.c_str());
+
+    CliResult result;
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    result.out = outFile.loadFileAsString().toStdString();
+    result.err = errFile.loadFileAsString().toStdString();
+    return result;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+} // namespace aurvel::cli::test

@@ -1,0 +1,71 @@
+#pragma once
+
+// What the command-line tests share: a scratch folder, test audio files, and running the built aurvel-cli.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <string>
+#include <vector>
+
+namespace aurvel::cli::test
+{
+
+// A fresh folder under the system's temporary folder, deleted with everything in it at the end of the test.
+class ScratchFolder
+{
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    const juce::File& get() const noexcept { return folder; }
+
+    // Names of every file in the folder, sorted.
+    juce::StringArray listFiles() const;
+
+private:
+    juce::File folder;
+};
+
+struct DecodedAudio
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    unsigned int bitsPerSample = 0;
+    juce::String formatName;
+};
+
+// Writes a WAV file of 16, 24 or 32 (float) bits; any channel count and rate the format can describe.
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits = 32);
+
+// Writes with a given format object (AIFF, FLAC, Ogg Vorbis).
+void writeWithFormat (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& samples,
+                      double sampleRate, int bits);
+
+DecodedAudio readAudio (const juce::File& file);
+
+// Deterministic test music: noise and a few sines at moderate level, different in each channel.
+juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double sampleRate);
+
+// A sine of the given amplitude and phase (radians) in every listed channel.
+juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double hz, double amplitude,
+                                   double phase = 0.0);
+
+struct CliResult
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+
+    juce::var json() const;
+};
+
+// Runs the aurvel-cli that this build made, with stdin closed, and waits for it.
+CliResult runCli (const std::vector<std::string>& arguments);
+
+std::string path (const juce::File& file);
+
+// The largest absolute difference between two buffers of the same shape.
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+} // namespace aurvel::cli::test
