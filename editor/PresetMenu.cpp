@@ -1,23 +1,7 @@
 #include "PresetMenu.h"
 
 #include <core/FactoryPreset.h>
-#if __has_include(<core/UserPresets.h>)
 #include <core/UserPresets.h>
-#else
-// TEMPORARY until the user preset files land.
-namespace aurvel
-{
-inline juce::StringArray listUserPresets()
-{
-    return {};
-}
-inline bool saveUserPreset (AurvelProcessor&, const juce::String&)
-{
-    return false;
-}
-inline void loadUserPreset (AurvelProcessor&, const juce::String&) {}
-} // namespace aurvel
-#endif
 
 namespace aurvel
 {

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the editor tests share: a private home folder per test process, an editor at a given window
+// width, snapshots in window pixels, colour checks and the PNGs a person can open afterwards.
+
+#include "EditorAccess.h"
+
+#include <core/AurvelProcessor.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace aurvel::test
+{
+
+// The home folder every file of the process goes to (user presets, theme settings).
+juce::File testHome();
+
+struct EditorFixture
+{
+    EditorFixture();
+    ~EditorFixture();
+
+    // Resizes the window to `width` (height by the fixed aspect ratio), runs one timer tick and
+    // renders the whole window as the user would see it.
+    juce::Image render (int width);
+
+    // Sets the theme as the COLORS menu does.
+    void chooseTheme (int index);
+
+    AurvelProcessor processor;
+    std::unique_ptr<AurvelEditor> editor;
+};
+
+// The pixel under a design-unit point of a snapshot taken at `scale`.
+juce::Colour pixelAt (const juce::Image& image, float designX, float designY, float scale);
+
+// Within `tolerance` per channel; antialiasing and blending round differently on each renderer.
+::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2);
+
+// Writes the snapshot to the build's screenshots folder.
+void saveScreenshot (const juce::Image& image, const juce::String& name);
+
+// Ten picks named after the styles, each with its own description and settings.
+std::vector<Pick> makeTenPicks();
+
+} // namespace aurvel::test
