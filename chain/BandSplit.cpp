@@ -9,7 +9,7 @@ void BandSplit::prepare (double sampleRate) noexcept
 {
     const auto make = [sampleRate] (ButterworthKind kind, double freqHz)
     {
-        return StereoCoefficients (designButterworth (kind, freqHz, sampleRate));
+        return StereoCoefficients (designButterworth (kind, belowNyquist (freqHz, sampleRate), sampleRate));
     };
 
     lowPass120 = make (ButterworthKind::lowPass, 120.0);

@@ -47,6 +47,13 @@ BiquadCoefficients designPeak (double freqHz, double gainDb, double q, double sa
 BiquadCoefficients designButterworth (ButterworthKind kind, double freqHz, double sampleRate) noexcept;
 KWeighting designKWeighting (double sampleRate) noexcept;
 
+// A design frequency at or above Nyquist gives an unstable section; low rates keep their
+// bands just under it instead.
+inline double belowNyquist (double freqHz, double sampleRate) noexcept
+{
+    return freqHz < 0.49 * sampleRate ? freqHz : 0.49 * sampleRate;
+}
+
 inline double onePoleCoefficient (double timeSeconds, double sampleRate) noexcept
 {
     return std::exp (-1.0 / (timeSeconds * sampleRate));

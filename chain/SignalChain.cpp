@@ -12,9 +12,13 @@ namespace
 {
 constexpr int eqUpdateInterval = 32;
 
-bool isValidSampleRate (double rate) noexcept
+// Below 8 kHz the K-weighting and the splits have no room under Nyquist; a rate that is
+// no rate at all would divide by zero in every time constant.
+double usableSampleRate (double rate) noexcept
 {
-    return std::isfinite (rate) && rate >= 1.0;
+    if (! std::isfinite (rate) || rate <= 0.0)
+        return 44100.0;
+    return std::max (rate, 8000.0);
 }
 
 float finiteOrZero (float x) noexcept
@@ -37,8 +41,7 @@ SignalChain::SignalChain()
 
 void SignalChain::prepare (double newSampleRate, int newNumChannels)
 {
-    // A rate that is no rate at all would divide by zero in every time constant.
-    sampleRate = isValidSampleRate (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = usableSampleRate (newSampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
 
     lookahead = std::max (1, (int) std::lround (0.0015 * sampleRate));

@@ -25,13 +25,14 @@ void ToneEq::snap (const double (&targetDb)[numBands]) noexcept
 
 BiquadCoefficients ToneEq::design (int band, double gainDb) const noexcept
 {
+    const auto at = [this] (double freqHz) { return belowNyquist (freqHz, sampleRate); };
     switch (band)
     {
-        case 0: return designShelf (false, 100.0, gainDb, 0.7071, sampleRate);
-        case 1: return designPeak (300.0, gainDb, 0.9, sampleRate);
-        case 2: return designPeak (1200.0, gainDb, 0.9, sampleRate);
-        case 3: return designPeak (4000.0, gainDb, 0.9, sampleRate);
-        default: return designShelf (true, 10000.0, gainDb, 0.7071, sampleRate);
+        case 0: return designShelf (false, at (100.0), gainDb, 0.7071, sampleRate);
+        case 1: return designPeak (at (300.0), gainDb, 0.9, sampleRate);
+        case 2: return designPeak (at (1200.0), gainDb, 0.9, sampleRate);
+        case 3: return designPeak (at (4000.0), gainDb, 0.9, sampleRate);
+        default: return designShelf (true, at (10000.0), gainDb, 0.7071, sampleRate);
     }
 }
 

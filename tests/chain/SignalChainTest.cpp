@@ -310,6 +310,28 @@ TEST (SignalChain, AbsurdSettingsStayFinite)
     }
 }
 
+// Rates whose Nyquist lies below the AIR shelf or a crossover still give a finite, limited output.
+TEST (SignalChain, LowSampleRatesStayFinite)
+{
+    for (double rate : { 8000.0, 11025.0, 16000.0, 0.0, -5.0 })
+    {
+        SignalChain chain;
+        chain.prepare (rate, 2);
+        ChainSettings s = test::settingsWithPush (1.5f);
+        s.eqAir = 6.0f;
+        s.eqPresence = 6.0f;
+        s.widthHigh = 1.5f;
+        Stereo audio = test::musicLike (std::max (chain.getSampleRate(), 8000.0), 2.0);
+        test::runChain (chain, audio, s, 256);
+        EXPECT_TRUE (allFinite (audio)) << rate;
+        EXPECT_TRUE (metersFinite (chain)) << rate;
+        float peak = 0.0f;
+        for (float x : audio.left)
+            peak = std::max (peak, std::abs (x));
+        EXPECT_LE (peak, std::pow (10.0f, -1.0f / 20.0f)) << rate;
+    }
+}
+
 // A NaN setting means its parameter's default, sample for sample.
 TEST (SignalChain, NanSettingActsAsItsDefault)
 {
