@@ -1,0 +1,142 @@
+#include "ListenDriver.h"
+
+#include <LoudnessMeasurement.h>
+#include <PickJob.h>
+#include <PickRender.h>
+#include <StatusLine.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <system_error>
+
+namespace aurvel
+{
+namespace
+{
+using namespace listentest;
+
+void setParameter (AurvelProcessor& processor, int index, float value)
+{
+    auto* parameter = processor.getParameterTree().getParameter (parameterIds[(size_t) index]);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+TEST (ListenThreaded, ABuildFitsTenPicksAndLoadsTheFirst)
+{
+    const double rate = 44100.0;
+    const auto song = synthesiseMix (rate, 6.5);
+    AurvelProcessor processor;
+    prepare (processor, rate);
+
+    processor.requestListen();
+    play (processor, song);
+    // The target counts as it is when the capture is taken, not when LISTEN was pressed.
+    setParameter (processor, pTarget, 1.0f);
+    processor.updateListen();
+    EXPECT_TRUE (processor.building.load());
+    EXPECT_EQ (processor.statusText, "BUILDING 10 PICKS FOR THIS SONG...");
+
+    ASSERT_TRUE (tickUntilBuilt (processor));
+    EXPECT_EQ (processor.picksFitted.load(), 10);
+    ASSERT_EQ (processor.picks.size(), 10u);
+    EXPECT_EQ (processor.currentPick, 0);
+    EXPECT_EQ (processor.getCurrentPresetName(), "PICK 1 BALANCED");
+
+    const int captured = (int) (6.0 * rate);
+    const float* channels[2] = { song.left.data(), song.right.data() };
+    EXPECT_DOUBLE_EQ (processor.heardLufs, measureLoudness (channels, 2, captured, rate));
+    EXPECT_EQ (processor.statusText, formatPickReport (processor.heardLufs, 0, 10, processor.picks[0]));
+    EXPECT_TRUE (processor.statusText.startsWith ("HEARD "));
+
+    PickJob job;
+    job.capture[0].assign (song.left.begin(), song.left.begin() + captured);
+    job.capture[1].assign (song.right.begin(), song.right.begin() + captured);
+    job.length = captured;
+    job.sampleRate = rate;
+    for (const auto& pick : processor.picks)
+    {
+        EXPECT_EQ (pick.landedLufs, pick.name == "LOUD" ? -8.0 : pick.name == "OPEN" ? -14.0 : -11.0) << pick.name;
+        RenderScratch scratch;
+        const double landed = renderLoudness (job, makePickChainSettings (pick), scratch);
+        if (pick.values[pPush] >= asLoudAsItGoesPush)
+            EXPECT_LT (landed, pick.landedLufs) << pick.name; // out of reach: as loud as it goes
+        else
+            EXPECT_NEAR (landed, pick.landedLufs, 0.1) << pick.name;
+    }
+
+    // The first pick is what now plays.
+    EXPECT_NEAR (processor.getParameterTree().getRawParameterValue ("push")->load(), processor.picks[0].values[pPush], 0.5f);
+}
+
+TEST (ListenThreaded, JustAboveMinusFiftyLufsBuildsPicks)
+{
+    const double rate = 8000.0;
+    AurvelProcessor processor;
+    prepare (processor, rate);
+    listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -49.9));
+    EXPECT_NEAR (processor.heardLufs, -49.9, 0.01);
+    EXPECT_TRUE (processor.building.load());
+    ASSERT_TRUE (tickUntilBuilt (processor));
+    EXPECT_EQ (processor.picks.size(), 10u);
+}
+
+TEST (ListenThreaded, AStateLoadDuringTheBuildDropsItsPicks)
+{
+    const double rate = 8000.0;
+    AurvelProcessor processor;
+    prepare (processor, rate);
+    listenTo (processor, synthesiseMix (rate, 7.0));
+    ASSERT_TRUE (processor.building.load());
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    ASSERT_TRUE (tickUntilBuilt (processor));
+    EXPECT_TRUE (processor.picks.empty());
+    EXPECT_EQ (processor.currentPick, -1);
+    EXPECT_EQ (processor.statusText, "");
+    EXPECT_EQ (processor.getCurrentPresetName(), "DEFAULT");
+
+    // LISTEN works again.
+    processor.requestListen();
+    EXPECT_TRUE (processor.getChain().capture.startRequested.load());
+}
+
+TEST (ListenThreaded, RefusedWorkersLeaveTheFittingToTheBackgroundThread)
+{
+    const double rate = 8000.0;
+    AurvelProcessor processor;
+    prepare (processor, rate);
+    auto started = std::make_shared<std::atomic<int>> (0);
+    processor.listenThreadLauncher = [started] (std::function<void()> body) {
+        if (started->fetch_add (1) > 0)
+            throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+        return std::thread (std::move (body));
+    };
+
+    listenTo (processor, synthesiseMix (rate, 7.0));
+    ASSERT_TRUE (tickUntilBuilt (processor));
+    EXPECT_EQ (processor.picksFitted.load(), 10);
+    EXPECT_EQ (processor.picks.size(), 10u);
+    EXPECT_EQ (processor.currentPick, 0);
+}
+
+TEST (ListenThreaded, DestroyingTheProcessorDuringABuildStopsAndJoinsIt)
+{
+    const double rate = 8000.0;
+    const auto song = synthesiseMix (rate, 7.0);
+    for (int delayMs : { 0, 20 })
+    {
+        auto processor = std::make_unique<AurvelProcessor>();
+        prepare (*processor, rate);
+        listenTo (*processor, song);
+        ASSERT_TRUE (processor->building.load());
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+        processor.reset(); // must return, with every thread joined and the job and results freed
+    }
+}
+
+} // namespace
+} // namespace aurvel
