@@ -1,0 +1,19 @@
+#pragma once
+
+// What the core tests look at inside the processor: its timer step and the host-program flags.
+
+#include <core/AurvelProcessor.h>
+
+namespace aurvel
+{
+
+struct ProcessorAccess
+{
+    // The 50 ms timer's work, run now on the calling (message) thread.
+    static void runTimerStep (AurvelProcessor& processor) { processor.timerCallback(); }
+
+    static bool isProgramRestored (const AurvelProcessor& processor) { return processor.programRestored.load(); }
+    static int pendingProgram (const AurvelProcessor& processor) { return processor.pendingProgram.load(); }
+};
+
+} // namespace aurvel
