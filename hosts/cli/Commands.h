@@ -15,5 +15,7 @@ int runRender (const Arguments& arguments);
 int runMeasure (const Arguments& arguments);
 int runPresets (const Arguments& arguments);
 int runDemoMix (const Arguments& arguments);
+int runListen (const Arguments& arguments);
+int runSavePreset (const Arguments& arguments);
 
 } // namespace aurvel::cli

@@ -2,6 +2,8 @@
 
 #include "CliError.h"
 
+#include <core/UserPresets.h>
+
 namespace aurvel::cli
 {
 
@@ -11,21 +13,33 @@ std::vector<PresetEntry> listPresets()
     int program = 0;
     for (const auto& preset : getFactoryPresets())
         entries.push_back ({ preset.name, preset.description, program++, true });
+    for (const auto& name : listUserPresets())
+        entries.push_back ({ name, {}, -1, false });
     return entries;
 }
 
-int findBuiltInProgram (const juce::String& name)
+PresetEntry findPreset (const juce::String& name)
 {
-    const auto& presets = getFactoryPresets();
     juce::StringArray known;
-    for (size_t i = 0; i < presets.size(); ++i)
+    for (const auto& entry : listPresets())
     {
-        if (presets[i].name.equalsIgnoreCase (name.trim()))
-            return (int) i;
-        known.add (presets[i].name);
+        if (entry.name.equalsIgnoreCase (name.trim()))
+            return entry;
+        known.add (entry.name);
     }
-    throw usageError ("unknown preset \"" + name.toStdString() + "\"; built-in presets: "
+    throw usageError ("unknown preset \"" + name.toStdString() + "\"; presets: "
                       + known.joinIntoString (", ").toStdString());
+}
+
+juce::String findUserPreset (const juce::String& name)
+{
+    const auto names = listUserPresets();
+    for (const auto& stored : names)
+        if (stored.equalsIgnoreCase (name.trim()))
+            return stored;
+    throw usageError ("no user preset \"" + name.toStdString() + "\" in "
+                      + getUserPresetFolder().getFullPathName().toStdString()
+                      + (names.isEmpty() ? std::string() : "; saved: " + names.joinIntoString (", ").toStdString()));
 }
 
 } // namespace aurvel::cli

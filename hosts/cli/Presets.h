@@ -1,6 +1,7 @@
 #pragma once
 
-// The presets a command can name: the ten built-in rows, which are also the host programs.
+// The presets a command can name: the ten built-in rows, which are also the host programs,
+// and the user's preset files.
 
 #include <core/FactoryPreset.h>
 
@@ -13,13 +14,18 @@ struct PresetEntry
 {
     juce::String name;
     juce::String description;
-    int program = -1; // the host program number, -1 for a preset that is not one
+    int program = -1; // the host program number; -1 for a user preset
     bool builtIn = false;
 };
 
+// The built-in presets in program order, then the user's in their folder's order.
 std::vector<PresetEntry> listPresets();
 
-// The built-in program with this name, compared without regard to case; throws naming the known presets.
-int findBuiltInProgram (const juce::String& name);
+// A built-in preset by name, or else a user preset, compared without regard to case;
+// throws naming the known presets.
+PresetEntry findPreset (const juce::String& name);
+
+// A user preset's name as it is stored, compared without regard to case; throws when there is none.
+juce::String findUserPreset (const juce::String& name);
 
 } // namespace aurvel::cli

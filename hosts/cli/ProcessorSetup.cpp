@@ -1,26 +1,44 @@
 #include "ProcessorSetup.h"
 
+#include "AudioFileIO.h"
 #include "CliError.h"
 #include "Presets.h"
+#include "SavedState.h"
+
+#include <core/UserPresets.h>
 
 namespace aurvel::cli
 {
 
 std::vector<OptionSpec> processorSetupOptions()
 {
-    return { { "preset" }, { "program" }, { "set", true, true }, { "hear" } };
+    return { { "state" }, { "preset" }, { "program" }, { "user-preset" }, { "set", true, true }, { "hear" } };
 }
 
 ProcessorSetup parseProcessorSetup (const CommandLine& commandLine)
 {
     ProcessorSetup setup;
 
-    if (commandLine.has ("preset") && commandLine.has ("program"))
-        throw usageError ("give --preset or --program, not both");
+    const int presetChoices = (int) commandLine.has ("preset") + (int) commandLine.has ("program")
+                              + (int) commandLine.has ("user-preset");
+    if (presetChoices > 1)
+        throw usageError ("give one of --preset, --program and --user-preset");
+
+    if (const auto file = commandLine.getValue ("state"))
+        setup.state = readSavedState (fileFromArgument (*file));
+
     if (const auto name = commandLine.getValue ("preset"))
-        setup.program = findBuiltInProgram (juce::String (*name));
+    {
+        const auto found = findPreset (juce::String (*name));
+        if (found.builtIn)
+            setup.program = found.program;
+        else
+            setup.userPreset = found.name;
+    }
     if (const auto number = commandLine.getValue ("program"))
         setup.program = parseInteger (*number, "--program", 0, (int) getFactoryPresets().size() - 1);
+    if (const auto name = commandLine.getValue ("user-preset"))
+        setup.userPreset = findUserPreset (juce::String (*name));
 
     for (const auto& text : commandLine.getValues ("set"))
         setup.assignments.push_back (parseAssignment (text));
@@ -41,9 +59,14 @@ ProcessorSetup parseProcessorSetup (const CommandLine& commandLine)
 
 std::vector<AppliedAssignment> applyProcessorSetup (AurvelProcessor& processor, const ProcessorSetup& setup)
 {
+    if (setup.state)
+        processor.setStateInformation (setup.state->getData(), (int) setup.state->getSize());
     if (setup.program)
         processor.applyProgram (*setup.program);
+    if (setup.userPreset)
+        loadUserPreset (processor, *setup.userPreset);
     auto applied = applyAssignments (processor, setup.assignments);
+    // A state load sets HEAR back to the processed sound, so HEAR goes last.
     processor.hearMode.store (setup.hearMode);
     return applied;
 }

@@ -10,14 +10,18 @@
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
 #include "Report.h"
+#include "SavedState.h"
 #include "TruePeakMeter.h"
+
+#include <optional>
 
 namespace aurvel::cli
 {
 namespace
 {
-const char* const usage = "aurvel-cli render IN OUT [--preset NAME | --program N] [--set ID=VALUE]... [--block N] "
-                          "[--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]";
+const char* const usage = "aurvel-cli render IN OUT [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
+                          "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
+                          "[--save-state FILE] [--json]";
 
 constexpr int largestBlockSize = 1 << 20;
 
@@ -66,7 +70,8 @@ juce::var adjustmentsArray (const std::vector<AppliedAssignment>& applied)
 
 void printReport (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
                   SampleFormat format, const OfflineHost& host, int hearMode,
-                  const std::vector<AppliedAssignment>& applied, const RenderFigures& f)
+                  const std::vector<AppliedAssignment>& applied, const RenderFigures& f,
+                  const std::optional<juce::File>& savedState)
 {
     Report report ("Aurvel render");
     report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", "
@@ -89,6 +94,8 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.add ("peaks", "out " + juce::String (f.outputSamplePeakDb, 2) + " dBFS sample, "
                              + juce::String (f.outputTruePeakDb, 2) + " dBTP true");
     report.add ("limiter", "up to " + juce::String (f.maxLimiterReductionDb, 1) + " dB of gain reduction");
+    if (savedState)
+        report.add ("state", savedState->getFullPathName());
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
             report.add ("note", a.adjustment);
@@ -97,7 +104,8 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
 
 void printJsonResult (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
                       SampleFormat format, const OfflineHost& host, int hearMode,
-                      const std::vector<AppliedAssignment>& applied, const RenderFigures& f)
+                      const std::vector<AppliedAssignment>& applied, const RenderFigures& f,
+                      const std::optional<juce::File>& savedState)
 {
     printJson (JsonObject()
                    .set ("command", "render")
@@ -121,6 +129,7 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("outputSamplePeakDb", jsonNumber (f.outputSamplePeakDb))
                    .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
+                   .set ("savedState", savedState ? juce::var (savedState->getFullPathName()) : juce::var())
                    .toVar());
 }
 } // namespace
@@ -130,6 +139,7 @@ int runRender (const Arguments& arguments)
     auto options = processorSetupOptions();
     options.push_back ({ "block" });
     options.push_back ({ "bits" });
+    options.push_back ({ "save-state" });
     options.push_back ({ "json", false });
     const CommandLine commandLine (arguments, options);
     commandLine.requirePositionals (2, usage);
@@ -144,6 +154,16 @@ int runRender (const Arguments& arguments)
     const ProcessorSetup setup = parseProcessorSetup (commandLine);
     const bool json = commandLine.has ("json");
     checkOutputTarget (out, format);
+
+    std::optional<juce::File> saveState;
+    if (const auto file = commandLine.getValue ("save-state"))
+    {
+        saveState = fileFromArgument (*file);
+        if (isSameFile (*saveState, in) || isSameFile (*saveState, out))
+            throw usageError ("--save-state must name a file other than IN and OUT");
+        if (! saveState->getParentDirectory().isDirectory())
+            throw CliError ("\"" + saveState->getFullPathName().toStdString() + "\": the folder does not exist");
+    }
 
     const AudioFile audio = readAudioFile (in);
 
@@ -173,11 +193,13 @@ int runRender (const Arguments& arguments)
         measureTruePeak (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples()));
 
     writeAudioFile (out, rendered, audio.sampleRate, format);
+    if (saveState)
+        writeSavedState (processor, *saveState);
 
     if (json)
-        printJsonResult (processor, in, out, audio, format, host, setup.hearMode, applied, figures);
+        printJsonResult (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState);
     else
-        printReport (processor, in, out, audio, format, host, setup.hearMode, applied, figures);
+        printReport (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState);
     return 0;
 }
 

@@ -13,16 +13,27 @@ namespace
 const char* const helpText = R"(aurvel-cli: Aurvel, the one-knob loudness and finishing processor, on the command line.
 
 Commands:
-  render IN OUT [--preset NAME | --program N] [--set ID=VALUE]... [--block N]
-                [--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]
+  render IN OUT [SETTINGS] [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud]
+                [--save-state FILE] [--json]
       Processes IN (WAV, AIFF, FLAC or Ogg; mono or stereo; 22050 to 192000 Hz) into
       OUT (.wav or .flac, 24-bit by default), aligned sample for sample with IN.
+  listen IN [SETTINGS] [--at SECONDS|auto] [--target -14|-11|-8]
+            [--lock eq,punch,glue,width,limit] [--pick N --out FILE] [--json]
+      LISTEN on six seconds of IN (by default the loudest) and the ten picks it builds;
+      --pick renders one of them over the whole song.
   measure IN [--json]
       Integrated loudness, loudest short-term loudness, sample peak and true peak.
   presets [--json]
-      The presets --preset and --program can name.
+      The built-in presets (with their program numbers) and the user's presets.
+  save-preset NAME [SETTINGS] [--json]
+      Saves the settings as a user preset, listed by every Aurvel.
   demo-mix OUT [--rate 48000] [--seconds 20] [--bits 16|24|32f] [--json]
       Writes a synthesized raw mix at about -20 LUFS to try the processor on.
+
+SETTINGS, applied in this order:
+  --state FILE                a saved plug-in state (the bytes a host stores; see --save-state)
+  --preset NAME | --program N | --user-preset NAME
+  --set ID=VALUE              any number of times
 
 Parameters for --set (raw values; choices by number or by name):
   push 0..200, low lowmid mid presence air -6..6 (dB), punch -100..100,
@@ -40,6 +51,8 @@ const std::map<std::string, Command>& commands()
         { "measure", aurvel::cli::runMeasure },
         { "presets", aurvel::cli::runPresets },
         { "demo-mix", aurvel::cli::runDemoMix },
+        { "listen", aurvel::cli::runListen },
+        { "save-preset", aurvel::cli::runSavePreset },
     };
     return table;
 }

@@ -1,0 +1,268 @@
+// aurvel-cli listen IN: LISTEN on six seconds of a song and the ten picks it builds; optionally
+// one pick rendered over the whole song.
+
+#include "AudioDescription.h"
+#include "AudioFileIO.h"
+#include "CliError.h"
+#include "Commands.h"
+#include "JsonOutput.h"
+#include "LevelMeasurement.h"
+#include "ListenSession.h"
+#include "ProcessorSetup.h"
+#include "ProgressBar.h"
+#include "Report.h"
+#include "ShortTermLoudness.h"
+#include "TruePeakMeter.h"
+
+#include <listen/PickFitting.h>
+#include <listen/StatusLine.h>
+
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+namespace aurvel::cli
+{
+namespace
+{
+const char* const usage =
+    "aurvel-cli listen IN [--at SECONDS|auto] [--target -14|-11|-8] [--lock eq,punch,glue,width,limit] "
+    "[--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
+    "[--pick N --out FILE [--bits 16|24|32f]] [--json]";
+
+const char* const tabNames[] = { "eq", "punch", "glue", "width", "limit" };
+
+struct ListenRequest
+{
+    std::optional<double> atSeconds; // empty: the loudest six seconds
+    std::optional<int> targetIndex;
+    std::optional<int> locks; // empty: as the state or the defaults left them
+    std::optional<int> pick; // 1-based
+    std::optional<juce::File> out;
+    SampleFormat format = SampleFormat::int24;
+};
+
+int parseTarget (const std::string& text)
+{
+    const double lufs = parseNumber (text, "--target");
+    constexpr double targets[] = { -14.0, -11.0, -8.0 };
+    for (int i = 0; i < 3; ++i)
+        if (lufs == targets[i])
+            return i;
+    throw usageError ("--target must be -14, -11 or -8, not " + text);
+}
+
+int parseLocks (const std::string& text)
+{
+    int locks = 0;
+    for (const auto& name : juce::StringArray::fromTokens (juce::String (text), ",", ""))
+    {
+        const auto tab = std::find_if (std::begin (tabNames), std::end (tabNames),
+                                       [&] (const char* t) { return name.trim().equalsIgnoreCase (t); });
+        if (tab == std::end (tabNames))
+            throw usageError ("--lock takes eq, punch, glue, width and limit, not \"" + name.toStdString() + "\"");
+        locks |= 1 << (int) (tab - std::begin (tabNames));
+    }
+    return locks;
+}
+
+juce::String lockNames (int locks)
+{
+    juce::StringArray names;
+    for (int tab = 0; tab < numTabs; ++tab)
+        if ((locks & (1 << tab)) != 0)
+            names.add (juce::String (tabNames[tab]).toUpperCase());
+    return names.isEmpty() ? juce::String ("none") : names.joinIntoString (", ");
+}
+
+juce::var valuesObject (const Pick& pick)
+{
+    JsonObject values;
+    for (int i = 0; i < numParameters; ++i)
+        values.set (parameterIds[(size_t) i], jsonNumber (pick.values[(size_t) i], 4));
+    return values.toVar();
+}
+
+juce::int64 roundedPush (const Pick& pick)
+{
+    // As the status line prints it: halves to the even neighbour.
+    return (juce::int64) std::nearbyint (pick.values[pPush]);
+}
+
+struct PickRender
+{
+    juce::File file;
+    double outputLufs = silenceDb;
+    double outputTruePeakDb = silenceDb;
+};
+} // namespace
+
+int runListen (const Arguments& arguments)
+{
+    auto options = processorSetupOptions();
+    for (const char* name : { "at", "target", "lock", "pick", "out", "bits", "block" })
+        options.push_back ({ name });
+    options.push_back ({ "json", false });
+    const CommandLine commandLine (arguments, options);
+    commandLine.requirePositionals (1, usage);
+
+    const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
+    const ProcessorSetup setup = parseProcessorSetup (commandLine);
+    const bool json = commandLine.has ("json");
+    const int blockSize = parseInteger (commandLine.getValue ("block").value_or ("512"), "--block", 1, 1 << 20);
+
+    ListenRequest request;
+    if (const auto at = commandLine.getValue ("at"); at && *at != "auto")
+    {
+        request.atSeconds = parseNumber (*at, "--at");
+        if (*request.atSeconds < 0.0)
+            throw usageError ("--at must be 0 or more seconds, or auto");
+    }
+    if (const auto target = commandLine.getValue ("target"))
+        request.targetIndex = parseTarget (*target);
+    if (const auto locks = commandLine.getValue ("lock"))
+        request.locks = parseLocks (*locks);
+    if (commandLine.has ("pick") != commandLine.has ("out"))
+        throw usageError ("--pick N and --out FILE go together");
+    if (const auto pick = commandLine.getValue ("pick"))
+    {
+        request.pick = parseInteger (*pick, "--pick", 1, 10);
+        request.out = fileFromArgument (*commandLine.getValue ("out"));
+        request.format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        if (isSameFile (in, *request.out))
+            throw usageError ("OUT is the same file as IN; choose another output file");
+        checkOutputTarget (*request.out, request.format);
+    }
+
+    const AudioFile audio = readAudioFile (in);
+    const int frames = listenCaptureFrames (audio.sampleRate);
+    if (audio.samples.getNumSamples() < frames)
+        throw CliError ("\"" + in.getFullPathName().toStdString() + "\" is shorter than the six seconds LISTEN hears");
+
+    const int start = request.atSeconds
+                          ? (int) std::llround (*request.atSeconds * audio.sampleRate)
+                          : findLoudestStretch (audio.samples.getArrayOfReadPointers(), audio.samples.getNumChannels(),
+                                                audio.samples.getNumSamples(), audio.sampleRate, 6.0);
+    if (start + (juce::int64) frames > audio.samples.getNumSamples())
+        throw usageError ("--at " + formatNumber (request.atSeconds.value_or (0.0)).toStdString()
+                          + " leaves less than six seconds of the song to hear");
+
+    AurvelProcessor processor;
+    OfflineHost host (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize);
+    const auto applied = applyProcessorSetup (processor, setup);
+    if (request.targetIndex)
+        applyAssignments (processor, { { pTarget, (double) *request.targetIndex, "target" } });
+    if (request.locks)
+        for (int tab = 0; tab < numTabs; ++tab)
+            if (((*request.locks >> tab) & 1) != ((processor.getTabLocks() >> tab) & 1))
+                processor.toggleTabLock (tab);
+    host.prepare();
+
+    const ListenOutcome outcome = listenThroughProcessor (processor, host, audio.samples, start);
+    const juce::String status = processor.statusText;
+    const int workers = fittingWorkerCount (std::thread::hardware_concurrency());
+
+    std::optional<PickRender> rendered;
+    if (outcome.picksBuilt && request.pick)
+    {
+        if (*request.pick > (int) processor.picks.size())
+            throw CliError ("there are only " + std::to_string (processor.picks.size()) + " picks");
+        processor.selectPick (*request.pick - 1);
+        host.prepare();
+
+        juce::AudioBuffer<float> output;
+        {
+            ProgressBar progress ("render");
+            output = host.renderAligned (audio.samples, [&progress] (double f) { progress.update (f); });
+        }
+        writeAudioFile (*request.out, output, audio.sampleRate, request.format);
+        rendered = PickRender { *request.out, measureIntegratedLoudness (output, audio.sampleRate),
+                                amplitudeToDb (measureTruePeak (output.getArrayOfReadPointers(), output.getNumChannels(),
+                                                                output.getNumSamples())) };
+    }
+
+    if (json)
+    {
+        juce::Array<juce::var> picks;
+        int number = 1;
+        for (const auto& pick : processor.picks)
+            picks.add (JsonObject()
+                           .set ("number", number++)
+                           .set ("name", pick.name)
+                           .set ("description", pick.description)
+                           .set ("push", jsonNumber (pick.values[pPush], 2))
+                           .set ("landedLufs", jsonNumber (pick.landedLufs, 2))
+                           .set ("asLoudAsItGoes", pick.values[pPush] >= asLoudAsItGoesPush)
+                           .set ("values", valuesObject (pick))
+                           .toVar());
+
+        JsonObject result;
+        result.set ("command", "listen")
+            .set ("input", in.getFullPathName())
+            .set ("heardLufs", jsonNumber (processor.heardLufs, 2))
+            .set ("atSeconds", jsonNumber (start / audio.sampleRate, 3))
+            .set ("targetLufs", processor.getTargetLufs())
+            .set ("locks", lockNames (processor.getTabLocks()))
+            .set ("buildSeconds", jsonNumber (outcome.buildSeconds, 3))
+            .set ("workers", workers)
+            .set ("status", status)
+            .set ("picks", picks);
+        if (rendered)
+            result.set ("pick", *request.pick)
+                .set ("preset", processor.getCurrentPresetName())
+                .set ("output", rendered->file.getFullPathName())
+                .set ("outputLufs", jsonNumber (rendered->outputLufs))
+                .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
+        printJson (result.toVar());
+        return outcome.picksBuilt ? 0 : 1;
+    }
+
+    Report report ("Aurvel listen");
+    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", "
+                             + audio.formatName + ")");
+    report.add ("heard", "6.00 s from " + juce::String (start / audio.sampleRate, 2) + " s"
+                             + (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)"))
+                             + ", " + juce::String (processor.heardLufs, 1) + " LUFS");
+    report.add ("target", juce::String (processor.getTargetLufs(), 0) + " LUFS");
+    report.add ("locks", lockNames (processor.getTabLocks()));
+    if (outcome.picksBuilt)
+        report.add ("build", juce::String (outcome.buildSeconds, 2) + " s on " + juce::String (workers)
+                                 + (workers == 1 ? " worker" : " workers"));
+    for (const auto& a : applied)
+        if (a.adjustment.isNotEmpty())
+            report.add ("note", a.adjustment);
+    report.print();
+
+    if (! outcome.picksBuilt)
+    {
+        std::cerr << "aurvel-cli listen: " << status << "\n";
+        return 1;
+    }
+
+    int nameWidth = 4;
+    for (const auto& pick : processor.picks)
+        nameWidth = std::max (nameWidth, pick.name.length());
+
+    std::cout << "\n   #  " << juce::String ("PICK").paddedRight (' ', nameWidth) << "  PUSH  LANDS AT\n";
+    int number = 1;
+    for (const auto& pick : processor.picks)
+    {
+        juce::String line;
+        line << juce::String (number++).paddedLeft (' ', 4) << "  " << pick.name.paddedRight (' ', nameWidth) << "  "
+             << (juce::String (roundedPush (pick)) + "%").paddedLeft (' ', 4) << "  "
+             << (juce::String (pick.landedLufs, 0) + " LUFS").paddedRight (' ', 9) << "  " << pick.description;
+        if (pick.values[pPush] >= asLoudAsItGoesPush)
+            line << " (AS LOUD AS IT GOES)";
+        std::cout << line << "\n";
+    }
+    std::cout << "\n  " << status << "\n";
+
+    if (rendered)
+        std::cout << "\n  " << processor.getCurrentPresetName() << " over the whole song: "
+                  << rendered->file.getFullPathName() << "\n  " << juce::String (rendered->outputLufs, 1)
+                  << " LUFS integrated, " << juce::String (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
+    std::cout << std::flush;
+    return 0;
+}
+
+} // namespace aurvel::cli

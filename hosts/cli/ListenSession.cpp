@@ -1,0 +1,61 @@
+#include "ListenSession.h"
+
+#include "CliError.h"
+
+#include <listen/StatusLine.h>
+
+namespace aurvel::cli
+{
+namespace
+{
+// A build renders about 110 six-second trials; even a slow machine finishes in well under this.
+constexpr double longestBuildSeconds = 600.0;
+} // namespace
+
+int listenCaptureFrames (double sampleRate)
+{
+    return (int) (6.0 * sampleRate);
+}
+
+ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& host,
+                                      const juce::AudioBuffer<float>& song, int startSample)
+{
+    processor.requestListen();
+
+    // The capture starts with the first block after the request and takes exactly its capacity, however the
+    // blocks are cut; whole blocks past it keep the processor running as a playing host would.
+    const int frames = listenCaptureFrames (host.getSampleRate());
+    host.process (song, startSample, frames, {});
+
+    auto& chain = processor.getChain();
+    if (chain.capture.capturing.load() || chain.capture.startRequested.load())
+        throw CliError ("the capture did not fill; the processor took fewer frames than it asked for");
+
+    ListenOutcome outcome;
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    auto& pump = host.getMessagePump();
+
+    // The processor's own timer may take a step too while the loop services the messages; both run on this thread.
+    for (;;)
+    {
+        processor.updateListen();
+
+        if (! processor.building.load() && ! chain.captureDone.load())
+        {
+            outcome.picksBuilt = ! processor.picks.empty() && processor.currentPick >= 0;
+            if (outcome.picksBuilt || processor.statusText != juce::String (statusTexts::building))
+                break;
+        }
+
+        if ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 > longestBuildSeconds)
+            throw CliError ("the picks were not built within " + std::to_string ((int) longestBuildSeconds) + " s");
+
+        pump.serviceNow();
+        juce::Thread::sleep (5);
+    }
+
+    outcome.buildSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    return outcome;
+}
+
+} // namespace aurvel::cli

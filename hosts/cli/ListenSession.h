@@ -1,0 +1,25 @@
+#pragma once
+
+// LISTEN through the processor's own path, as a user runs it in a host: requestListen, six
+// seconds of the song through processBlock (which fills the capture), then the timer's
+// updateListen until the background build has loaded the first pick.
+
+#include "OfflineHost.h"
+
+namespace aurvel::cli
+{
+
+struct ListenOutcome
+{
+    bool picksBuilt = false;
+    double buildSeconds = 0.0; // from the capture being full to the first pick loaded
+};
+
+// Plays the song from startSample (six seconds must follow) and waits for the build.
+ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& host,
+                                      const juce::AudioBuffer<float>& song, int startSample);
+
+// Frames LISTEN captures at this rate.
+int listenCaptureFrames (double sampleRate);
+
+} // namespace aurvel::cli

@@ -1,0 +1,67 @@
+// aurvel-cli save-preset NAME: saves settings as a user preset file, the one every Aurvel lists.
+
+#include "CliError.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "JsonOutput.h"
+#include "ParameterSettings.h"
+#include "ProcessorSetup.h"
+#include "Report.h"
+
+#include <core/UserPresets.h>
+
+namespace aurvel::cli
+{
+
+int runSavePreset (const Arguments& arguments)
+{
+    auto options = processorSetupOptions();
+    options.push_back ({ "json", false });
+    const CommandLine commandLine (arguments, options);
+    commandLine.requirePositionals (
+        1, "aurvel-cli save-preset NAME [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
+           "[--set ID=VALUE]... [--json]");
+
+    const juce::String typed (commandLine.getPositionals()[0]);
+    const juce::String name = makeUserPresetName (typed);
+    if (name.isEmpty())
+        throw usageError ("\"" + typed.toStdString() + "\" leaves no name once spaces and signs a file name cannot "
+                          "hold are taken out");
+    const ProcessorSetup setup = parseProcessorSetup (commandLine);
+
+    AurvelProcessor processor;
+    const auto applied = applyProcessorSetup (processor, setup);
+    const juce::File file = getUserPresetFolder().getChildFile (name + ".aurvel");
+    if (! saveUserPreset (processor, typed))
+        throw CliError ("could not write \"" + file.getFullPathName().toStdString() + "\"");
+
+    if (commandLine.has ("json"))
+    {
+        JsonObject settings;
+        const auto values = currentRawValues (processor);
+        for (int i = 0; i < numParameters; ++i)
+            settings.set (parameterIds[(size_t) i], jsonNumber (values[(size_t) i], 4));
+        printJson (JsonObject()
+                       .set ("command", "save-preset")
+                       .set ("name", name)
+                       .set ("file", file.getFullPathName())
+                       .set ("settings", settings.toVar())
+                       .toVar());
+        return 0;
+    }
+
+    Report report ("Aurvel save-preset");
+    report.add ("name", name);
+    report.add ("file", file.getFullPathName());
+    juce::StringArray parts;
+    for (int i = 0; i < numParameters; ++i)
+        parts.add (juce::String (parameterIds[(size_t) i]) + " " + describeCurrentValue (processor, i));
+    report.add ("settings", parts.joinIntoString (", "));
+    for (const auto& a : applied)
+        if (a.adjustment.isNotEmpty())
+            report.add ("note", a.adjustment);
+    report.print();
+    return 0;
+}
+
+} // namespace aurvel::cli
