@@ -22,6 +22,61 @@ void BandSplit::prepare (double sampleRate) noexcept
     allPass4k = make (ButterworthKind::allPass, 4000.0);
 }
 
+void BandSplit::process (const StereoDouble* in, Bands* out, int numSamples) noexcept
+{
+    // The 120 Hz split and the low band's all-passes; the rest of the signal waits in lowMid.
+    {
+        const StereoCoefficients lp = lowPass120, hp = highPass120, ap4 = allPass4k, ap1 = allPass1k;
+        StereoBiquadState lpA = lowPass120A, lpB = lowPass120B, hpA = highPass120A, hpB = highPass120B;
+        StereoBiquadState low4 = lowAllPass4k, low1 = lowAllPass1k;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const StereoDouble s = in[i];
+            out[i].low = processBiquad (ap1, low1, processBiquad (ap4, low4, processBiquad (lp, lpB, processBiquad (lp, lpA, s))));
+            out[i].lowMid = processBiquad (hp, hpB, processBiquad (hp, hpA, s));
+        }
+        lowPass120A = lpA;
+        lowPass120B = lpB;
+        highPass120A = hpA;
+        highPass120B = hpB;
+        lowAllPass4k = low4;
+        lowAllPass1k = low1;
+    }
+
+    // The 4 kHz split of that rest; the part below 4 kHz waits in highMid.
+    {
+        const StereoCoefficients lp = lowPass4k, hp = highPass4k, ap1 = allPass1k;
+        StereoBiquadState lpA = lowPass4kA, lpB = lowPass4kB, hpA = highPass4kA, hpB = highPass4kB, high1 = highAllPass1k;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const StereoDouble r = out[i].lowMid;
+            out[i].highMid = processBiquad (lp, lpB, processBiquad (lp, lpA, r));
+            out[i].high = processBiquad (ap1, high1, processBiquad (hp, hpB, processBiquad (hp, hpA, r)));
+        }
+        lowPass4kA = lpA;
+        lowPass4kB = lpB;
+        highPass4kA = hpA;
+        highPass4kB = hpB;
+        highAllPass1k = high1;
+    }
+
+    // The 1 kHz split of the middle.
+    {
+        const StereoCoefficients lp = lowPass1k, hp = highPass1k;
+        StereoBiquadState lpA = lowPass1kA, lpB = lowPass1kB, hpA = highPass1kA, hpB = highPass1kB;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const StereoDouble m = out[i].highMid;
+            out[i].lowMid = processBiquad (lp, lpB, processBiquad (lp, lpA, m));
+            out[i].highMid = processBiquad (hp, hpB, processBiquad (hp, hpA, m));
+        }
+        lowPass1kA = lpA;
+        lowPass1kB = lpB;
+        highPass1kA = hpA;
+        highPass1kB = hpB;
+    }
+}
+
 void BandSplit::reset() noexcept
 {
     for (auto* s : { &lowPass120A, &lowPass120B, &highPass120A, &highPass120B, &lowPass4kA, &lowPass4kB,

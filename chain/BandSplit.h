@@ -36,6 +36,10 @@ public:
         return b;
     }
 
+    // The same split over a run of samples, crossover by crossover, with the states held in
+    // locals so that they can stay in registers; bit for bit the same as sample by sample.
+    void process (const StereoDouble* in, Bands* out, int numSamples) noexcept;
+
     // The plain sum of the bands before glue and width, in band order.
     static StereoDouble sum (const Bands& b) noexcept
     {

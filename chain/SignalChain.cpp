@@ -143,40 +143,62 @@ void SignalChain::process (float* const* channelData, int numChannelsIn, int num
         }
 
         for (int offset = 0; offset < numSamples; offset += chunkLength)
-            processChunk (channelData, offset, count, std::min (chunkLength, numSamples - offset), amounts);
+        {
+            const int length = std::min (chunkLength, numSamples - offset);
+            if (count == 2)
+                processChunk<2> (channelData, offset, length, amounts);
+            else
+                processChunk<1> (channelData, offset, length, amounts);
+        }
     }
 
     for (int g = 0; g < Glue::numBands; ++g)
         meters.glueReductionDb[g].exchange (glue.getReductionDb (g));
 }
 
-void SignalChain::processChunk (float* const* channelData, int offset, int count, int length, const BlockAmounts& amounts) noexcept
+double SignalChain::gainToLinear (double gainDb) noexcept
 {
-    const bool stereo = count == 2;
+    // The gain only changes while it glides, so the exponential is skipped once it settles.
+    if (gainDb != lastGainDb)
+    {
+        lastGainDb = gainDb;
+        lastGainLinear = std::exp (gainDb * 0.11512925464970229);
+    }
+    return lastGainLinear;
+}
+
+template <int numProcessed>
+void SignalChain::processChunk (float* const* channelData, int offset, int length, const BlockAmounts& amounts) noexcept
+{
+    constexpr bool stereo = numProcessed == 2;
     auto& k = scratch;
 
     // Smoothing, and the EQ's 32-sample step at the chunk's first sample.
-    const bool settled = smoothed.isSettled (amounts);
-    for (int i = 0; i < length; ++i)
+    if (smoothed.isSettled (amounts))
     {
-        if (! settled)
-            smoothed.step (amounts, smoothingCoeff);
-        // The gain only changes while it glides, so the exponential is skipped once it settles.
-        if (smoothed.gainDb != lastGainDb)
-        {
-            lastGainDb = smoothed.gainDb;
-            lastGainLinear = std::exp (lastGainDb * 0.11512925464970229);
-        }
-        k.gainLinear[i] = lastGainLinear;
-        k.engage[i] = smoothed.engage;
-        k.mix[i] = smoothed.mix;
-        k.punch[i] = smoothed.punch;
+        std::fill_n (k.gainLinear, length, gainToLinear (smoothed.gainDb));
+        std::fill_n (k.engage, length, smoothed.engage);
+        std::fill_n (k.mix, length, smoothed.mix);
+        std::fill_n (k.punch, length, smoothed.punch);
         for (int w = 0; w < 4; ++w)
-            k.widths[i][w] = smoothed.widths[w];
+            std::fill_n (k.widths[w], length, smoothed.widths[w]);
+    }
+    else
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            smoothed.step (amounts, smoothingCoeff);
+            k.gainLinear[i] = gainToLinear (smoothed.gainDb);
+            k.engage[i] = smoothed.engage;
+            k.mix[i] = smoothed.mix;
+            k.punch[i] = smoothed.punch;
+            for (int w = 0; w < 4; ++w)
+                k.widths[w][i] = smoothed.widths[w];
+        }
     }
     toneEq.update (amounts.eqTargetDb);
 
-    // Scrubbed input, the capture, and the tone EQ.
+    // Scrubbed input and the capture; the second lane stays silent for a mono chain.
     for (int i = 0; i < length; ++i)
     {
         const float left = finiteOrZero (channelData[0][offset + i]);
@@ -195,23 +217,24 @@ void SignalChain::processChunk (float* const* channelData, int offset, int count
             advanceCapture();
         }
     }
+
+    // Tone EQ, then punch: one gain from the loudest channel.
     for (int i = 0; i < length; ++i)
         k.signal[i] = toneEq.process (k.dry[i]);
-
-    // Punch: one gain from the loudest channel.
     for (int i = 0; i < length; ++i)
         k.signal[i] = k.signal[i] * StereoDouble (punch.process (k.signal[i].abs().maxLane(), k.punch[i], tuning.punchDepth));
 
     // Band split, glue, width.
+    bandSplit.process (k.signal, k.bands, length);
     for (int i = 0; i < length; ++i)
-    {
-        k.bands[i] = bandSplit.process (k.signal[i]);
         k.reference[i] = BandSplit::sum (k.bands[i]);
-    }
     for (int i = 0; i < length; ++i)
         glue.process (k.bands[i]);
     for (int i = 0; i < length; ++i)
-        k.signal[i] = Width::process (k.bands[i], k.widths[i], stereo);
+    {
+        const double widths[4] = { k.widths[0][i], k.widths[1][i], k.widths[2][i], k.widths[3][i] };
+        k.signal[i] = Width::process (k.bands[i], widths, stereo);
+    }
 
     // Drive, soft clip, mix, and the engage crossfade into the limiter.
     for (int i = 0; i < length; ++i)
@@ -224,7 +247,7 @@ void SignalChain::processChunk (float* const* channelData, int offset, int count
     for (int i = 0; i < length; ++i)
     {
         const std::int64_t counter = sampleCounter + i;
-        for (int ch = 0; ch < count; ++ch)
+        for (int ch = 0; ch < numProcessed; ++ch)
         {
             const double out = withinFloatRange (k.signal[i].lane (ch));
             delayLines.write (counter, ch, (float) out, (float) k.dry[i].lane (ch));
@@ -236,12 +259,12 @@ void SignalChain::processChunk (float* const* channelData, int offset, int count
         k.limiterGain[i] = limiterGain;
 
         const std::int64_t readAt = counter - latency;
-        k.processed[i][1] = k.delayedDry[i][1] = 0.0f;
-        for (int ch = 0; ch < count; ++ch)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const float dry = delayLines.dryAt (readAt, ch);
+            const bool used = ch < numProcessed;
+            const float dry = used ? delayLines.dryAt (readAt, ch) : 0.0f;
             k.delayedDry[i][ch] = dry;
-            k.processed[i][ch] = bypassed ? dry : (float) (limiterGain * (double) delayLines.wetAt (readAt, ch));
+            k.processed[i][ch] = ! used ? 0.0f : bypassed ? dry : (float) (limiterGain * (double) delayLines.wetAt (readAt, ch));
         }
     }
 
@@ -254,17 +277,24 @@ void SignalChain::processChunk (float* const* channelData, int offset, int count
         loudness.advance (meters);
     }
 
-    // What the host hears, and the max-hold meters.
+    // What the host hears; AURVEL at rest plays the processed output as it is.
+    const bool hearAtRest = amounts.hearMode != Before && amounts.hearMode != SameLoud
+                         && hear.getBeforeMix() == 0.0 && hear.getMatchGain() == 1.0;
     for (int i = 0; i < length; ++i)
     {
-        hear.step (amounts.hearMode, k.matchDb[i], smoothingCoeff);
-        float outputPeak = 0.0f;
-        for (int ch = 0; ch < count; ++ch)
-        {
-            channelData[ch][offset + i] = hear.heard (k.processed[i][ch], k.delayedDry[i][ch]);
-            outputPeak = std::max (outputPeak, std::abs (k.processed[i][ch]));
-        }
+        if (! hearAtRest)
+            hear.step (amounts.hearMode, k.matchDb[i], smoothingCoeff);
+        for (int ch = 0; ch < numProcessed; ++ch)
+            channelData[ch][offset + i] = hearAtRest ? k.processed[i][ch] : hear.heard (k.processed[i][ch], k.delayedDry[i][ch]);
+    }
+
+    // The max-hold meters.
+    for (int i = 0; i < length; ++i)
+    {
         reductionMeter.publish (meters.limiterReductionDb, k.limiterGain[i]);
+        float outputPeak = std::abs (k.processed[i][0]);
+        if (stereo)
+            outputPeak = std::max (outputPeak, std::abs (k.processed[i][1]));
         raiseMaxHold (meters.outputPeak, outputPeak);
     }
 

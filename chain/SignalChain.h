@@ -50,7 +50,9 @@ public:
 private:
     void startCaptureIfRequested() noexcept;
     void advanceCapture() noexcept;
-    void processChunk (float* const* channelData, int offset, int count, int length, const BlockAmounts& amounts) noexcept;
+    double gainToLinear (double gainDb) noexcept;
+    template <int numProcessed>
+    void processChunk (float* const* channelData, int offset, int length, const BlockAmounts& amounts) noexcept;
 
     // The EQ steps every 32 samples from the block start, so the block is run in chunks of
     // that length, stage by stage: the same arithmetic per sample, in loops the CPU can overlap.
@@ -62,7 +64,7 @@ private:
         double engage[chunkLength];
         double mix[chunkLength];
         double punch[chunkLength];
-        double widths[chunkLength][4];
+        double widths[4][chunkLength];
         StereoDouble dry[chunkLength];
         StereoDouble signal[chunkLength];
         StereoDouble reference[chunkLength];
