@@ -116,15 +116,20 @@ timeout 60 "$harness/scan.sh" "$bundle" --expect classes=1 --expect name=Aurvel 
     --expect midi-in=0 --expect midi-out=0 >"$scan_log" 2>&1
 scan_rc=$?
 
+# Ardour resets the plug-in when an export starts and runs it over one latency of silence before the
+# range; the glue's millisecond peak windows count from that reset, so the command line gets the same
+# silence in front of the same input to start its render the same way.
 cli_outputs=()
 cli_render() { # cli_render NAME ARGS...: the command line's render of the 48 kHz stimulus
     local name="$1"
     shift
-    if "$cli" render "$s48" "$work/cli-$name.wav" --bits 32f "$@" >"$work/cli-$name.log" 2>&1; then
+    if "$cli" render "$work/stimulus-48000-padded.wav" "$work/cli-$name.wav" --bits 32f "$@" \
+        >"$work/cli-$name.log" 2>&1; then
         cli_outputs+=("$name")
     fi
 }
 if [ -n "$cli" ]; then
+    "$wavcheck" pad "$s48" "$work/stimulus-48000-padded.wav" 88 || die "could not write the padded stimulus"
     cli_render default
     cli_render program4 --program 4
     cli_render settings "${cli_settings[@]}"
@@ -176,6 +181,19 @@ check_lag() { # check_lag NAME: each output channel lines up with its own input 
     done
 }
 
+# Processing reshapes a click (at push 100 its largest swing comes a sample after its start), so
+# the harness's correlation lag says little there; instead the output must start exactly where
+# each input click starts. The harness's lag is shown for reference.
+check_onset() { # check_onset NAME INPUT
+    local out
+    if out="$("$wavcheck" onset "$2" "$work/$1.wav" 2>&1)"; then
+        ok "$1: the export starts with each input click ($(printf '%s' "$out" | tr '\n' ';' | sed 's/;$//'))"
+    else
+        fail "$1: the export does not start with the input clicks: $(printf '%s' "$out" | tr '\n' ';')"
+    fi
+    grep -E '^out [LR]:' "$work/$1.log" | sed 's/^/    harness: /'
+}
+
 check_state_values() { # check_state_values NAME KEY ID=VALUE...: plain values in the plug-in's state XML
     local name="$1" key="$2" pair id want got xml
     shift 2
@@ -200,7 +218,7 @@ check_equal() { # check_equal NAME REFERENCE TEST WHAT: sample for sample, at la
 }
 
 check_like_cli() { # check_like_cli NAME: the export matches the command line's render to 1e-6
-    local out rc
+    local out
     case " ${cli_outputs[*]} " in
         *" $1 "*) ;;
         *)
@@ -215,9 +233,7 @@ check_like_cli() { # check_like_cli NAME: the export matches the command line's 
             return
             ;;
     esac
-    out="$("$wavcheck" compare "$work/cli-$1.wav" "$work/$1.wav" --max-lag 512 --tolerance 1e-6 2>&1)"
-    rc=$?
-    if [ "$rc" = 0 ] && [ "${out%% *}" = "lag=0" ]; then
+    if out="$("$wavcheck" compare "$work/$1.wav" "$work/cli-$1.wav" --lag 88 --tolerance 1e-6 2>&1)"; then
         ok "$1: Ardour's export matches aurvel-cli render ($out)"
     else
         fail "$1: Ardour's export against aurvel-cli render: $out"
@@ -226,12 +242,12 @@ check_like_cli() { # check_like_cli NAME: the export matches the command line's 
 
 if harness_passed default; then
     check_latency default 88
-    check_lag default
+    check_onset default "$s48"
     check_like_cli default
 fi
 
 if harness_passed program4; then
-    check_lag program4
+    check_onset program4 "$s48"
     check_state_values program4 "plugin state" push=170.0 glue=3.0 drive=20.0 low=0.0 mix=100.0
     if grep -q '^plugin state: .*preset="RAP LOUD" program="4"' "$work/program4.log"; then
         ok "program4: the plug-in reports preset \"RAP LOUD\", program 4"
@@ -242,7 +258,7 @@ if harness_passed program4; then
 fi
 
 if harness_passed settings; then
-    check_lag settings
+    check_onset settings "$s48"
     check_state_values settings "plugin state" push=120.0 low=3.0 presence=-1.2 punch=40.0 glue=0.0 drive=25.0 \
         ceiling=-1.5 mix=80.0 whigh=120.0
     check_like_cli settings
@@ -250,12 +266,12 @@ fi
 
 if harness_passed rate44100; then
     check_latency rate44100 82
-    check_lag rate44100
+    check_onset rate44100 "$work/stimulus-44100.wav"
 fi
 
 if harness_passed rate96000; then
     check_latency rate96000 160
-    check_lag rate96000
+    check_onset rate96000 "$work/stimulus-96000.wav"
 fi
 
 if harness_passed bypass; then

@@ -1,12 +1,18 @@
 // Command-line front of the WAV helpers, for the scripts that run the plug-in in Ardour:
 //   aurvel-wavcheck stimulus OUT.wav RATE
+//   aurvel-wavcheck pad IN.wav OUT.wav FRAMES
 //   aurvel-wavcheck compare REFERENCE.wav TEST.wav [--lag N | --max-lag N] [--tolerance T]
+//   aurvel-wavcheck onset INPUT.wav OUTPUT.wav
 // compare prints "lag=N largest-difference=X frames=N" and exits 1 when the difference exceeds T.
+// onset prints, per channel, where the input's first click and the output's first sound start,
+// and exits 1 unless they start at the same frame.
 
 #include "Stimulus.h"
 #include "WavCompare.h"
 #include "WavFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +23,9 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: aurvel-wavcheck stimulus OUT.wav RATE\n"
-                          "       aurvel-wavcheck compare REFERENCE.wav TEST.wav [--lag N | --max-lag N] [--tolerance T]\n");
+                          "       aurvel-wavcheck pad IN.wav OUT.wav FRAMES\n"
+                          "       aurvel-wavcheck compare REFERENCE.wav TEST.wav [--lag N | --max-lag N] [--tolerance T]\n"
+                          "       aurvel-wavcheck onset INPUT.wav OUTPUT.wav\n");
     return 2;
 }
 
@@ -35,6 +43,65 @@ int stimulus (int argc, char** argv)
         return 2;
     }
     return 0;
+}
+
+bool readBoth (const char* first, const char* second, aurvel::wav::Audio& a, aurvel::wav::Audio& b)
+{
+    std::string error;
+    if (! aurvel::wav::read (first, a, error) || ! aurvel::wav::read (second, b, error))
+    {
+        std::fprintf (stderr, "error: %s\n", error.c_str());
+        return false;
+    }
+    if (a.sampleRate != b.sampleRate || a.numChannels() != b.numChannels())
+    {
+        std::fprintf (stderr, "error: %d Hz, %d channels against %d Hz, %d channels\n", a.sampleRate, a.numChannels(),
+                      b.sampleRate, b.numChannels());
+        return false;
+    }
+    return true;
+}
+
+int pad (int argc, char** argv)
+{
+    if (argc != 5)
+        return usage();
+    aurvel::wav::Audio audio;
+    std::string error;
+    if (! aurvel::wav::read (argv[2], audio, error)
+        || ! aurvel::wav::write (argv[3], aurvel::wav::withLeadingSilence (audio, std::atol (argv[4])), error))
+    {
+        std::fprintf (stderr, "error: %s\n", error.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+// The input's first click is its first sample above a tenth of its peak; anything the output holds
+// before it counts as sound, down to 1e-4, but only from 64 frames before the click on, so that
+// what a previous click left behind on another channel does not count.
+int onsetCommand (int argc, char** argv)
+{
+    if (argc != 4)
+        return usage();
+    aurvel::wav::Audio input, output;
+    if (! readBoth (argv[2], argv[3], input, output))
+        return 2;
+
+    bool aligned = true;
+    for (int c = 0; c < input.numChannels(); ++c)
+    {
+        const auto& x = input.channels[(size_t) c];
+        float peak = 0.0f;
+        for (float v : x)
+            peak = std::max (peak, std::abs (v));
+        const long click = aurvel::wav::onset (x, 0, 0.1f * peak);
+        const long sound = click < 0 ? -1 : aurvel::wav::onset (output.channels[(size_t) c], click - 64, 1.0e-4f);
+        std::printf ("channel %d: click at %ld, output starts at %ld, delay=%ld\n", c, click, sound,
+                     click < 0 || sound < 0 ? 0L : sound - click);
+        aligned = aligned && click >= 0 && sound == click;
+    }
+    return aligned ? 0 : 1;
 }
 
 int compare (int argc, char** argv)
@@ -63,18 +130,8 @@ int compare (int argc, char** argv)
     }
 
     aurvel::wav::Audio reference, test;
-    std::string error;
-    if (! aurvel::wav::read (argv[2], reference, error) || ! aurvel::wav::read (argv[3], test, error))
-    {
-        std::fprintf (stderr, "error: %s\n", error.c_str());
+    if (! readBoth (argv[2], argv[3], reference, test))
         return 2;
-    }
-    if (reference.sampleRate != test.sampleRate || reference.numChannels() != test.numChannels())
-    {
-        std::fprintf (stderr, "error: %d Hz, %d channels against %d Hz, %d channels\n", reference.sampleRate,
-                      reference.numChannels(), test.sampleRate, test.numChannels());
-        return 2;
-    }
 
     if (! fixedLag)
         lag = aurvel::wav::bestLag (reference, test, maxLag);
@@ -92,7 +149,11 @@ int main (int argc, char** argv)
 {
     if (argc >= 2 && std::string (argv[1]) == "stimulus")
         return stimulus (argc, argv);
+    if (argc >= 2 && std::string (argv[1]) == "pad")
+        return pad (argc, argv);
     if (argc >= 2 && std::string (argv[1]) == "compare")
         return compare (argc, argv);
+    if (argc >= 2 && std::string (argv[1]) == "onset")
+        return onsetCommand (argc, argv);
     return usage();
 }

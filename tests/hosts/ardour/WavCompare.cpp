@@ -50,4 +50,20 @@ Comparison compareAt (const Audio& reference, const Audio& test, int lag)
     return result;
 }
 
+long onset (const std::vector<float>& channel, long from, float threshold)
+{
+    for (long i = std::max (0L, from); i < (long) channel.size(); ++i)
+        if (std::abs (channel[(size_t) i]) > threshold)
+            return i;
+    return -1;
+}
+
+Audio withLeadingSilence (const Audio& audio, long frames)
+{
+    Audio padded = audio;
+    for (auto& ch : padded.channels)
+        ch.insert (ch.begin(), (size_t) frames, 0.0f);
+    return padded;
+}
+
 } // namespace aurvel::wav

@@ -19,4 +19,10 @@ int bestLag (const Audio& reference, const Audio& test, int maxLag);
 
 Comparison compareAt (const Audio& reference, const Audio& test, int lag);
 
+// Where a channel first rises above the threshold, searching from a frame on; -1 when it never does.
+long onset (const std::vector<float>& channel, long from, float threshold);
+
+// The audio with this many frames of silence in front.
+Audio withLeadingSilence (const Audio& audio, long frames);
+
 } // namespace aurvel::wav

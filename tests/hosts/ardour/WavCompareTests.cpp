@@ -53,6 +53,19 @@ TEST (WavCompare, FindsTheLagAndTheLargestDifference)
     }
 }
 
+TEST (WavCompare, OnsetIsTheFirstSampleAboveTheThreshold)
+{
+    const Audio reference = makeStimulus (48000);
+    const Audio late = withLeadingSilence (reference, 88);
+    EXPECT_EQ (late.numFrames(), reference.numFrames() + 88);
+
+    EXPECT_EQ (onset (reference.channels[0], 0, 0.05f), 24000);
+    EXPECT_EQ (onset (reference.channels[1], 0, 0.05f), 28800);
+    EXPECT_EQ (onset (late.channels[0], 0, 0.05f), 24088);
+    EXPECT_EQ (onset (late.channels[1], 28800 - 64, 1e-4f), 28888);
+    EXPECT_EQ (onset (std::vector<float> (100, 0.0f), 0, 1e-4f), -1);
+}
+
 TEST (WavCompare, WrittenFloatFileReadsBackBitForBit)
 {
     const Audio reference = makeStimulus (44100);
