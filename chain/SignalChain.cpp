@@ -10,8 +10,6 @@ namespace aurvel
 {
 namespace
 {
-constexpr int eqUpdateInterval = 32;
-
 // Below 8 kHz the K-weighting and the splits have no room under Nyquist; a rate that is
 // no rate at all would divide by zero in every time constant.
 double usableSampleRate (double rate) noexcept

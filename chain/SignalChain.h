@@ -84,13 +84,14 @@ private:
     std::int64_t sampleCounter = 0;
     double smoothingCoeff = 0.0;
 
-    DelayLines delayLines;
-    TruePeakLimiter limiter;
+    // The stages, in signal order; Width has no state of its own.
     ToneEq toneEq;
     Punch punch;
     BandSplit bandSplit;
     Glue glue;
     DriveClipMix driveClipMix;
+    DelayLines delayLines;
+    TruePeakLimiter limiter;
     OutputLoudness loudness;
     HearMonitor hear;
 
