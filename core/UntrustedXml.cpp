@@ -40,6 +40,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
     if (text.getNumBytesAsUTF8() > (size_t) maxUntrustedXmlBytes || ! hasFewEnoughTags (text)
         || text.contains ("<!DOCTYPE"))
         return {};
+
+    // The parser accepts text that stops inside the root's opening tag as an empty root, which
+    // would reset every parameter; a whole document ends with a tag's closing bracket.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
     return juce::XmlDocument (text).getDocumentElement();
 }
 

@@ -15,7 +15,8 @@ constexpr int maxUntrustedXmlBytes = 64 * 1024;
 constexpr int maxUntrustedXmlTags = 512;
 
 // The document element, or nothing when the text is too long, has too many tags, carries a
-// document type declaration (whose entities the parser expands without limit) or is not XML.
+// document type declaration (whose entities the parser expands without limit), does not end
+// with its root's closing tag, or is not XML.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
 // Reads the framework's byte wrapping of XML ("VC2!", length, UTF-8 text) as getXmlFromBinary
