@@ -68,9 +68,9 @@ void AurvelProcessor::updateListen()
 
     auto& capture = chain.capture;
 
-    if (! building.load() && chain.captureDone.exchange (false))
+    if (!building.load() && chain.captureDone.exchange (false))
     {
-        const float* buffers[2] = { capture.buffers[0].data(), capture.buffers[1].data() };
+        const float* buffers[2] = {capture.buffers[0].data(), capture.buffers[1].data()};
         heardLufs = measureLoudness (buffers, chain.getNumChannels(), capture.capacity, chain.getSampleRate());
 
         if (heardLufs < quietestListenLufs)

@@ -22,7 +22,7 @@ RadixTwoFft::RadixTwoFft (int fftSize) : size (fftSize), bitReversed ((size_t) f
 
     const double step = -2.0 * 3.14159265358979323846 / size;
     for (int k = 0; k < size / 2; ++k)
-        twiddles[(size_t) k] = { std::cos (step * k), std::sin (step * k) };
+        twiddles[(size_t) k] = {std::cos (step * k), std::sin (step * k)};
 }
 
 void RadixTwoFft::forward (std::complex<double>* data) const noexcept
@@ -56,7 +56,7 @@ void RadixTwoFft::transform (std::complex<double>* data, bool conjugateTwiddles)
                 const double wi = conjugateTwiddles ? -w.imag() : w.imag();
                 const auto x = data[start + k + half];
                 // Written out, because the library's complex product checks for infinities on every call.
-                const std::complex<double> odd { wr * x.real() - wi * x.imag(), wr * x.imag() + wi * x.real() };
+                const std::complex<double> odd{wr * x.real() - wi * x.imag(), wr * x.imag() + wi * x.real()};
                 const auto even = data[start + k];
                 data[start + k] = even + odd;
                 data[start + k + half] = even - odd;

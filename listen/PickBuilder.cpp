@@ -8,8 +8,7 @@ namespace aurvel
 {
 namespace
 {
-template <typename T>
-T limit (T value, T lowest, T highest) noexcept
+template <typename T> T limit (T value, T lowest, T highest) noexcept
 {
     return value < lowest ? lowest : std::min (value, highest);
 }
@@ -22,7 +21,7 @@ bool isLocked (int locks, Tab tab) noexcept
 
 std::array<float, numAnalysisBands> toneOffsetsDb (const SongProfile& profile) noexcept
 {
-    std::array<float, numAnalysisBands> offsets {};
+    std::array<float, numAnalysisBands> offsets{};
     for (int b = 0; b < numAnalysisBands; ++b)
     {
         const float lowest = b == numAnalysisBands - 1 ? -1.5f : -2.5f;
@@ -55,17 +54,17 @@ std::vector<Pick> makePicks (const SongProfile& profile, const FactoryPreset& sn
         pick.name = style.name;
         pick.description = style.description;
 
-        if (! isLocked (locks, tabEq))
+        if (!isLocked (locks, tabEq))
             for (int b = 0; b < numAnalysisBands; ++b)
                 pick.values[(size_t) (pLow + b)] = limit (toneOffsets[(size_t) b] + style.eqOffsetDb[b], -6.0f, 6.0f);
 
-        if (! isLocked (locks, tabPunch))
+        if (!isLocked (locks, tabPunch))
             pick.values[pPunch] = style.punch;
 
-        if (! isLocked (locks, tabGlue))
+        if (!isLocked (locks, tabGlue))
             pick.values[pGlue] = (float) style.glueMode;
 
-        if (! isLocked (locks, tabWidth))
+        if (!isLocked (locks, tabWidth))
         {
             // The bass goes mono as PUSH comes up.
             pick.values[pWidthLow] = 0.0f;
@@ -74,7 +73,7 @@ std::vector<Pick> makePicks (const SongProfile& profile, const FactoryPreset& sn
         }
 
         // Ceiling, limiter mode and mix stay the user's even with the LIMIT tab open.
-        if (! isLocked (locks, tabLimit))
+        if (!isLocked (locks, tabLimit))
             pick.values[pDrive] = style.drive;
 
         pick.landedLufs = limit (targetLufs + style.targetOffsetDb, -24.0, -6.0);

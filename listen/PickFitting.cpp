@@ -4,8 +4,8 @@
 #include "PickRender.h"
 
 #include <algorithm>
-#include <memory>
 #include <exception>
+#include <memory>
 
 namespace aurvel
 {
@@ -40,7 +40,7 @@ void fitWorker (FitWorkerTask* task)
     const std::unique_ptr<FitWorkerTask> owned (task);
     auto& picks = *task->picks;
 
-    while (! task->stop->load())
+    while (!task->stop->load())
     {
         const int i = task->nextPick->fetch_add (1);
         if (i >= (int) picks.size())
@@ -53,8 +53,8 @@ void fitWorker (FitWorkerTask* task)
 void fitPicks (std::vector<Pick>& picks, const PickJob& job, const std::atomic<bool>& stop, std::atomic<int>& fitted,
                int workerCount, const ThreadLauncher& launch)
 {
-    std::atomic<int> nextPick { 0 };
-    auto makeTask = [&] { return new FitWorkerTask { &stop, &fitted, &nextPick, &picks, &job }; };
+    std::atomic<int> nextPick{0};
+    auto makeTask = [&] { return new FitWorkerTask{&stop, &fitted, &nextPick, &picks, &job}; };
 
     std::vector<std::thread> workers;
     workers.reserve ((size_t) std::max (workerCount, 1));

@@ -53,15 +53,15 @@ double renderLoudness (const PickJob& job, const ChainSettings& settings, Render
     else
         scratch.channels[1].assign (job.capture[1].begin(), job.capture[1].begin() + length);
 
-    float* data[2] = { scratch.channels[0].data(), scratch.channels[1].data() };
+    float* data[2] = {scratch.channels[0].data(), scratch.channels[1].data()};
     for (int offset = 0; offset < length; offset += fittingBlockSize)
     {
-        float* block[2] = { data[0] + offset, data[1] + offset };
+        float* block[2] = {data[0] + offset, data[1] + offset};
         chain->process (block, channels, std::min (fittingBlockSize, length - offset), settings);
     }
 
     const int latency = std::min (chain->getLatencySamples(), length);
-    const float* measured[2] = { data[0] + latency, data[1] + latency };
+    const float* measured[2] = {data[0] + latency, data[1] + latency};
     return measureLoudness (measured, channels, length - latency, job.sampleRate);
 }
 

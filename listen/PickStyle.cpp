@@ -3,6 +3,8 @@
 namespace aurvel
 {
 
+// One row per style, laid out as the table it is.
+// clang-format off
 const std::array<PickStyle, numPickStyles> pickStyles { {
     { "BALANCED", "The tone set halfway to where finished songs sit. Nothing else added.",
       { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.0f, 2, { 0.0f, 0.0f, 0.0f }, 0.0f, 0.0 },
@@ -25,5 +27,6 @@ const std::array<PickStyle, numPickStyles> pickStyles { {
     { "OPEN", "3 dB under your target: light glue, more room to breathe.",
       { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 15.0f, 1, { 0.0f, 0.0f, 0.0f }, 0.0f, -3.0 },
 } };
+// clang-format on
 
 } // namespace aurvel

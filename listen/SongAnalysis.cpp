@@ -18,11 +18,11 @@ struct AnalysisBand
 };
 
 constexpr AnalysisBand analysisBands[numAnalysisBands] = {
-    { 45.0, 120.0, 3.0 },     // LOW
-    { 200.0, 450.0, 0.0 },    // LOW-MID
-    { 800.0, 1800.0, 0.0 },   // MID
-    { 2500.0, 6000.0, 0.0 },  // PRESENCE
-    { 8000.0, 15000.0, 1.0 }, // AIR
+    {45.0, 120.0, 3.0},     // LOW
+    {200.0, 450.0, 0.0},    // LOW-MID
+    {800.0, 1800.0, 0.0},   // MID
+    {2500.0, 6000.0, 0.0},  // PRESENCE
+    {8000.0, 15000.0, 1.0}, // AIR
 };
 
 BiquadCoefficients designWidthHighPass (double sampleRate) noexcept
@@ -62,7 +62,7 @@ std::vector<double> averagePowerSpectrum (const float* left, const float* right,
         {
             // The mid signal is formed in single precision, as the capture holds it.
             const float mid = (left[start + j] + right[start + j]) * 0.5f;
-            frame[(size_t) j] = { (double) mid * window[(size_t) j], 0.0 };
+            frame[(size_t) j] = {(double) mid * window[(size_t) j], 0.0};
         }
         fft.forward (frame.data());
         for (int k = 0; k <= n / 2; ++k)
@@ -84,7 +84,7 @@ double referenceTiltDb (double frequency) noexcept
 
 std::array<double, numAnalysisBands> bandLevelsDb (const std::vector<double>& power, double sampleRate)
 {
-    std::array<double, numAnalysisBands> levels {};
+    std::array<double, numAnalysisBands> levels{};
     const int lastBin = std::min (analysisFftSize / 2, (int) power.size() - 1);
 
     for (int b = 0; b < numAnalysisBands; ++b)
@@ -109,7 +109,7 @@ std::array<double, numAnalysisBands> bandLevelsDb (const std::vector<double>& po
 std::array<double, numAnalysisBands> toneDeviationsDb (const std::array<double, numAnalysisBands>& bandLevels) noexcept
 {
     const double midAverage = (bandLevels[1] + bandLevels[2] + bandLevels[3]) / 3.0;
-    std::array<double, numAnalysisBands> deviations {};
+    std::array<double, numAnalysisBands> deviations{};
     for (int b = 0; b < numAnalysisBands; ++b)
         deviations[(size_t) b] = bandLevels[(size_t) b] - midAverage - analysisBands[b].expectedExcessDb;
     return deviations;

@@ -12,9 +12,9 @@ constexpr int numAnalysisBands = 5;
 struct SongProfile
 {
     // LOW, LOW-MID, MID, PRESENCE, AIR after the reference tilt is taken out.
-    std::array<double, numAnalysisBands> bandLevelDb {};
+    std::array<double, numAnalysisBands> bandLevelDb{};
     // How far each band stands from where finished songs sit; positive means too much.
-    std::array<double, numAnalysisBands> toneDeviationDb {};
+    std::array<double, numAnalysisBands> toneDeviationDb{};
     // Side over mid energy above 120 Hz.
     double sideToMidDb = -12.0;
 };

@@ -29,7 +29,7 @@ std::vector<std::complex<double>> pseudoRandom (int n)
         state = state * 1103515245u + 12345u;
         const double re = (double) (state >> 16) / 32768.0 - 1.0;
         state = state * 1103515245u + 12345u;
-        v = { re, (double) (state >> 16) / 32768.0 - 1.0 };
+        v = {re, (double) (state >> 16) / 32768.0 - 1.0};
     }
     return x;
 }

@@ -44,7 +44,7 @@ TEST (ListenThreaded, ABuildFitsTenPicksAndLoadsTheFirst)
     EXPECT_EQ (processor.getCurrentPresetName(), "PICK 1 BALANCED");
 
     const int captured = (int) (6.0 * rate);
-    const float* channels[2] = { song.left.data(), song.right.data() };
+    const float* channels[2] = {song.left.data(), song.right.data()};
     EXPECT_DOUBLE_EQ (processor.heardLufs, measureLoudness (channels, 2, captured, rate));
     EXPECT_EQ (processor.statusText, formatPickReport (processor.heardLufs, 0, 10, processor.picks[0]));
     EXPECT_TRUE (processor.statusText.startsWith ("HEARD "));
@@ -66,7 +66,8 @@ TEST (ListenThreaded, ABuildFitsTenPicksAndLoadsTheFirst)
     }
 
     // The first pick is what now plays.
-    EXPECT_NEAR (processor.getParameterTree().getRawParameterValue ("push")->load(), processor.picks[0].values[pPush], 0.5f);
+    EXPECT_NEAR (processor.getParameterTree().getRawParameterValue ("push")->load(), processor.picks[0].values[pPush],
+                 0.5f);
 }
 
 TEST (ListenThreaded, JustAboveMinusFiftyLufsBuildsPicks)
@@ -110,7 +111,8 @@ TEST (ListenThreaded, RefusedWorkersLeaveTheFittingToTheBackgroundThread)
     AurvelProcessor processor;
     prepare (processor, rate);
     auto started = std::make_shared<std::atomic<int>> (0);
-    processor.listenThreadLauncher = [started] (std::function<void()> body) {
+    processor.listenThreadLauncher = [started] (std::function<void()> body)
+    {
         if (started->fetch_add (1) > 0)
             throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
         return std::thread (std::move (body));
@@ -127,7 +129,7 @@ TEST (ListenThreaded, DestroyingTheProcessorDuringABuildStopsAndJoinsIt)
 {
     const double rate = 8000.0;
     const auto song = synthesiseMix (rate, 7.0);
-    for (int delayMs : { 0, 20 })
+    for (int delayMs : {0, 20})
     {
         auto processor = std::make_unique<AurvelProcessor>();
         prepare (*processor, rate);

@@ -33,7 +33,7 @@ std::vector<float> tiltShapedNoise (int length, double sampleRate, std::uint32_t
     while (size < length)
         size <<= 1;
 
-    Random random { seed };
+    Random random{seed};
     std::vector<std::complex<double>> spectrum ((size_t) size);
     for (int k = 1; k < size / 2; ++k)
     {
@@ -59,10 +59,10 @@ std::vector<float> tiltShapedNoise (int length, double sampleRate, std::uint32_t
 
 void scaleToLoudness (StereoSignal& signal, double sampleRate, double lufs)
 {
-    const float* channels[2] = { signal.left.data(), signal.right.data() };
+    const float* channels[2] = {signal.left.data(), signal.right.data()};
     const double measured = measureLoudness (channels, 2, signal.length(), sampleRate);
     const double gain = std::pow (10.0, (lufs - measured) / 20.0);
-    for (auto* channel : { &signal.left, &signal.right })
+    for (auto* channel : {&signal.left, &signal.right})
         for (float& x : *channel)
             x = (float) (x * gain);
 }
@@ -70,12 +70,12 @@ void scaleToLoudness (StereoSignal& signal, double sampleRate, double lufs)
 StereoSignal synthesiseMix (double sampleRate, double seconds)
 {
     const int n = (int) (seconds * sampleRate);
-    StereoSignal mix { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    StereoSignal mix{std::vector<float> ((size_t) n), std::vector<float> ((size_t) n)};
     const double beat = 60.0 / 120.0;
-    const double bassNotes[4] = { 55.0, 55.0, 73.42, 49.0 };
-    const double padNotes[4] = { 220.0, 277.18, 329.63, 440.0 };
-    const double leadNotes[8] = { 659.25, 587.33, 523.25, 587.33, 659.25, 783.99, 659.25, 523.25 };
-    Random random { 12345u };
+    const double bassNotes[4] = {55.0, 55.0, 73.42, 49.0};
+    const double padNotes[4] = {220.0, 277.18, 329.63, 440.0};
+    const double leadNotes[8] = {659.25, 587.33, 523.25, 587.33, 659.25, 783.99, 659.25, 523.25};
+    Random random{12345u};
     double hatLow = 0.0, snareLow = 0.0;
 
     for (int i = 0; i < n; ++i)
@@ -95,8 +95,8 @@ StereoSignal synthesiseMix (double sampleRate, double seconds)
         const double white2 = random.next();
         const bool snareBeat = (beatIndex % 2) == 1;
         snareLow += 0.3 * (white - snareLow);
-        const double snare = snareBeat ? 0.5 * std::exp (-inBeat / 0.08)
-                                             * (0.6 * (white - snareLow) + 0.4 * std::sin (2.0 * pi * 190.0 * t))
+        const double snare = snareBeat ? 0.5 * std::exp (-inBeat / 0.08) *
+                                             (0.6 * (white - snareLow) + 0.4 * std::sin (2.0 * pi * 190.0 * t))
                                        : 0.0;
         hatLow += 0.6 * (white2 - hatLow);
         const double inEighth = std::fmod (t, beat / 2.0);
@@ -106,8 +106,8 @@ StereoSignal synthesiseMix (double sampleRate, double seconds)
         for (int k = 0; k < 4; ++k)
         {
             padL += std::sin (2.0 * pi * padNotes[k] * t) + 0.25 * std::sin (2.0 * pi * 3.0 * padNotes[k] * t);
-            padR += std::sin (2.0 * pi * padNotes[k] * 1.004 * t + 0.9 * k)
-                    + 0.25 * std::sin (2.0 * pi * 3.0 * padNotes[k] * 1.004 * t);
+            padR += std::sin (2.0 * pi * padNotes[k] * 1.004 * t + 0.9 * k) +
+                    0.25 * std::sin (2.0 * pi * 3.0 * padNotes[k] * 1.004 * t);
         }
 
         const double leadFreq = leadNotes[(int) (t / (beat / 2.0)) % 8];
@@ -128,9 +128,10 @@ StereoSignal synthesiseMix (double sampleRate, double seconds)
 StereoSignal sineAtLoudness (double sampleRate, double seconds, double frequency, double lufs)
 {
     const int n = (int) (seconds * sampleRate);
-    StereoSignal sine { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    StereoSignal sine{std::vector<float> ((size_t) n), std::vector<float> ((size_t) n)};
     for (int i = 0; i < n; ++i)
-        sine.left[(size_t) i] = sine.right[(size_t) i] = (float) (0.1 * std::sin (2.0 * pi * frequency * i / sampleRate));
+        sine.left[(size_t) i] = sine.right[(size_t) i] =
+            (float) (0.1 * std::sin (2.0 * pi * frequency * i / sampleRate));
     scaleToLoudness (sine, sampleRate, lufs);
     return sine;
 }

@@ -15,7 +15,7 @@ constexpr double rate = 8000.0; // six seconds are 48000 frames: cheap captures
 StereoSignal silence (double seconds)
 {
     const auto n = (size_t) (seconds * rate);
-    return { std::vector<float> (n), std::vector<float> (n) };
+    return {std::vector<float> (n), std::vector<float> (n)};
 }
 
 std::vector<Pick> somePicks()
@@ -158,9 +158,8 @@ TEST (ListenState, ARefusedBackgroundThreadLeavesListenUsable)
 {
     AurvelProcessor processor;
     prepare (processor, rate);
-    processor.listenThreadLauncher = [] (std::function<void()>) -> std::thread {
-        throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
-    };
+    processor.listenThreadLauncher = [] (std::function<void()>) -> std::thread
+    { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); };
 
     listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -20.0));
     EXPECT_FALSE (processor.building.load());

@@ -36,7 +36,8 @@ std::vector<Pick> picksFor (const PickJob& job, double target = -14.0)
 
 ThreadLauncher failingAfter (int allowed, std::atomic<int>& calls)
 {
-    return [allowed, &calls] (std::function<void()> body) {
+    return [allowed, &calls] (std::function<void()> body)
+    {
         if (calls.fetch_add (1) >= allowed)
             throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
         return std::thread (std::move (body));
@@ -49,7 +50,7 @@ TEST (PickFitting, UsesHalfTheHardwareThreadsBetweenOneAndFour)
     {
         unsigned hardware;
         int workers;
-    } cases[] = { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 2 }, { 6, 3 }, { 8, 4 }, { 9, 4 }, { 64, 4 } };
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 3}, {8, 4}, {9, 4}, {64, 4}};
     for (const auto& c : cases)
         EXPECT_EQ (fittingWorkerCount (c.hardware), c.workers) << c.hardware;
 }
@@ -69,7 +70,7 @@ TEST (PickFitting, ATargetOutOfReachEndsAtTheEndsOfTheRange)
 TEST (PickFitting, ProcessedSilenceIsAlwaysTooQuiet)
 {
     const double rate = 22050.0;
-    listentest::StereoSignal silence { std::vector<float> (33075), std::vector<float> (33075) };
+    listentest::StereoSignal silence{std::vector<float> (33075), std::vector<float> (33075)};
     const auto job = jobFrom (silence, rate);
     Pick pick = picksFor (job).front();
     EXPECT_EQ (fitPush (pick, job), everyTrialTooQuiet);
@@ -77,7 +78,7 @@ TEST (PickFitting, ProcessedSilenceIsAlwaysTooQuiet)
 
 TEST (PickFitting, TheFittedPushIsWhereTheSongCrossesItsLoudness)
 {
-    for (double rate : { 44100.0, 48000.0 })
+    for (double rate : {44100.0, 48000.0})
     {
         const auto job = jobFrom (listentest::synthesiseMix (rate, 6.0), rate);
         for (const auto& pick : picksFor (job, -14.0))
@@ -133,11 +134,11 @@ protected:
 
 TEST_F (PickFittingThreaded, AnyWorkerCountGivesTheSamePushes)
 {
-    const std::atomic<bool> stop { false };
-    for (int workers : { 1, 2, 4 })
+    const std::atomic<bool> stop{false};
+    for (int workers : {1, 2, 4})
     {
         auto picks = picksFor (*job);
-        std::atomic<int> fitted { 0 };
+        std::atomic<int> fitted{0};
         fitPicks (picks, *job, stop, fitted, workers);
         EXPECT_EQ (fitted.load(), 10) << workers;
         EXPECT_EQ (pushesOf (picks), *expected) << workers;
@@ -146,12 +147,12 @@ TEST_F (PickFittingThreaded, AnyWorkerCountGivesTheSamePushes)
 
 TEST_F (PickFittingThreaded, RefusedWorkersLeaveTheWorkToTheOthersOrTheCaller)
 {
-    const std::atomic<bool> stop { false };
-    for (int allowed : { 0, 1, 3 })
+    const std::atomic<bool> stop{false};
+    for (int allowed : {0, 1, 3})
     {
-        std::atomic<int> calls { 0 };
+        std::atomic<int> calls{0};
         auto picks = picksFor (*job);
-        std::atomic<int> fitted { 0 };
+        std::atomic<int> fitted{0};
         fitPicks (picks, *job, stop, fitted, 4, failingAfter (allowed, calls));
         EXPECT_EQ (fitted.load(), 10) << allowed;
         EXPECT_EQ (pushesOf (picks), *expected) << allowed;
@@ -160,9 +161,9 @@ TEST_F (PickFittingThreaded, RefusedWorkersLeaveTheWorkToTheOthersOrTheCaller)
 
 TEST_F (PickFittingThreaded, AStopBeforeTheFirstClaimLeavesEveryPushAlone)
 {
-    const std::atomic<bool> stop { true };
+    const std::atomic<bool> stop{true};
     auto picks = picksFor (*job);
-    std::atomic<int> fitted { 0 };
+    std::atomic<int> fitted{0};
     fitPicks (picks, *job, stop, fitted, 4);
     EXPECT_EQ (fitted.load(), 0);
     for (const auto& p : picks)

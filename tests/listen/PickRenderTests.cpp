@@ -27,8 +27,8 @@ TEST (PickRender, PickSettingsAreWhatTheLiveParametersWouldGive)
 {
     AurvelProcessor processor;
     Pick pick;
-    pick.values = { 123.0f, 1.5f, -0.5f, 2.0f, -1.0f, 0.5f, -30.0f, 3.0f, 40.0f, 112.0f, 137.0f, 147.0f,
-                    -2.5f, 30.0f, 1.0f, 80.0f, 1.0f };
+    pick.values = {123.0f, 1.5f,   -0.5f,  2.0f,  -1.0f, 0.5f, -30.0f, 3.0f, 40.0f,
+                   112.0f, 137.0f, 147.0f, -2.5f, 30.0f, 1.0f, 80.0f,  1.0f};
     processor.applyPreset (pick);
     processor.hearMode = Before;
 
@@ -70,7 +70,7 @@ TEST (PickRender, TheChainsDelayIsLeftOutOfTheMeasurement)
 {
     // At push 0 with everything else neutral the output is the input delayed by the latency,
     // so the measured loudness is that of the input without its last latency samples.
-    for (double rate : { 44100.0, 48000.0 })
+    for (double rate : {44100.0, 48000.0})
     {
         const auto mix = listentest::synthesiseMix (rate, 2.0);
         const auto job = jobFrom (mix, rate);
@@ -80,10 +80,11 @@ TEST (PickRender, TheChainsDelayIsLeftOutOfTheMeasurement)
         SignalChain reference;
         reference.prepare (rate, 2);
         const int latency = reference.getLatencySamples();
-        const float* input[2] = { mix.left.data(), mix.right.data() };
+        const float* input[2] = {mix.left.data(), mix.right.data()};
 
         RenderScratch scratch;
-        EXPECT_DOUBLE_EQ (renderLoudness (job, neutral, scratch), measureLoudness (input, 2, mix.length() - latency, rate))
+        EXPECT_DOUBLE_EQ (renderLoudness (job, neutral, scratch),
+                          measureLoudness (input, 2, mix.length() - latency, rate))
             << rate;
     }
 }
@@ -116,7 +117,7 @@ TEST (PickRender, MorePushIsLouderOnARawMix)
     ChainSettings settings;
     RenderScratch scratch;
     double previous = -200.0;
-    for (float push : { 0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f })
+    for (float push : {0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f})
     {
         settings.push = push;
         const double loudness = renderLoudness (job, settings, scratch);

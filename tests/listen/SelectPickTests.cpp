@@ -23,7 +23,7 @@ void setParameter (AurvelProcessor& processor, int index, float value)
 std::vector<Pick> fittedPicks (const FactoryPreset& snapshot)
 {
     SongProfile profile;
-    profile.toneDeviationDb = { -3.0, 0.0, 0.0, 0.0, -1.0 };
+    profile.toneDeviationDb = {-3.0, 0.0, 0.0, 0.0, -1.0};
     profile.sideToMidDb = -20.0;
     auto picks = makePicks (profile, snapshot, 0, -14.0);
     for (size_t i = 0; i < picks.size(); ++i)
@@ -94,7 +94,7 @@ TEST_F (SelectPick, TheArrowsWrapAround)
     const struct
     {
         int from, step, to;
-    } cases[] = { { 9, +1, 0 }, { 0, -1, 9 }, { 4, +1, 5 }, { 4, -1, 3 } };
+    } cases[] = {{9, +1, 0}, {0, -1, 9}, {4, +1, 5}, {4, -1, 3}};
     for (const auto& c : cases)
     {
         processor.selectPick (c.from);
@@ -112,7 +112,7 @@ TEST_F (SelectPick, WithoutPicksNothingHappens)
     processor.picks.clear();
     processor.statusText = "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN";
     const auto before = processor.makePresetFromCurrent();
-    for (int index : { 0, 1, -1 })
+    for (int index : {0, 1, -1})
         processor.selectPick (index);
     EXPECT_EQ (processor.currentPick, -1);
     EXPECT_EQ (processor.statusText, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");

@@ -14,7 +14,7 @@ namespace
 {
 using listentest::tiltShapedNoise;
 
-const std::array<double, 5> referenceDeviations { -3.0, 0.0, 0.0, 0.0, -1.0 };
+const std::array<double, 5> referenceDeviations{-3.0, 0.0, 0.0, 0.0, -1.0};
 
 // A power spectrum lying exactly on the reference tilt, offsetDb above it.
 std::vector<double> tiltSpectrum (double sampleRate, double offsetDb = 20.0)
@@ -58,7 +58,7 @@ TEST (ReferenceTilt, FallsFiveDbPerOctaveToFourKilohertzThenSix)
 
 TEST (BandLevels, ASpectrumOnTheTiltIsFlatAndDeviatesByTheExpectedExcess)
 {
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : {44100.0, 48000.0, 96000.0})
     {
         const auto levels = bandLevelsDb (tiltSpectrum (rate), rate);
         for (double level : levels)
@@ -76,7 +76,7 @@ TEST (BandLevels, ABoostedMidBandRaisesTheMidAverageForEveryOtherBand)
     raiseBins (power, 44100.0, 800.0, 1800.0, 6.0);
     const auto deviations = toneDeviationsDb (bandLevelsDb (power, 44100.0));
 
-    const double expected[5] = { -5.0, -2.0, 4.0, -2.0, -3.0 };
+    const double expected[5] = {-5.0, -2.0, 4.0, -2.0, -3.0};
     for (int b = 0; b < 5; ++b)
         EXPECT_NEAR (deviations[(size_t) b], expected[b], 1e-9) << "band " << b;
 }
@@ -85,13 +85,13 @@ TEST (BandLevels, BinsOnTheBandEdgesCountAndTheirNeighboursDoNot)
 {
     // At 8192 Hz bin k lies at exactly k Hz, so the edges 45 and 120 Hz are bins.
     const double rate = 8192.0;
-    for (int edge : { 45, 120 })
+    for (int edge : {45, 120})
     {
         auto power = tiltSpectrum (rate, 0.0);
         power[(size_t) edge] *= std::pow (10.0, 76.0 / 10.0); // 76 bins from 45 to 120 Hz: +1 dB on the mean
         EXPECT_NEAR (bandLevelsDb (power, rate)[0], 1.0, 1e-9) << edge;
     }
-    for (int outside : { 44, 121 })
+    for (int outside : {44, 121})
     {
         auto power = tiltSpectrum (rate, 0.0);
         power[(size_t) outside] *= 1e6;
@@ -122,7 +122,7 @@ TEST (BandLevels, TheTopOfEveryBandStopsAtFortyFivePercentOfTheRate)
 
 TEST (SongAnalysis, NoiseOnTheReferenceBalanceNeedsNoCorrection)
 {
-    for (double rate : { 44100.0, 48000.0 })
+    for (double rate : {44100.0, 48000.0})
     {
         const int length = (int) (6.0 * rate);
         auto noise = tiltShapedNoise (length, rate, 99u);
