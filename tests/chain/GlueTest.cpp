@@ -81,7 +81,7 @@ TEST (Glue, SoftKneeAroundTheThreshold)
 
 TEST (Glue, NoSqueezeAtPushZeroOrWhenOff)
 {
-    for (const auto [push, mode] : { std::pair { 0.0f, 2 }, { 0.0f, 3 }, { 2.0f, 0 } })
+    for (const auto& [push, mode] : { std::pair { 0.0f, 2 }, { 0.0f, 3 }, { 2.0f, 0 } })
     {
         Glue g = glueFor (push, mode);
         for (int i = 0; i < 4800; ++i)

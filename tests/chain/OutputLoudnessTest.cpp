@@ -108,7 +108,9 @@ TEST (HearMonitor, BeforeFadesWithTheSmoothingThenPlaysTheInputExactly)
         expected = 1.0 + c * (expected - 1.0);
         ++steps;
         if (hear.getBeforeMix() != 1.0)
+        {
             ASSERT_DOUBLE_EQ (hear.getBeforeMix(), expected);
+        }
     }
     // 1 - c^n falls within 0.000001 of 1 after ln(1e6) time constants, about 276 ms.
     EXPECT_NEAR (steps / rate, 0.02 * std::log (1e6), 0.001);

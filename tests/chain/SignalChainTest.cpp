@@ -481,7 +481,7 @@ TEST (SignalChain, HearModes)
 
         const KWeighting k = designKWeighting (rate);
         double heard = 0.0, in = 0.0;
-        for (const auto [out, src] : { std::pair { &audio.left, &input.left }, { &audio.right, &input.right } })
+        for (const auto& [out, src] : { std::pair { &audio.left, &input.left }, { &audio.right, &input.right } })
         {
             BiquadState a1, a2, b1, b2;
             for (int i = 0; i < audio.size(); ++i)
