@@ -1,4 +1,4 @@
-// Every way a render can be refused: one line on stderr, a non-zero exit, and no output file left behind.
+// Every way a command can be refused: one line on stderr, a non-zero exit, and no output file left behind.
 
 #include "CliTestSupport.h"
 
@@ -27,6 +27,9 @@ protected:
         writeWav (scratch.file ("empty.wav"), juce::AudioBuffer<float> (2, 0), 48000.0);
         scratch.file ("text.wav").replaceWithText ("these are not the samples you are looking for\n");
         scratch.file ("folder.wav").createDirectory();
+        writeWav (scratch.file ("short.wav"), makeTestSignal (2, 48000 * 5, 48000.0), 48000.0);
+        writeWav (scratch.file ("song.wav"), makeTestSignal (2, 48000 * 8, 48000.0), 48000.0);
+        scratch.file ("not.state").replaceWithText ("<AURVEL/>");
     }
 
     std::vector<std::string> resolve (const std::vector<std::string>& arguments) const
@@ -74,7 +77,7 @@ const BadInputCase badInputCases[] = {
     { "unknownChoice", { "render", "DIR/good.wav", "DIR/out.wav", "--set", "glue=Sticky" }, "Off, Light, Dynamic, Tight" },
     { "unknownPreset", { "render", "DIR/good.wav", "DIR/out.wav", "--preset", "LOUDEST" }, "unknown preset" },
     { "programOutOfRange", { "render", "DIR/good.wav", "DIR/out.wav", "--program", "10" }, "--program" },
-    { "presetAndProgram", { "render", "DIR/good.wav", "DIR/out.wav", "--preset", "LOUD", "--program", "3" }, "not both" },
+    { "presetAndProgram", { "render", "DIR/good.wav", "DIR/out.wav", "--preset", "LOUD", "--program", "3" }, "one of" },
     { "blockZero", { "render", "DIR/good.wav", "DIR/out.wav", "--block", "0" }, "--block" },
     { "blockNegative", { "render", "DIR/good.wav", "DIR/out.wav", "--block", "-512" }, "--block" },
     { "blockAbsurd", { "render", "DIR/good.wav", "DIR/out.wav", "--block", "1048577" }, "--block" },
@@ -90,7 +93,21 @@ const BadInputCase badInputCases[] = {
     { "optionWithoutValue", { "render", "DIR/good.wav", "DIR/out.wav", "--block" }, "needs a value" },
     { "missingOutput", { "render", "DIR/good.wav" }, "usage" },
     { "extraArgument", { "render", "DIR/good.wav", "DIR/out.wav", "DIR/more.wav" }, "unexpected argument" },
+    { "stateMissing", { "render", "DIR/good.wav", "DIR/out.wav", "--state", "DIR/none.state" }, "does not exist" },
+    { "stateNotAState", { "render", "DIR/good.wav", "DIR/out.wav", "--state", "DIR/not.state" }, "not a saved Aurvel state" },
+    { "saveStateFolderMissing", { "render", "DIR/good.wav", "DIR/out.wav", "--save-state", "DIR/no/x.state" }, "does not exist" },
+    { "unknownUserPreset", { "render", "DIR/good.wav", "DIR/out.wav", "--user-preset", "MINE" }, "no user preset" },
+    { "twoPresets", { "render", "DIR/good.wav", "DIR/out.wav", "--preset", "LOUD", "--user-preset", "MINE" }, "one of" },
     { "measureNotAudio", { "measure", "DIR/text.wav" }, "not a WAV" },
+    { "listenShorterThanSixSeconds", { "listen", "DIR/short.wav" }, "shorter than the six seconds" },
+    { "listenAtTooLate", { "listen", "DIR/song.wav", "--at", "3" }, "less than six seconds" },
+    { "listenAtNegative", { "listen", "DIR/song.wav", "--at", "-1" }, "--at" },
+    { "listenBadTarget", { "listen", "DIR/song.wav", "--target", "-10" }, "-14, -11 or -8" },
+    { "listenBadLock", { "listen", "DIR/song.wav", "--lock", "eq,tone" }, "--lock" },
+    { "listenPickWithoutOut", { "listen", "DIR/song.wav", "--pick", "2" }, "go together" },
+    { "listenPickOutOfRange", { "listen", "DIR/song.wav", "--pick", "11", "--out", "DIR/out.wav" }, "--pick" },
+    { "listenOutSameAsIn", { "listen", "DIR/song.wav", "--pick", "1", "--out", "DIR/song.wav" }, "same file" },
+    { "savePresetEmptyName", { "save-preset", " ?? " }, "leaves no name" },
     { "unknownCommand", { "master", "DIR/good.wav" }, "unknown command" },
 };
 

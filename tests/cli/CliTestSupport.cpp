@@ -114,8 +114,9 @@ std::string path (const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-CliResult runCli (const std::vector<std::string>& arguments)
+CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home)
 {
+    static const ScratchFolder sharedHome;
     ScratchFolder capture;
     const auto outFile = capture.file ("stdout");
     const auto errFile = capture.file ("stderr");
@@ -127,7 +128,8 @@ CliResult runCli (const std::vector<std::string>& arguments)
         return quoted + "'";
     };
 
-    std::string command = quote (AURVEL_CLI_PATH);
+    std::string command = "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " "
+                          + quote (AURVEL_CLI_PATH);
     for (const auto& argument : arguments)
         command += " " + quote (argument);
     command += " < /dev/null > " + quote (path (outFile)) + " 2> " + quote (path (errFile));

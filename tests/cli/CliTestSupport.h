@@ -60,8 +60,9 @@ struct CliResult
     juce::var json() const;
 };
 
-// Runs the aurvel-cli that this build made, with stdin closed, and waits for it.
-CliResult runCli (const std::vector<std::string>& arguments);
+// Runs the aurvel-cli that this build made, with stdin closed, and waits for it. HOME is the given folder,
+// or else one scratch folder for the whole test run, so user presets never touch the real documents folder.
+CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home = {});
 
 std::string path (const juce::File& file);
 
