@@ -14,8 +14,8 @@ inline double durationSeconds (const juce::AudioBuffer<float>& samples, double s
 
 inline juce::String describeAudio (const juce::AudioBuffer<float>& samples, double sampleRate)
 {
-    return juce::String (samples.getNumChannels() == 1 ? "mono" : "stereo") + ", " + juce::String (sampleRate, 0)
-           + " Hz, " + juce::String (durationSeconds (samples, sampleRate), 2) + " s";
+    return juce::String (samples.getNumChannels() == 1 ? "mono" : "stereo") + ", " + juce::String (sampleRate, 0) +
+           " Hz, " + juce::String (durationSeconds (samples, sampleRate), 2) + " s";
 }
 
 } // namespace aurvel::cli

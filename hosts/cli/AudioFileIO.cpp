@@ -46,7 +46,7 @@ void replaceNonFiniteWithSilence (juce::AudioBuffer<float>& buffer)
     {
         float* samples = buffer.getWritePointer (c);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
+            if (!std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
 }
@@ -94,7 +94,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 
 AudioFile readAudioFile (const juce::File& file)
 {
-    if (! file.exists())
+    if (!file.exists())
         throw CliError (quoted (file) + " does not exist");
     if (file.isDirectory())
         throw CliError (quoted (file) + " is a folder, not an audio file");
@@ -109,12 +109,12 @@ AudioFile readAudioFile (const juce::File& file)
         throw CliError (quoted (file) + " is not a WAV, AIFF, FLAC or Ogg audio file");
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw CliError (quoted (file) + " has " + std::to_string (reader->numChannels)
-                        + " channels; only mono and stereo are processed");
+        throw CliError (quoted (file) + " has " + std::to_string (reader->numChannels) +
+                        " channels; only mono and stereo are processed");
 
-    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        throw CliError (quoted (file) + " runs at " + juce::String (reader->sampleRate, 0).toStdString()
-                        + " Hz; the rate must be between 22050 and 192000 Hz");
+    if (!(reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
+        throw CliError (quoted (file) + " runs at " + juce::String (reader->sampleRate, 0).toStdString() +
+                        " Hz; the rate must be between 22050 and 192000 Hz");
 
     if (reader->lengthInSamples <= 0)
         throw CliError (quoted (file) + " holds no audio");
@@ -125,7 +125,7 @@ AudioFile readAudioFile (const juce::File& file)
     audio.sampleRate = reader->sampleRate;
     audio.formatName = reader->getFormatName();
     audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true))
+    if (!reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true))
         throw CliError (quoted (file) + " could not be read to the end");
 
     replaceNonFiniteWithSilence (audio.samples);
@@ -134,13 +134,13 @@ AudioFile readAudioFile (const juce::File& file)
 
 void checkOutputTarget (const juce::File& file, SampleFormat format)
 {
-    if (! isWav (file) && ! isFlac (file))
+    if (!isWav (file) && !isFlac (file))
         throw usageError (quoted (file) + ": the output must end in .wav or .flac");
     if (isFlac (file) && format == SampleFormat::float32)
         throw usageError (quoted (file) + ": FLAC holds 16 or 24 bits, not 32-bit float");
     if (file.isDirectory())
         throw CliError (quoted (file) + " is a folder");
-    if (! file.getParentDirectory().isDirectory())
+    if (!file.getParentDirectory().isDirectory())
         throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
 }
 
@@ -165,16 +165,16 @@ void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& sam
         std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
             stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsFor (format), {}, 0));
         if (writer == nullptr)
-            throw CliError (quoted (file) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold "
-                            + std::to_string (samples.getNumChannels()) + " channels at "
-                            + juce::String (sampleRate, 0).toStdString() + " Hz");
+            throw CliError (quoted (file) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
+                            std::to_string (samples.getNumChannels()) + " channels at " +
+                            juce::String (sampleRate, 0).toStdString() + " Hz");
         stream.release(); // the writer owns it now
 
-        if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
+        if (!writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
             throw CliError (quoted (file) + " could not be written to the end");
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         throw CliError (quoted (file) + " could not be replaced");
 }
 

@@ -55,7 +55,7 @@ CommandLine::CommandLine (const std::vector<std::string>& arguments, const std::
         }
 
         auto& slot = values[name];
-        if (! slot.empty() && ! spec->repeatable)
+        if (!slot.empty() && !spec->repeatable)
             throw usageError ("--" + name + " is given more than once");
         slot.push_back (value);
     }
@@ -85,7 +85,7 @@ std::optional<std::string> CommandLine::getValue (const std::string& name) const
 std::vector<std::string> CommandLine::getValues (const std::string& name) const
 {
     const auto found = values.find (name);
-    return found == values.end() ? std::vector<std::string> {} : found->second;
+    return found == values.end() ? std::vector<std::string>{} : found->second;
 }
 
 int parseInteger (const std::string& text, const std::string& what, int minimum, int maximum)
@@ -97,8 +97,8 @@ int parseInteger (const std::string& text, const std::string& what, int minimum,
     if (text.empty() || end == begin || *end != '\0' || errno == ERANGE)
         throw usageError (what + " must be a whole number, not \"" + text + "\"");
     if (value < minimum || value > maximum)
-        throw usageError (what + " must be between " + std::to_string (minimum) + " and " + std::to_string (maximum)
-                          + ", not " + text);
+        throw usageError (what + " must be between " + std::to_string (minimum) + " and " + std::to_string (maximum) +
+                          ", not " + text);
     return (int) value;
 }
 
@@ -108,7 +108,7 @@ double parseNumber (const std::string& text, const std::string& what)
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod (begin, &end);
-    if (text.empty() || end == begin || *end != '\0' || ! std::isfinite (value))
+    if (text.empty() || end == begin || *end != '\0' || !std::isfinite (value))
         throw usageError (what + " must be a number, not \"" + text + "\"");
     return value;
 }

@@ -21,10 +21,10 @@ struct Chord
 
 // A minor, F, G, E minor.
 constexpr Chord progression[] = {
-    { 55.00, { 220.00, 261.63, 329.63, 440.00 } },
-    { 43.65, { 220.00, 261.63, 349.23, 440.00 } },
-    { 49.00, { 246.94, 293.66, 392.00, 493.88 } },
-    { 41.20, { 246.94, 329.63, 392.00, 493.88 } },
+    {55.00, {220.00, 261.63, 329.63, 440.00}},
+    {43.65, {220.00, 261.63, 349.23, 440.00}},
+    {49.00, {246.94, 293.66, 392.00, 493.88}},
+    {41.20, {246.94, 329.63, 392.00, 493.88}},
 };
 
 // A fixed-seed generator, so the mix is the same on every machine and every run.
@@ -101,8 +101,8 @@ juce::AudioBuffer<float> synthesizeDemoMix (double sampleRate, double seconds)
 
         const double kickSample = kick (sinceBeat);
         const bool snareBeat = beat % 2 == 1;
-        const double snare = snareBeat ? (0.5 * std::sin (twoPi * 185.0 * sinceBeat) * std::exp (-sinceBeat / 0.05)
-                                          + 0.6 * white * std::exp (-sinceBeat / 0.12))
+        const double snare = snareBeat ? (0.5 * std::sin (twoPi * 185.0 * sinceBeat) * std::exp (-sinceBeat / 0.05) +
+                                          0.6 * white * std::exp (-sinceBeat / 0.12))
                                        : 0.0;
         const double hat = eighth % 2 == 1 ? bright * std::exp (-sinceEighth / 0.03) : 0.0;
         const double bassSample = bass (chord.bassHz, t, sinceEighth);

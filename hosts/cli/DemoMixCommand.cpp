@@ -14,7 +14,7 @@ namespace aurvel::cli
 
 int runDemoMix (const Arguments& arguments)
 {
-    const CommandLine commandLine (arguments, { { "rate" }, { "seconds" }, { "bits" }, { "json", false } });
+    const CommandLine commandLine (arguments, {{"rate"}, {"seconds"}, {"bits"}, {"json", false}});
     const char* const usage = "aurvel-cli demo-mix OUT [--rate 48000] [--seconds 20] [--bits 16|24|32f] [--json]";
     commandLine.requirePositionals (1, usage);
 
@@ -44,8 +44,8 @@ int runDemoMix (const Arguments& arguments)
     }
 
     Report report ("Aurvel demo mix");
-    report.add ("output", out.getFullPathName() + "  (" + describeAudio (mix, rate) + ", "
-                              + describeSampleFormat (format) + ")");
+    report.add ("output",
+                out.getFullPathName() + "  (" + describeAudio (mix, rate) + ", " + describeSampleFormat (format) + ")");
     report.add ("loudness", juce::String (figures.integratedLufs, 1) + " LUFS integrated");
     report.add ("true peak", juce::String (figures.truePeakDb, 2) + " dBTP");
     report.print();

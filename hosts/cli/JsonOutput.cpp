@@ -8,7 +8,7 @@ namespace aurvel::cli
 
 juce::var jsonNumber (double value, int decimals)
 {
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return {};
     const double scale = std::pow (10.0, decimals);
     const double rounded = std::round (value * scale) / scale;

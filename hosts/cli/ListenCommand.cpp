@@ -30,14 +30,14 @@ const char* const usage =
     "[--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
     "[--pick N --out FILE [--bits 16|24|32f]] [--json]";
 
-const char* const tabNames[] = { "eq", "punch", "glue", "width", "limit" };
+const char* const tabNames[] = {"eq", "punch", "glue", "width", "limit"};
 
 struct ListenRequest
 {
     std::optional<double> atSeconds; // empty: the loudest six seconds
     std::optional<int> targetIndex;
     std::optional<int> locks; // empty: as the state or the defaults left them
-    std::optional<int> pick; // 1-based
+    std::optional<int> pick;  // 1-based
     std::optional<juce::File> out;
     SampleFormat format = SampleFormat::int24;
 };
@@ -45,7 +45,7 @@ struct ListenRequest
 int parseTarget (const std::string& text)
 {
     const double lufs = parseNumber (text, "--target");
-    constexpr double targets[] = { -14.0, -11.0, -8.0 };
+    constexpr double targets[] = {-14.0, -11.0, -8.0};
     for (int i = 0; i < 3; ++i)
         if (lufs == targets[i])
             return i;
@@ -100,9 +100,9 @@ struct PickRender
 int runListen (const Arguments& arguments)
 {
     auto options = processorSetupOptions();
-    for (const char* name : { "at", "target", "lock", "pick", "out", "bits", "block" })
-        options.push_back ({ name });
-    options.push_back ({ "json", false });
+    for (const char* name : {"at", "target", "lock", "pick", "out", "bits", "block"})
+        options.push_back ({name});
+    options.push_back ({"json", false});
     const CommandLine commandLine (arguments, options);
     commandLine.requirePositionals (1, usage);
 
@@ -144,14 +144,14 @@ int runListen (const Arguments& arguments)
                           : findLoudestStretch (audio.samples.getArrayOfReadPointers(), audio.samples.getNumChannels(),
                                                 audio.samples.getNumSamples(), audio.sampleRate, 6.0);
     if (start + (juce::int64) frames > audio.samples.getNumSamples())
-        throw usageError ("--at " + formatNumber (request.atSeconds.value_or (0.0)).toStdString()
-                          + " leaves less than six seconds of the song to hear");
+        throw usageError ("--at " + formatNumber (request.atSeconds.value_or (0.0)).toStdString() +
+                          " leaves less than six seconds of the song to hear");
 
     AurvelProcessor processor;
     OfflineHost host (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize);
     const auto applied = applyProcessorSetup (processor, setup);
     if (request.targetIndex)
-        applyAssignments (processor, { { pTarget, (double) *request.targetIndex, "target" } });
+        applyAssignments (processor, {{pTarget, (double) *request.targetIndex, "target"}});
     if (request.locks)
         for (int tab = 0; tab < numTabs; ++tab)
             if (((*request.locks >> tab) & 1) != ((processor.getTabLocks() >> tab) & 1))
@@ -176,9 +176,9 @@ int runListen (const Arguments& arguments)
             output = host.renderAligned (audio.samples, [&progress] (double f) { progress.update (f); });
         }
         writeAudioFile (*request.out, output, audio.sampleRate, request.format);
-        rendered = PickRender { *request.out, measureIntegratedLoudness (output, audio.sampleRate),
-                                amplitudeToDb (measureTruePeak (output.getArrayOfReadPointers(), output.getNumChannels(),
-                                                                output.getNumSamples())) };
+        rendered = PickRender{*request.out, measureIntegratedLoudness (output, audio.sampleRate),
+                              amplitudeToDb (measureTruePeak (output.getArrayOfReadPointers(), output.getNumChannels(),
+                                                              output.getNumSamples()))};
     }
 
     if (json)
@@ -218,22 +218,22 @@ int runListen (const Arguments& arguments)
     }
 
     Report report ("Aurvel listen");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", "
-                             + audio.formatName + ")");
-    report.add ("heard", "6.00 s from " + juce::String (start / audio.sampleRate, 2) + " s"
-                             + (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)"))
-                             + ", " + juce::String (processor.heardLufs, 1) + " LUFS");
+    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", " +
+                             audio.formatName + ")");
+    report.add ("heard", "6.00 s from " + juce::String (start / audio.sampleRate, 2) + " s" +
+                             (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +
+                             juce::String (processor.heardLufs, 1) + " LUFS");
     report.add ("target", juce::String (processor.getTargetLufs(), 0) + " LUFS");
     report.add ("locks", lockNames (processor.getTabLocks()));
     if (outcome.picksBuilt)
-        report.add ("build", juce::String (outcome.buildSeconds, 2) + " s on " + juce::String (workers)
-                                 + (workers == 1 ? " worker" : " workers"));
+        report.add ("build", juce::String (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
+                                 (workers == 1 ? " worker" : " workers"));
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
             report.add ("note", a.adjustment);
     report.print();
 
-    if (! outcome.picksBuilt)
+    if (!outcome.picksBuilt)
     {
         std::cerr << "aurvel-cli listen: " << status << "\n";
         return 1;
@@ -258,9 +258,10 @@ int runListen (const Arguments& arguments)
     std::cout << "\n  " << status << "\n";
 
     if (rendered)
-        std::cout << "\n  " << processor.getCurrentPresetName() << " over the whole song: "
-                  << rendered->file.getFullPathName() << "\n  " << juce::String (rendered->outputLufs, 1)
-                  << " LUFS integrated, " << juce::String (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
+        std::cout << "\n  " << processor.getCurrentPresetName()
+                  << " over the whole song: " << rendered->file.getFullPathName() << "\n  "
+                  << juce::String (rendered->outputLufs, 1) << " LUFS integrated, "
+                  << juce::String (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
     std::cout << std::flush;
     return 0;
 }

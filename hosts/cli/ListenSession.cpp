@@ -40,9 +40,9 @@ ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& h
     {
         processor.updateListen();
 
-        if (! processor.building.load() && ! chain.captureDone.load())
+        if (!processor.building.load() && !chain.captureDone.load())
         {
-            outcome.picksBuilt = ! processor.picks.empty() && processor.currentPick >= 0;
+            outcome.picksBuilt = !processor.picks.empty() && processor.currentPick >= 0;
             if (outcome.picksBuilt || processor.statusText != juce::String (statusTexts::building))
                 break;
         }

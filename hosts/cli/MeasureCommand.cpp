@@ -13,7 +13,7 @@ namespace aurvel::cli
 
 int runMeasure (const Arguments& arguments)
 {
-    const CommandLine commandLine (arguments, { { "json", false } });
+    const CommandLine commandLine (arguments, {{"json", false}});
     commandLine.requirePositionals (1, "aurvel-cli measure IN [--json]");
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
@@ -37,8 +37,8 @@ int runMeasure (const Arguments& arguments)
     }
 
     Report report ("Aurvel measure");
-    report.add ("file", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", "
-                            + audio.formatName + ")");
+    report.add ("file", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", " +
+                            audio.formatName + ")");
     report.add ("integrated", juce::String (figures.integratedLufs, 1) + " LUFS");
     report.add ("short-term", juce::String (figures.maxShortTermLufs, 1) + " LUFS at the loudest 3 s");
     report.add ("sample peak", juce::String (figures.samplePeakDb, 2) + " dBFS");

@@ -14,7 +14,7 @@ OfflineHost::OfflineHost (AurvelProcessor& p, int channels, double rate, int blo
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
+    if (!processor.setBusesLayout (layout))
         throw CliError ("the processor refuses " + set.getDescription().toStdString() + " audio");
 
     processor.setNonRealtime (true);
@@ -69,17 +69,20 @@ juce::AudioBuffer<float> OfflineHost::renderAligned (const juce::AudioBuffer<flo
     juce::AudioBuffer<float> output (numChannels, (int) length);
     output.clear();
 
-    process (source, 0, total, [&] (const juce::AudioBuffer<float>& block, juce::int64 position) {
-        // Stream frame s is output frame s - latency: the first latency frames are the delay line filling.
-        const juce::int64 from = std::max<juce::int64> (position, latency);
-        const juce::int64 to = position + block.getNumSamples();
-        if (to > from)
-            for (int c = 0; c < numChannels; ++c)
-                output.copyFrom (c, (int) (from - latency), block, c, (int) (from - position), (int) (to - from));
+    process (source, 0, total,
+             [&] (const juce::AudioBuffer<float>& block, juce::int64 position)
+             {
+                 // Stream frame s is output frame s - latency: the first latency frames are the delay line filling.
+                 const juce::int64 from = std::max<juce::int64> (position, latency);
+                 const juce::int64 to = position + block.getNumSamples();
+                 if (to > from)
+                     for (int c = 0; c < numChannels; ++c)
+                         output.copyFrom (c, (int) (from - latency), block, c, (int) (from - position),
+                                          (int) (to - from));
 
-        if (progress)
-            progress ((double) to / (double) std::max<juce::int64> (total, 1));
-    });
+                 if (progress)
+                     progress ((double) to / (double) std::max<juce::int64> (total, 1));
+             });
 
     return output;
 }

@@ -77,8 +77,8 @@ ParameterAssignment parseAssignment (const std::string& text)
         }
         catch (const CliError&)
         {
-            throw usageError (std::string (spec.id) + " must be a number or one of " + choiceList (spec).toStdString()
-                              + ", not \"" + valueText + "\"");
+            throw usageError (std::string (spec.id) + " must be a number or one of " + choiceList (spec).toStdString() +
+                              ", not \"" + valueText + "\"");
         }
         return assignment;
     }
@@ -107,11 +107,11 @@ std::vector<AppliedAssignment> applyAssignments (AurvelProcessor& processor,
         if (std::abs ((double) result.applied - assignment.value) > 1.0e-4)
         {
             const bool outside = assignment.value < spec.minimum || assignment.value > spec.maximum;
-            result.adjustment = juce::String (spec.id) + " " + formatNumber (assignment.value, 6) + " was "
-                                + (outside ? "clamped to " : "rounded to ") + formatNumber (result.applied)
-                                + (outside ? " (range " + formatNumber (spec.minimum) + " to "
-                                                 + formatNumber (spec.maximum) + ")"
-                                           : " (step " + formatNumber (spec.step) + ")");
+            result.adjustment =
+                juce::String (spec.id) + " " + formatNumber (assignment.value, 6) + " was " +
+                (outside ? "clamped to " : "rounded to ") + formatNumber (result.applied) +
+                (outside ? " (range " + formatNumber (spec.minimum) + " to " + formatNumber (spec.maximum) + ")"
+                         : " (step " + formatNumber (spec.step) + ")");
         }
         results.push_back (result);
     }
@@ -120,7 +120,7 @@ std::vector<AppliedAssignment> applyAssignments (AurvelProcessor& processor,
 
 std::array<float, numParameters> currentRawValues (AurvelProcessor& processor)
 {
-    std::array<float, numParameters> values {};
+    std::array<float, numParameters> values{};
     for (int i = 0; i < numParameters; ++i)
         values[(size_t) i] = processor.getParameterTree().getRawParameterValue (parameterIds[(size_t) i])->load();
     return values;

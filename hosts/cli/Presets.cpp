@@ -12,9 +12,9 @@ std::vector<PresetEntry> listPresets()
     std::vector<PresetEntry> entries;
     int program = 0;
     for (const auto& preset : getFactoryPresets())
-        entries.push_back ({ preset.name, preset.description, program++, true });
+        entries.push_back ({preset.name, preset.description, program++, true});
     for (const auto& name : listUserPresets())
-        entries.push_back ({ name, {}, -1, false });
+        entries.push_back ({name, {}, -1, false});
     return entries;
 }
 
@@ -27,8 +27,8 @@ PresetEntry findPreset (const juce::String& name)
             return entry;
         known.add (entry.name);
     }
-    throw usageError ("unknown preset \"" + name.toStdString() + "\"; presets: "
-                      + known.joinIntoString (", ").toStdString());
+    throw usageError ("unknown preset \"" + name.toStdString() +
+                      "\"; presets: " + known.joinIntoString (", ").toStdString());
 }
 
 juce::String findUserPreset (const juce::String& name)
@@ -37,9 +37,9 @@ juce::String findUserPreset (const juce::String& name)
     for (const auto& stored : names)
         if (stored.equalsIgnoreCase (name.trim()))
             return stored;
-    throw usageError ("no user preset \"" + name.toStdString() + "\" in "
-                      + getUserPresetFolder().getFullPathName().toStdString()
-                      + (names.isEmpty() ? std::string() : "; saved: " + names.joinIntoString (", ").toStdString()));
+    throw usageError ("no user preset \"" + name.toStdString() + "\" in " +
+                      getUserPresetFolder().getFullPathName().toStdString() +
+                      (names.isEmpty() ? std::string() : "; saved: " + names.joinIntoString (", ").toStdString()));
 }
 
 } // namespace aurvel::cli

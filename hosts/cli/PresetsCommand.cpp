@@ -1,7 +1,7 @@
 // aurvel-cli presets: the presets that --preset can name.
 
-#include "Commands.h"
 #include "CommandLine.h"
+#include "Commands.h"
 #include "JsonOutput.h"
 #include "Presets.h"
 
@@ -12,7 +12,7 @@ namespace aurvel::cli
 
 int runPresets (const Arguments& arguments)
 {
-    const CommandLine commandLine (arguments, { { "json", false } });
+    const CommandLine commandLine (arguments, {{"json", false}});
     commandLine.requirePositionals (0, "aurvel-cli presets [--json]");
 
     const auto presets = listPresets();

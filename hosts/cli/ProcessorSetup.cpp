@@ -12,15 +12,15 @@ namespace aurvel::cli
 
 std::vector<OptionSpec> processorSetupOptions()
 {
-    return { { "state" }, { "preset" }, { "program" }, { "user-preset" }, { "set", true, true }, { "hear" } };
+    return {{"state"}, {"preset"}, {"program"}, {"user-preset"}, {"set", true, true}, {"hear"}};
 }
 
 ProcessorSetup parseProcessorSetup (const CommandLine& commandLine)
 {
     ProcessorSetup setup;
 
-    const int presetChoices = (int) commandLine.has ("preset") + (int) commandLine.has ("program")
-                              + (int) commandLine.has ("user-preset");
+    const int presetChoices =
+        (int) commandLine.has ("preset") + (int) commandLine.has ("program") + (int) commandLine.has ("user-preset");
     if (presetChoices > 1)
         throw usageError ("give one of --preset, --program and --user-preset");
 

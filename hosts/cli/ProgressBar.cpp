@@ -20,7 +20,7 @@ bool ProgressBar::stderrIsTerminal()
 
 void ProgressBar::update (double fraction)
 {
-    if (! enabled)
+    if (!enabled)
         return;
     const auto now = juce::Time::getMillisecondCounter();
     if (drawn && now - lastDrawMs < 100 && fraction < 1.0)
@@ -35,8 +35,7 @@ void ProgressBar::draw (double fraction)
     const int filled = (int) (fraction * width + 0.5);
     juce::String bar;
     bar << "\r" << label << " [" << juce::String::repeatedString ("#", filled)
-        << juce::String::repeatedString ("-", width - filled) << "] " << juce::String ((int) (fraction * 100.0))
-        << "%";
+        << juce::String::repeatedString ("-", width - filled) << "] " << juce::String ((int) (fraction * 100.0)) << "%";
     std::fputs (bar.toRawUTF8(), stderr);
     std::fflush (stderr);
     drawn = true;
@@ -44,7 +43,7 @@ void ProgressBar::draw (double fraction)
 
 void ProgressBar::finish()
 {
-    if (! drawn)
+    if (!drawn)
         return;
     std::fputs ("\r\033[2K", stderr);
     std::fflush (stderr);

@@ -74,25 +74,25 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
                   const std::optional<juce::File>& savedState)
 {
     Report report ("Aurvel render");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", "
-                             + audio.formatName + ")");
-    report.add ("output", out.getFullPathName() + "  (" + describeSampleFormat (format) + " "
-                              + (out.hasFileExtension ("flac") ? "FLAC" : "WAV") + ")");
+    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", " +
+                             audio.formatName + ")");
+    report.add ("output", out.getFullPathName() + "  (" + describeSampleFormat (format) + " " +
+                              (out.hasFileExtension ("flac") ? "FLAC" : "WAV") + ")");
     report.add ("preset",
                 processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (with changes)" : ""));
     report.add ("settings", settingsLine (processor));
     report.add ("hear", hearModeName (hearMode));
     report.add ("block", juce::String (host.getBlockSize()) + " samples");
-    report.add ("latency", juce::String (f.latencySamples) + " samples ("
-                               + juce::String (1000.0 * f.latencySamples / audio.sampleRate, 2)
-                               + " ms), removed; tail flushed");
+    report.add ("latency", juce::String (f.latencySamples) + " samples (" +
+                               juce::String (1000.0 * f.latencySamples / audio.sampleRate, 2) +
+                               " ms), removed; tail flushed");
     report.add ("audio", juce::String (f.seconds, 2) + " s");
-    report.add ("time", juce::String (f.renderSeconds, 2) + " s, "
-                            + juce::String (f.seconds / std::max (f.renderSeconds, 1e-9), 1) + "x real time");
-    report.add ("loudness", "in " + juce::String (f.inputLufs, 1) + " LUFS, out " + juce::String (f.outputLufs, 1)
-                                + " LUFS (" + formatSigned (f.outputLufs - f.inputLufs) + " LU)");
-    report.add ("peaks", "out " + juce::String (f.outputSamplePeakDb, 2) + " dBFS sample, "
-                             + juce::String (f.outputTruePeakDb, 2) + " dBTP true");
+    report.add ("time", juce::String (f.renderSeconds, 2) + " s, " +
+                            juce::String (f.seconds / std::max (f.renderSeconds, 1e-9), 1) + "x real time");
+    report.add ("loudness", "in " + juce::String (f.inputLufs, 1) + " LUFS, out " + juce::String (f.outputLufs, 1) +
+                                " LUFS (" + formatSigned (f.outputLufs - f.inputLufs) + " LU)");
+    report.add ("peaks", "out " + juce::String (f.outputSamplePeakDb, 2) + " dBFS sample, " +
+                             juce::String (f.outputTruePeakDb, 2) + " dBTP true");
     report.add ("limiter", "up to " + juce::String (f.maxLimiterReductionDb, 1) + " dB of gain reduction");
     if (savedState)
         report.add ("state", savedState->getFullPathName());
@@ -137,10 +137,10 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
 int runRender (const Arguments& arguments)
 {
     auto options = processorSetupOptions();
-    options.push_back ({ "block" });
-    options.push_back ({ "bits" });
-    options.push_back ({ "save-state" });
-    options.push_back ({ "json", false });
+    options.push_back ({"block"});
+    options.push_back ({"bits"});
+    options.push_back ({"save-state"});
+    options.push_back ({"json", false});
     const CommandLine commandLine (arguments, options);
     commandLine.requirePositionals (2, usage);
 
@@ -150,7 +150,8 @@ int runRender (const Arguments& arguments)
         throw usageError ("OUT is the same file as IN; choose another output file");
 
     const SampleFormat format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
-    const int blockSize = parseInteger (commandLine.getValue ("block").value_or ("512"), "--block", 1, largestBlockSize);
+    const int blockSize =
+        parseInteger (commandLine.getValue ("block").value_or ("512"), "--block", 1, largestBlockSize);
     const ProcessorSetup setup = parseProcessorSetup (commandLine);
     const bool json = commandLine.has ("json");
     checkOutputTarget (out, format);
@@ -161,7 +162,7 @@ int runRender (const Arguments& arguments)
         saveState = fileFromArgument (*file);
         if (isSameFile (*saveState, in) || isSameFile (*saveState, out))
             throw usageError ("--save-state must name a file other than IN and OUT");
-        if (! saveState->getParentDirectory().isDirectory())
+        if (!saveState->getParentDirectory().isDirectory())
             throw CliError ("\"" + saveState->getFullPathName().toStdString() + "\": the folder does not exist");
     }
 

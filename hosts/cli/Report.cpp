@@ -8,7 +8,7 @@ namespace aurvel::cli
 
 double amplitudeToDb (double amplitude)
 {
-    if (! (amplitude > 0.0))
+    if (!(amplitude > 0.0))
         return silenceDb;
     return std::max (silenceDb, 20.0 * std::log10 (amplitude));
 }
@@ -24,7 +24,7 @@ juce::String formatNumber (double value, int maxDecimals)
 juce::String formatSigned (double value, int decimals)
 {
     const juce::String text (value, decimals);
-    return value >= 0.0 && ! text.startsWithChar ('-') ? "+" + text : text;
+    return value >= 0.0 && !text.startsWithChar ('-') ? "+" + text : text;
 }
 
 Report::Report (juce::String reportTitle) : title (std::move (reportTitle)) {}

@@ -16,7 +16,7 @@ namespace aurvel::cli
 int runSavePreset (const Arguments& arguments)
 {
     auto options = processorSetupOptions();
-    options.push_back ({ "json", false });
+    options.push_back ({"json", false});
     const CommandLine commandLine (arguments, options);
     commandLine.requirePositionals (
         1, "aurvel-cli save-preset NAME [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
@@ -25,14 +25,15 @@ int runSavePreset (const Arguments& arguments)
     const juce::String typed (commandLine.getPositionals()[0]);
     const juce::String name = makeUserPresetName (typed);
     if (name.isEmpty())
-        throw usageError ("\"" + typed.toStdString() + "\" leaves no name once spaces and signs a file name cannot "
+        throw usageError ("\"" + typed.toStdString() +
+                          "\" leaves no name once spaces and signs a file name cannot "
                           "hold are taken out");
     const ProcessorSetup setup = parseProcessorSetup (commandLine);
 
     AurvelProcessor processor;
     const auto applied = applyProcessorSetup (processor, setup);
     const juce::File file = getUserPresetFolder().getChildFile (name + ".aurvel");
-    if (! saveUserPreset (processor, typed))
+    if (!saveUserPreset (processor, typed))
         throw CliError ("could not write \"" + file.getFullPathName().toStdString() + "\"");
 
     if (commandLine.has ("json"))

@@ -20,32 +20,32 @@ std::string quoted (const juce::File& file)
 
 juce::MemoryBlock readSavedState (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         throw CliError (quoted (file) + (file.isDirectory() ? " is a folder" : " does not exist"));
     if (file.getSize() > largestStateBytes)
         throw CliError (quoted (file) + " is too large to be a saved Aurvel state");
 
     juce::MemoryBlock block;
-    if (! file.loadFileAsData (block))
+    if (!file.loadFileAsData (block))
         throw CliError (quoted (file) + " cannot be read");
 
     const auto xml = readXmlFromStateBlock (block.getData(), (int) block.getSize());
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("AURVEL"))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("AURVEL"))
         throw CliError (quoted (file) + " is not a saved Aurvel state");
     return block;
 }
 
 void writeSavedState (AurvelProcessor& processor, const juce::File& file)
 {
-    if (! file.getParentDirectory().isDirectory())
+    if (!file.getParentDirectory().isDirectory())
         throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);
 
     juce::TemporaryFile temporary (file);
-    if (! temporary.getFile().replaceWithData (block.getData(), block.getSize())
-        || ! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.getFile().replaceWithData (block.getData(), block.getSize()) ||
+        !temporary.overwriteTargetFileWithTemporary())
         throw CliError (quoted (file) + " could not be written");
 }
 

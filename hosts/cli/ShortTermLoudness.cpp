@@ -58,12 +58,12 @@ LoudestWindow loudestWindow (const std::vector<double>& energies, int windowBloc
     for (int b = 0; b < windowBlocks; ++b)
         sum += energies[(size_t) b];
 
-    LoudestWindow loudest { 0, sum };
+    LoudestWindow loudest{0, sum};
     for (int b = windowBlocks; b < (int) energies.size(); ++b)
     {
         sum += energies[(size_t) b] - energies[(size_t) (b - windowBlocks)];
         if (sum > loudest.energy)
-            loudest = { b - windowBlocks + 1, sum };
+            loudest = {b - windowBlocks + 1, sum};
     }
     return loudest;
 }

@@ -46,13 +46,10 @@ using Command = int (*) (const aurvel::cli::Arguments&);
 
 const std::map<std::string, Command>& commands()
 {
-    static const std::map<std::string, Command> table {
-        { "render", aurvel::cli::runRender },
-        { "measure", aurvel::cli::runMeasure },
-        { "presets", aurvel::cli::runPresets },
-        { "demo-mix", aurvel::cli::runDemoMix },
-        { "listen", aurvel::cli::runListen },
-        { "save-preset", aurvel::cli::runSavePreset },
+    static const std::map<std::string, Command> table{
+        {"render", aurvel::cli::runRender},   {"measure", aurvel::cli::runMeasure},
+        {"presets", aurvel::cli::runPresets}, {"demo-mix", aurvel::cli::runDemoMix},
+        {"listen", aurvel::cli::runListen},   {"save-preset", aurvel::cli::runSavePreset},
     };
     return table;
 }
@@ -85,7 +82,7 @@ int main (int argc, char** argv)
 
     try
     {
-        return command->second ({ all.begin() + 1, all.end() });
+        return command->second ({all.begin() + 1, all.end()});
     }
     catch (const aurvel::cli::CliError& error)
     {

@@ -37,8 +37,9 @@ void writeWithFormat (juce::AudioFormat& format, const juce::File& file, const j
     file.deleteFile();
     auto stream = file.createOutputStream();
     ASSERT_NE (stream, nullptr) << file.getFullPathName();
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, format.getQualityOptions().isEmpty() ? 0 : format.getQualityOptions().size() - 1));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {},
+                                format.getQualityOptions().isEmpty() ? 0 : format.getQualityOptions().size() - 1));
     ASSERT_NE (writer, nullptr) << "cannot write " << file.getFullPathName();
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
@@ -80,9 +81,9 @@ juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double
         for (int i = 0; i < numSamples; ++i)
         {
             const double t = i / sampleRate;
-            samples[i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + 30.0 * c) * t)
-                                  + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1500.0 * t + c)
-                                  + 0.1 * noise (random));
+            samples[i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + 30.0 * c) * t) +
+                                  0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1500.0 * t + c) +
+                                  0.1 * noise (random));
         }
     }
     return buffer;
@@ -94,9 +95,9 @@ juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampl
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
     for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (c, i,
-                              (float) (amplitude
-                                       * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate + phase)));
+            buffer.setSample (
+                c, i,
+                (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate + phase)));
     return buffer;
 }
 
@@ -121,15 +122,16 @@ CliResult runCli (const std::vector<std::string>& arguments, const juce::File& h
     const auto outFile = capture.file ("stdout");
     const auto errFile = capture.file ("stderr");
 
-    auto quote = [] (const std::string& text) {
+    auto quote = [] (const std::string& text)
+    {
         std::string quoted = "'";
         for (char ch : text)
             quoted += ch == '\'' ? std::string ("'\\''") : std::string (1, ch);
         return quoted + "'";
     };
 
-    std::string command = "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " "
-                          + quote (AURVEL_CLI_PATH);
+    std::string command =
+        "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " " + quote (AURVEL_CLI_PATH);
     for (const auto& argument : arguments)
         command += " " + quote (argument);
     command += " < /dev/null > " + quote (path (outFile)) + " 2> " + quote (path (errFile));

@@ -63,9 +63,9 @@ TEST (DemoMix, CommandWritesTheSameFileEveryTime)
     const auto first = scratch.file ("first.wav");
     const auto second = scratch.file ("second.wav");
 
-    for (const auto& file : { first, second })
+    for (const auto& file : {first, second})
     {
-        const auto result = runCli ({ "demo-mix", path (file), "--rate", "44100", "--seconds", "5" });
+        const auto result = runCli ({"demo-mix", path (file), "--rate", "44100", "--seconds", "5"});
         ASSERT_EQ (result.exitCode, 0) << result.err;
     }
 
@@ -87,9 +87,9 @@ TEST (DemoMix, DefaultPresetMakesItLouderAndKeepsTheCeiling)
     ScratchFolder scratch;
     const auto in = scratch.file ("demo.wav");
     const auto out = scratch.file ("demo-aurvel.wav");
-    ASSERT_EQ (runCli ({ "demo-mix", path (in), "--seconds", "12" }).exitCode, 0);
+    ASSERT_EQ (runCli ({"demo-mix", path (in), "--seconds", "12"}).exitCode, 0);
 
-    const auto result = runCli ({ "render", path (in), path (out), "--json" });
+    const auto result = runCli ({"render", path (in), path (out), "--json"});
     ASSERT_EQ (result.exitCode, 0) << result.err;
     const auto json = result.json();
 

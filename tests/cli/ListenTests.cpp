@@ -22,7 +22,7 @@ TEST (Listen, BuildsTenPicksAndRendersOne)
     const auto song = synthesizeDemoMix (rate, 10.0);
     writeWav (in, song, rate);
 
-    const auto result = runCli ({ "listen", path (in), "--target", "-11", "--pick", "1", "--out", path (out), "--json" });
+    const auto result = runCli ({"listen", path (in), "--target", "-11", "--pick", "1", "--out", path (out), "--json"});
     ASSERT_EQ (result.exitCode, 0) << result.err;
     const auto json = result.json();
 
@@ -35,7 +35,8 @@ TEST (Listen, BuildsTenPicksAndRendersOne)
     const auto* picks = json["picks"].getArray();
     ASSERT_NE (picks, nullptr);
     ASSERT_EQ (picks->size(), 10);
-    const char* styles[] = { "BALANCED", "WARM", "BRIGHT", "PUNCHY", "SMOOTH", "WIDE", "BIG LOW", "VOCAL UP", "LOUD", "OPEN" };
+    const char* styles[] = {"BALANCED", "WARM",    "BRIGHT",   "PUNCHY", "SMOOTH",
+                            "WIDE",     "BIG LOW", "VOCAL UP", "LOUD",   "OPEN"};
     for (int i = 0; i < 10; ++i)
     {
         const auto& pick = picks->getReference (i);
@@ -65,7 +66,7 @@ TEST (Listen, TooQuietASongBuildsNothing)
     song.applyGain (0.001f); // -80 LUFS
     writeWav (in, song, rate);
 
-    const auto result = runCli ({ "listen", path (in) });
+    const auto result = runCli ({"listen", path (in)});
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_NE (result.err.find ("TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN"), std::string::npos)
         << result.err;
@@ -100,11 +101,11 @@ TEST_P (LoudestStretch, FindsTheLoudPart)
 }
 
 const StretchCase stretchCases[] = {
-    { "loudInTheMiddle", 5.0, 6.0, 5.0, 5.0, 5.0 },
-    { "loudAtTheStart", 0.0, 6.0, 9.0, 0.0, 0.0 },
-    { "loudAtTheEnd", 9.0, 6.0, 0.0, 9.0, 9.0 },
-    { "loudPartLongerThanSixSeconds", 2.0, 10.0, 2.0, 2.0, 6.0 },
-    { "songOfExactlySixSeconds", 0.0, 6.0, 0.0, 0.0, 0.0 },
+    {"loudInTheMiddle", 5.0, 6.0, 5.0, 5.0, 5.0},
+    {"loudAtTheStart", 0.0, 6.0, 9.0, 0.0, 0.0},
+    {"loudAtTheEnd", 9.0, 6.0, 0.0, 9.0, 9.0},
+    {"loudPartLongerThanSixSeconds", 2.0, 10.0, 2.0, 2.0, 6.0},
+    {"songOfExactlySixSeconds", 0.0, 6.0, 0.0, 0.0, 0.0},
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, LoudestStretch, ::testing::ValuesIn (stretchCases),

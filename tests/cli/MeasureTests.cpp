@@ -50,16 +50,16 @@ juce::AudioBuffer<float> silence()
 }
 
 const MeasureCase measureCases[] = {
-    { "fullScale997BothChannels", [] { return makeSine (2, (int) (4 * rate), rate, 997.0, 1.0); },
-      -0.26, -0.26, 0.0, 0.0, 0.05 },
-    { "fullScale997OneChannel", [] { return leftOnly (makeSine (2, (int) (4 * rate), rate, 997.0, 1.0)); },
-      -3.27, -3.27, 0.0, 0.0, 0.05 },
-    { "tenthScale997", [] { return makeSine (2, (int) (4 * rate), rate, 997.0, 0.1); },
-      -20.26, -20.26, -20.0, -20.0, 0.05 },
+    {"fullScale997BothChannels", [] { return makeSine (2, (int) (4 * rate), rate, 997.0, 1.0); }, -0.26, -0.26, 0.0,
+     0.0, 0.05},
+    {"fullScale997OneChannel", [] { return leftOnly (makeSine (2, (int) (4 * rate), rate, 997.0, 1.0)); }, -3.27, -3.27,
+     0.0, 0.0, 0.05},
+    {"tenthScale997", [] { return makeSine (2, (int) (4 * rate), rate, 997.0, 0.1); }, -20.26, -20.26, -20.0, -20.0,
+     0.05},
     // Samples at +-0.707 of a full-scale sine: the peaks between them are 3 dB above every sample.
-    { "quarterRateAt45Degrees", [] { return makeSine (2, (int) (4 * rate), rate, rate / 4.0, 1.0, quarterPi); },
-      std::nullopt, std::nullopt, -3.01, 0.0, 0.1 },
-    { "silence", silence, -120.0, -120.0, -120.0, -120.0, 0.0 },
+    {"quarterRateAt45Degrees", [] { return makeSine (2, (int) (4 * rate), rate, rate / 4.0, 1.0, quarterPi); },
+     std::nullopt, std::nullopt, -3.01, 0.0, 0.1},
+    {"silence", silence, -120.0, -120.0, -120.0, -120.0, 0.0},
 };
 
 class MeasureLevels : public ::testing::TestWithParam<MeasureCase>
@@ -102,7 +102,7 @@ TEST (MeasureCommand, PrintsTheFiguresAsJson)
     const auto in = scratch.file ("sine.wav");
     writeWav (in, makeSine (2, (int) (4 * rate), rate, rate / 4.0, 1.0, quarterPi), rate);
 
-    const auto result = runCli ({ "measure", path (in), "--json" });
+    const auto result = runCli ({"measure", path (in), "--json"});
     ASSERT_EQ (result.exitCode, 0) << result.err;
     const auto json = result.json();
     EXPECT_NEAR ((double) json["samplePeakDb"], -3.01, 0.01);
@@ -112,7 +112,7 @@ TEST (MeasureCommand, PrintsTheFiguresAsJson)
     EXPECT_EQ ((double) json["sampleRate"], rate);
     EXPECT_EQ ((int) json["channels"], 2);
 
-    const auto text = runCli ({ "measure", path (in) });
+    const auto text = runCli ({"measure", path (in)});
     ASSERT_EQ (text.exitCode, 0) << text.err;
     EXPECT_NE (text.out.find ("dBTP"), std::string::npos) << text.out;
 }

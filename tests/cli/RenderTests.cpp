@@ -18,14 +18,10 @@ struct AlignmentCase
 };
 
 const AlignmentCase alignmentCases[] = {
-    { "rate22050_mono_block64", 22050.0, 1, 64, 0.7 },
-    { "rate44100_stereo_block512", 44100.0, 2, 512, 0.7 },
-    { "rate48000_stereo_block1", 48000.0, 2, 1, 0.3 },
-    { "rate48000_mono_block1000", 48000.0, 1, 1000, 0.7 },
-    { "rate88200_stereo_block37", 88200.0, 2, 37, 0.5 },
-    { "rate96000_stereo_block4096", 96000.0, 2, 4096, 0.7 },
-    { "rate192000_mono_block333", 192000.0, 1, 333, 0.5 },
-    { "blockLongerThanFile", 44100.0, 2, 1 << 16, 0.4 },
+    {"rate22050_mono_block64", 22050.0, 1, 64, 0.7},     {"rate44100_stereo_block512", 44100.0, 2, 512, 0.7},
+    {"rate48000_stereo_block1", 48000.0, 2, 1, 0.3},     {"rate48000_mono_block1000", 48000.0, 1, 1000, 0.7},
+    {"rate88200_stereo_block37", 88200.0, 2, 37, 0.5},   {"rate96000_stereo_block4096", 96000.0, 2, 4096, 0.7},
+    {"rate192000_mono_block333", 192000.0, 1, 333, 0.5}, {"blockLongerThanFile", 44100.0, 2, 1 << 16, 0.4},
 };
 
 class RenderAlignment : public ::testing::TestWithParam<AlignmentCase>
@@ -43,8 +39,8 @@ TEST_P (RenderAlignment, PushZeroNullsAgainstTheInput)
     const auto input = makeTestSignal (c.channels, (int) (c.seconds * c.sampleRate), c.sampleRate);
     writeWav (in, input, c.sampleRate);
 
-    const auto result = runCli ({ "render", path (in), path (out), "--set", "push=0", "--bits", "32f", "--block",
-                                  std::to_string (c.blockSize), "--json" });
+    const auto result = runCli ({"render", path (in), path (out), "--set", "push=0", "--bits", "32f", "--block",
+                                 std::to_string (c.blockSize), "--json"});
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
     const auto rendered = readAudio (out);
@@ -74,8 +70,8 @@ TEST_P (RenderAlignment, DefaultPushKeepsLengthAndTiming)
         input.setSample (ch, clickAt, 0.9f);
     writeWav (in, input, c.sampleRate);
 
-    const auto result = runCli (
-        { "render", path (in), path (out), "--bits", "32f", "--block", std::to_string (c.blockSize) });
+    const auto result =
+        runCli ({"render", path (in), path (out), "--bits", "32f", "--block", std::to_string (c.blockSize)});
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
     const auto rendered = readAudio (out);
@@ -104,11 +100,12 @@ TEST (RenderHear, BeforeIsTheInputEvenAtFullPush)
     const auto input = makeTestSignal (2, 24000, 48000.0);
     writeWav (in, input, 48000.0);
 
-    const auto before = runCli ({ "render", path (in), path (out), "--set", "push=200", "--hear", "before", "--bits", "32f" });
+    const auto before =
+        runCli ({"render", path (in), path (out), "--set", "push=200", "--hear", "before", "--bits", "32f"});
     ASSERT_EQ (before.exitCode, 0) << before.err;
     EXPECT_LT (largestDifference (readAudio (out).samples, input), 1.0e-6f);
 
-    const auto processed = runCli ({ "render", path (in), path (out), "--set", "push=200", "--bits", "32f" });
+    const auto processed = runCli ({"render", path (in), path (out), "--set", "push=200", "--bits", "32f"});
     ASSERT_EQ (processed.exitCode, 0) << processed.err;
     EXPECT_GT (largestDifference (readAudio (out).samples, input), 0.05f);
 }
@@ -135,9 +132,9 @@ TEST_P (RenderOutputFormat, WritesTheAskedFormat)
     const auto input = makeTestSignal (2, 22050, 44100.0);
     writeWav (in, input, 44100.0);
 
-    std::vector<std::string> args { "render", path (in), path (out), "--set", "push=0" };
+    std::vector<std::string> args{"render", path (in), path (out), "--set", "push=0"};
     if (*c.bits != 0)
-        args.insert (args.end(), { "--bits", c.bits });
+        args.insert (args.end(), {"--bits", c.bits});
     const auto result = runCli (args);
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
@@ -146,15 +143,14 @@ TEST_P (RenderOutputFormat, WritesTheAskedFormat)
     EXPECT_EQ (rendered.bitsPerSample, c.expectedBits);
     ASSERT_EQ (rendered.samples.getNumSamples(), input.getNumSamples());
     // Integer formats round to their step; nothing else may differ.
-    EXPECT_LE (largestDifference (rendered.samples, input), 1.0f / (float) (1 << (c.expectedBits == 32 ? 23 : c.expectedBits - 2)));
+    EXPECT_LE (largestDifference (rendered.samples, input),
+               1.0f / (float) (1 << (c.expectedBits == 32 ? 23 : c.expectedBits - 2)));
 }
 
 const FormatCase formatCases[] = {
-    { "defaultIs24BitWav", "wav", "", 24, "WAV file" },
-    { "wav16", "wav", "16", 16, "WAV file" },
-    { "wavFloat", "wav", "32f", 32, "WAV file" },
-    { "flac24", "flac", "24", 24, "FLAC file" },
-    { "flac16", "flac", "16", 16, "FLAC file" },
+    {"defaultIs24BitWav", "wav", "", 24, "WAV file"}, {"wav16", "wav", "16", 16, "WAV file"},
+    {"wavFloat", "wav", "32f", 32, "WAV file"},       {"flac24", "flac", "24", 24, "FLAC file"},
+    {"flac16", "flac", "16", 16, "FLAC file"},
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderOutputFormat, ::testing::ValuesIn (formatCases),
@@ -189,7 +185,7 @@ TEST_P (RenderInputFormat, ReadsTheFile)
     writeWithFormat (*format, in, input, 44100.0, c.bits);
     const auto decoded = readAudio (in);
 
-    const auto result = runCli ({ "render", path (in), path (out), "--set", "push=0", "--bits", "32f" });
+    const auto result = runCli ({"render", path (in), path (out), "--set", "push=0", "--bits", "32f"});
     ASSERT_EQ (result.exitCode, 0) << result.err;
     const auto rendered = readAudio (out);
     ASSERT_EQ (rendered.samples.getNumSamples(), decoded.samples.getNumSamples());
@@ -197,9 +193,9 @@ TEST_P (RenderInputFormat, ReadsTheFile)
 }
 
 const InputFormatCase inputFormatCases[] = {
-    { "aiff", "aiff", 24 },
-    { "flac", "flac", 24 },
-    { "ogg", "ogg", 16 },
+    {"aiff", "aiff", 24},
+    {"flac", "flac", 24},
+    {"ogg", "ogg", 16},
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderInputFormat, ::testing::ValuesIn (inputFormatCases),

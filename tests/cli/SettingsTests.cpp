@@ -19,7 +19,7 @@ protected:
 
     CliResult render (std::vector<std::string> extra, bool json = true)
     {
-        std::vector<std::string> args { "render", path (in), path (out) };
+        std::vector<std::string> args{"render", path (in), path (out)};
         args.insert (args.end(), extra.begin(), extra.end());
         if (json)
             args.push_back ("--json");
@@ -47,7 +47,7 @@ class RenderSet : public RenderSettings, public ::testing::WithParamInterface<Se
 TEST_P (RenderSet, AppliesAndReportsAdjustments)
 {
     const auto& c = GetParam();
-    const auto result = render ({ "--set", c.assignment });
+    const auto result = render ({"--set", c.assignment});
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
     const auto json = result.json();
@@ -64,20 +64,20 @@ TEST_P (RenderSet, AppliesAndReportsAdjustments)
 }
 
 const SetCase setCases[] = {
-    { "pushInRange", "push=150", "push", 150.0, false },
-    { "pushAboveRange", "push=250", "push", 200.0, true },
-    { "pushBelowRange", "push=-10", "push", 0.0, true },
-    { "lowWidthStopsAt100", "wlow=150", "wlow", 100.0, true },
-    { "otherWidthsReach150", "whigh=150", "whigh", 150.0, false },
-    { "eqRoundsToItsStep", "low=0.04", "low", 0.0, true },
-    { "glueByName", "glue=Tight", "glue", 3.0, false },
-    { "glueByNameInAnyCase", "glue=light", "glue", 1.0, false },
-    { "glueByIndex", "glue=3", "glue", 3.0, false },
-    { "glueIndexClamped", "glue=7", "glue", 3.0, true },
-    { "limitPeak", "limit=Peak", "limit", 1.0, false },
-    { "limitTruePeak", "limit=True Peak", "limit", 0.0, false },
-    { "targetByFirstWord", "target=Rap", "target", 2.0, false },
-    { "ceilingClamped", "ceiling=1", "ceiling", 0.0, true },
+    {"pushInRange", "push=150", "push", 150.0, false},
+    {"pushAboveRange", "push=250", "push", 200.0, true},
+    {"pushBelowRange", "push=-10", "push", 0.0, true},
+    {"lowWidthStopsAt100", "wlow=150", "wlow", 100.0, true},
+    {"otherWidthsReach150", "whigh=150", "whigh", 150.0, false},
+    {"eqRoundsToItsStep", "low=0.04", "low", 0.0, true},
+    {"glueByName", "glue=Tight", "glue", 3.0, false},
+    {"glueByNameInAnyCase", "glue=light", "glue", 1.0, false},
+    {"glueByIndex", "glue=3", "glue", 3.0, false},
+    {"glueIndexClamped", "glue=7", "glue", 3.0, true},
+    {"limitPeak", "limit=Peak", "limit", 1.0, false},
+    {"limitTruePeak", "limit=True Peak", "limit", 0.0, false},
+    {"targetByFirstWord", "target=Rap", "target", 2.0, false},
+    {"ceilingClamped", "ceiling=1", "ceiling", 0.0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderSet, ::testing::ValuesIn (setCases),
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderSet, ::testing::ValuesIn (setCases),
 
 TEST_F (RenderSettings, ClampingIsSaidInTheReport)
 {
-    const auto result = render ({ "--set", "push=250" }, false);
+    const auto result = render ({"--set", "push=250"}, false);
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_NE (result.out.find ("push 250 was clamped to 200"), std::string::npos) << result.out;
 }
@@ -94,11 +94,11 @@ TEST_F (RenderSettings, ClampingIsSaidInTheReport)
 TEST_F (RenderSettings, PresetOrProgramThenValues)
 {
     const auto& rapLoud = getFactoryPresets()[4];
-    for (const auto& choice : { std::vector<std::string> { "--preset", "rap loud" },
-                                std::vector<std::string> { "--program", "4" } })
+    for (const auto& choice :
+         {std::vector<std::string>{"--preset", "rap loud"}, std::vector<std::string>{"--program", "4"}})
     {
         auto args = choice;
-        args.insert (args.end(), { "--set", "mix=50" });
+        args.insert (args.end(), {"--set", "mix=50"});
         const auto result = render (args);
         ASSERT_EQ (result.exitCode, 0) << result.err;
 
@@ -108,7 +108,8 @@ TEST_F (RenderSettings, PresetOrProgramThenValues)
         for (int i = 0; i < numParameters; ++i)
         {
             const double expected = i == pMix ? 50.0 : rapLoud.values[(size_t) i];
-            EXPECT_NEAR ((double) json["settings"][parameterIds[(size_t) i]], expected, 1e-4) << parameterIds[(size_t) i];
+            EXPECT_NEAR ((double) json["settings"][parameterIds[(size_t) i]], expected, 1e-4)
+                << parameterIds[(size_t) i];
         }
     }
 }
@@ -119,8 +120,8 @@ TEST_F (RenderSettings, JsonHasEveryFigure)
     ASSERT_EQ (result.exitCode, 0) << result.err;
     const auto json = result.json();
 
-    for (const char* key : { "latencySamples", "sampleRate", "channels", "seconds", "realtimeFactor", "inputLufs",
-                             "outputLufs", "outputSamplePeakDb", "outputTruePeakDb", "maxLimiterReductionDb" })
+    for (const char* key : {"latencySamples", "sampleRate", "channels", "seconds", "realtimeFactor", "inputLufs",
+                            "outputLufs", "outputSamplePeakDb", "outputTruePeakDb", "maxLimiterReductionDb"})
         EXPECT_TRUE (json[key].isDouble() || json[key].isInt() || json[key].isInt64()) << key;
 
     EXPECT_EQ ((int) json["latencySamples"], 88);
