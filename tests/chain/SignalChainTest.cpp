@@ -188,8 +188,7 @@ TEST (SignalChain, SilenceGivesSilenceWithoutDenormals)
     }
 }
 
-// With constant settings the output does not depend on how the host cuts blocks, as long as the
-// cuts fall on the EQ's 32-sample grid.
+// With constant settings the output does not depend on how the host cuts blocks.
 TEST (SignalChain, OutputIndependentOfBlockCutting)
 {
     ChainSettings s = test::settingsWithPush (1.4f);
@@ -217,6 +216,9 @@ TEST (SignalChain, OutputIndependentOfBlockCutting)
         [] (int) { return 4096; },
         [] (int b) { return b % 2 ? 96 : 1024; },
         [&] (int) { return 32 * (1 + (int) (random() % 40)); },
+        // Off the grid too: with settings that never change the EQ has nothing left to step.
+        [&] (int) { return 1 + (int) (random() % 700); },
+        [] (int b) { return b % 3 ? 1 : 333; },
     };
     for (const auto& cutting : cuttings)
     {
@@ -226,6 +228,38 @@ TEST (SignalChain, OutputIndependentOfBlockCutting)
         test::runChain (chain, audio, [&] (int) { return s; }, cutting);
         ASSERT_EQ (audio.left, reference.left);
         ASSERT_EQ (audio.right, reference.right);
+    }
+}
+
+// Settings that change every 4096 samples: any cutting into multiples of 32 that keeps those
+// change points at block starts steps the EQ at the same samples and gives the same output.
+TEST (SignalChain, ChangingSettingsOnTheEqGridAreIndependentOfCutting)
+{
+    const auto settingsAt = [] (int position)
+    {
+        const int step = position / 4096;
+        ChainSettings s = test::settingsWithPush (0.5f + 0.25f * (float) (step % 4));
+        s.eqLow = (float) (step % 5) - 2.0f;
+        s.eqAir = step % 2 ? 4.0f : -1.0f;
+        s.widthHigh = step % 3 ? 1.2f : 0.8f;
+        s.hearMode = step % 4 == 3 ? SameLoud : Processed;
+        return s;
+    };
+    const Stereo input = test::musicLike (44100.0, 2.0, 0.6);
+    Stereo reference = input;
+    {
+        SignalChain chain;
+        chain.prepare (44100.0, 2);
+        test::runChain (chain, reference, settingsAt, [] (int) { return 4096; });
+    }
+    for (int blockSize : { 32, 64, 512, 1024 })
+    {
+        SignalChain chain;
+        chain.prepare (44100.0, 2);
+        Stereo audio = input;
+        test::runChain (chain, audio, settingsAt, [blockSize] (int) { return blockSize; });
+        ASSERT_EQ (audio.left, reference.left) << blockSize;
+        ASSERT_EQ (audio.right, reference.right) << blockSize;
     }
 }
 
