@@ -63,8 +63,9 @@ juce::StringArray listUserPresets()
     juce::StringArray names;
     for (const auto& file : getUserPresetFolder().findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
     {
-        const auto name = file.getFileNameWithoutExtension();
-        // A file called only ".aurvel" has no name a menu could show.
+        // The whole file name up to the extension; the framework would keep ".aurvel" whole as a hidden
+        // file's name, but that file has no name a menu could show.
+        const auto name = file.getFileName().dropLastCharacters (presetExtension.length());
         if (name.isNotEmpty())
             names.add (name);
     }
