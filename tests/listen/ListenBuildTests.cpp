@@ -1,3 +1,6 @@
+// Whole LISTEN builds through the processor. The ListenThreaded cases run at 8 kHz so that the
+// sanitizer builds can afford them; ListenBuild is the realistic one.
+
 #include "ListenDriver.h"
 
 #include <LoudnessMeasurement.h>
@@ -22,7 +25,7 @@ void setParameter (AurvelProcessor& processor, int index, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-TEST (ListenThreaded, ABuildFitsTenPicksAndLoadsTheFirst)
+TEST (ListenBuild, ABuildFitsTenPicksAndLoadsTheFirst)
 {
     const double rate = 44100.0;
     const auto song = synthesiseMix (rate, 6.5);

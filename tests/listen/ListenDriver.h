@@ -37,10 +37,10 @@ inline int play (AurvelProcessor& processor, const StereoSignal& signal, int fro
     return position - from;
 }
 
-// Ticks the LISTEN timer until the build under way has been taken (or a minute has gone).
+// Ticks the LISTEN timer until the build under way has been taken (or ten minutes, for sanitizer builds, have gone).
 inline bool tickUntilBuilt (AurvelProcessor& processor)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (10);
     while (processor.building.load())
     {
         if (std::chrono::steady_clock::now() > giveUp)

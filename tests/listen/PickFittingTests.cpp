@@ -103,14 +103,17 @@ TEST (PickFitting, TheFittedPushIsWhereTheSongCrossesItsLoudness)
 class PickFittingThreaded : public ::testing::Test
 {
 protected:
-    static constexpr double rate = 22050.0;
+    // Short and slow enough to stay cheap under the thread sanitizer, long enough for two gating blocks.
+    static constexpr double rate = 8000.0;
 
     static void SetUpTestSuite()
     {
-        job = new PickJob (jobFrom (listentest::synthesiseMix (rate, 1.0), rate));
+        job = new PickJob (jobFrom (listentest::synthesiseMix (rate, 0.8), rate));
         expected = new std::vector<float>();
         for (const auto& pick : picksFor (*job))
             expected->push_back (fitPush (pick, *job));
+        // Distinct pushes, or a mix-up between picks would go unnoticed.
+        EXPECT_NE (expected->front(), (*expected)[8]);
     }
 
     static void TearDownTestSuite()
