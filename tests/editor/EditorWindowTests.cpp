@@ -1,0 +1,291 @@
+// The editor in a real window, used with the mouse and keyboard: pills, knobs and their value boxes,
+// the preset menu, the save dialog and the help screen.
+
+#include "WindowTestSupport.h"
+
+#include <core/UserPresets.h>
+
+namespace aurvel::test
+{
+
+namespace
+{
+float raw (AurvelProcessor& processor, const char* id)
+{
+    return processor.getParameterTree().getRawParameterValue (id)->load();
+}
+
+void setParameter (AurvelProcessor& processor, const char* id, float rawValue)
+{
+    auto* parameter = processor.getParameterTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
+}
+
+juce::Label* valueBoxOf (Knob& knob)
+{
+    for (auto* child : knob.getSlider().getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
+// The open popup menu's window, if there is one.
+juce::Component* openMenu()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+juce::Component* menuItem (juce::Component& menu, const juce::String& text)
+{
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return child;
+    return nullptr;
+}
+
+juce::File presetFile (const juce::String& name)
+{
+    return getUserPresetFolder().getChildFile (name + ".aurvel");
+}
+} // namespace
+
+TEST_F (WindowTest, ClickingAPillWritesTheChoiceAndItLightsOnTheNextTick)
+{
+    click (centreOf (EditorAccess::tabButton (*editor, tabGlue)));
+    ASSERT_EQ (EditorAccess::currentTab (*editor), tabGlue);
+
+    editor->stopTimer(); // to see the moment between the click and the next tick
+    auto& glue = EditorAccess::pills (*editor, "glue");
+    click (centreOf (*glue.getPill (3)));
+    EXPECT_FLOAT_EQ (raw (f->processor, "glue"), 3.0f) << "TIGHT";
+    EXPECT_FALSE (glue.getPill (3)->getToggleState()) << "lit on the next tick, not at once";
+    editor->timerCallback();
+    EXPECT_TRUE (glue.getPill (3)->getToggleState());
+    EXPECT_FALSE (glue.getPill (2)->getToggleState());
+}
+
+TEST_F (WindowTest, DraggingPushUpRaisesItAndADoubleClickReturnsItToDefault)
+{
+    auto& push = EditorAccess::knob (*editor, "push");
+    const auto dial = centreOf (push).translated (0.0f, -30.0f);
+    drag (dial, dial.translated (0.0f, -100.0f));
+    EXPECT_NEAR (raw (f->processor, "push"), 150.0f, 3.0f) << "100 pixels of a 400-pixel travel over 0..200 %";
+
+    doubleClick (dial);
+    EXPECT_FLOAT_EQ (raw (f->processor, "push"), 100.0f);
+}
+
+TEST_F (WindowTest, TypedValuesAreReadAndClampedByTheParameter)
+{
+    struct Case
+    {
+        int tab;
+        const char* id;
+        float before;
+        const char* typed;
+        float after;
+        const char* shown;
+    };
+    const Case cases[]{{tabPunch, "punch", 40.0f, "off", 0.0f, "0%"},
+                       {tabEq, "low", -2.0f, "7", 6.0f, "+6.0 DB"},
+                       {tabLimit, "ceiling", -1.0f, "-3 dB", -3.0f, "-3.0 DB"}};
+    for (const auto& c : cases)
+    {
+        setParameter (f->processor, c.id, c.before);
+        click (centreOf (EditorAccess::tabButton (*editor, c.tab)));
+        auto& knob = EditorAccess::knob (*editor, c.id);
+        auto* box = valueBoxOf (knob);
+        ASSERT_NE (box, nullptr);
+        click (centreOf (*box));
+        ASSERT_TRUE (box->isBeingEdited()) << c.id;
+        type (c.typed);
+        pressKey (juce::KeyPress::returnKey);
+        EXPECT_FLOAT_EQ (raw (f->processor, c.id), c.after) << c.id << " typed " << c.typed;
+        EXPECT_EQ (box->getText(), c.shown);
+    }
+}
+
+TEST_F (WindowTest, PresetChosenFromTheMenuLoads)
+{
+    click (centreOf (EditorAccess::presetBox (*editor)));
+    pump (100);
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr) << "clicking the box opens its menu";
+    auto* item = menuItem (*menu, "RAP LOUD");
+    ASSERT_NE (item, nullptr);
+
+    saveScreenshot (menu->createComponentSnapshot (menu->getLocalBounds()), "preset-menu");
+    clickIn (*menu, *item);
+
+    EXPECT_EQ (openMenu(), nullptr);
+    EXPECT_EQ (f->processor.getCurrentPresetName(), "RAP LOUD");
+    EXPECT_FLOAT_EQ (raw (f->processor, "push"), 170.0f);
+    EXPECT_FLOAT_EQ (raw (f->processor, "glue"), 3.0f);
+    editor->timerCallback();
+    EXPECT_EQ (EditorAccess::presetBox (*editor).getText(), "RAP LOUD");
+}
+
+//==============================================================================
+class SaveDialogTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        getUserPresetFolder().deleteRecursively();
+    }
+
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        getUserPresetFolder().deleteRecursively();
+    }
+
+    juce::AlertWindow* openDialog()
+    {
+        click (centreOf (EditorAccess::saveButton (*editor)));
+        pump (60);
+        return EditorAccess::saveDialog (*editor);
+    }
+
+    juce::TextEditor& nameField (juce::AlertWindow& dialog) { return *dialog.getTextEditor ("name"); }
+
+    // Clicks into the name field, selects what it holds and types over it.
+    void typeName (juce::AlertWindow& dialog, const juce::String& text)
+    {
+        clickIn (dialog, nameField (dialog));
+        pressKey ('a', juce::ModifierKeys::commandModifier);
+        pressKey (juce::KeyPress::backspaceKey);
+        type (text);
+    }
+};
+
+TEST_F (SaveDialogTest, ReturnSavesTheProposedNameAndTheBoxListsItSelectedUnderYours)
+{
+    setParameter (f->processor, "push", 120.0f);
+    editor->timerCallback();
+    ASSERT_EQ (EditorAccess::presetBox (*editor).getText(), "DEFAULT *");
+
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_EQ (dialog->getName(), "SAVE PRESET");
+    EXPECT_EQ (nameField (*dialog).getText(), "MY AURVEL");
+    EXPECT_TRUE (editor->getScreenBounds().contains (dialog->getScreenBounds().getCentre())) << "opens over the editor";
+    saveScreenshot (dialog->createComponentSnapshot (dialog->getLocalBounds()), "save-dialog");
+
+    pressKey (juce::KeyPress::returnKey);
+    pump (60);
+
+    EXPECT_EQ (EditorAccess::saveDialog (*editor), nullptr);
+    EXPECT_TRUE (presetFile ("MY AURVEL").existsAsFile());
+    EXPECT_EQ (f->processor.getCurrentPresetName(), "MY AURVEL");
+    editor->timerCallback();
+    auto& box = EditorAccess::presetBox (*editor);
+    EXPECT_EQ (box.getText(), "MY AURVEL") << "no modified mark after saving";
+    EXPECT_EQ (box.getSelectedId(), 1001);
+}
+
+TEST_F (SaveDialogTest, TypedNameIsSavedTrimmedInCapitalsAndSavingAgainReplacesIt)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    typeName (*dialog, "  my song ");
+    EXPECT_EQ (nameField (*dialog).getText(), "  my song ");
+    pressKey (juce::KeyPress::returnKey);
+    pump (60);
+    EXPECT_TRUE (presetFile ("MY SONG").existsAsFile());
+    EXPECT_EQ (f->processor.getCurrentPresetName(), "MY SONG");
+
+    setParameter (f->processor, "push", 30.0f);
+    dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (nameField (*dialog).getText(), "MY SONG") << "the user's own preset is proposed";
+    pressKey (juce::KeyPress::returnKey);
+    pump (60);
+    EXPECT_EQ (getUserPresetFolder().getNumberOfChildFiles (juce::File::findFiles, "*.aurvel"), 1);
+    EXPECT_TRUE (presetFile ("MY SONG").loadFileAsString().contains ("\"30.0\""));
+}
+
+TEST_F (SaveDialogTest, EscapeAndBlankNamesSaveNothing)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    typeName (*dialog, "KEEP ME");
+    pressKey (juce::KeyPress::escapeKey);
+    pump (60);
+    EXPECT_EQ (EditorAccess::saveDialog (*editor), nullptr) << "Escape closes the dialog";
+    EXPECT_FALSE (getUserPresetFolder().exists());
+    EXPECT_EQ (f->processor.getCurrentPresetName(), "DEFAULT");
+
+    dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    typeName (*dialog, "   ");
+    pressKey (juce::KeyPress::returnKey);
+    pump (60);
+    EXPECT_EQ (EditorAccess::saveDialog (*editor), nullptr);
+    EXPECT_TRUE (listUserPresets().isEmpty());
+    EXPECT_EQ (f->processor.getCurrentPresetName(), "DEFAULT");
+}
+
+TEST_F (SaveDialogTest, ASecondSaveWhileTheDialogIsOpenIsIgnored)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+
+    click (centreOf (EditorAccess::saveButton (*editor))); // under the modal dialog: the click does not arrive
+    EditorAccess::saveButton (*editor).triggerClick();     // nor does the button's own handler open another
+    pump (60);
+    EXPECT_EQ (EditorAccess::saveDialog (*editor), dialog);
+    int dialogs = 0;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr)
+            ++dialogs;
+    EXPECT_EQ (dialogs, 1);
+
+    pressKey (juce::KeyPress::returnKey);
+    pump (60);
+    EXPECT_TRUE (presetFile ("MY AURVEL").existsAsFile());
+}
+
+TEST_F (SaveDialogTest, ClosingTheWindowWithTheDialogOpenTakesTheDialogAlong)
+{
+    ASSERT_NE (openDialog(), nullptr);
+    f->editor.reset();
+    editor = nullptr;
+    pump (60);
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)), nullptr);
+    EXPECT_FALSE (getUserPresetFolder().exists());
+}
+
+//==============================================================================
+TEST_F (WindowTest, ClickingADimmedKnobClosesTheHelpAndLeavesTheKnobAlone)
+{
+    auto& help = EditorAccess::helpButton (*editor);
+    click (centreOf (help));
+    ASSERT_TRUE (EditorAccess::helpShown (*editor));
+    EXPECT_TRUE (help.getToggleState());
+
+    const auto push = centreOf (EditorAccess::knob (*editor, "push")).translated (0.0f, -30.0f);
+    drag (push, push.translated (0.0f, -120.0f));
+    EXPECT_FALSE (EditorAccess::helpShown (*editor));
+    EXPECT_FALSE (EditorAccess::overlay (*editor).isVisible());
+    EXPECT_FALSE (help.getToggleState());
+    EXPECT_FLOAT_EQ (raw (f->processor, "push"), 100.0f) << "the knob under the help took no drag";
+
+    click (centreOf (help));
+    EXPECT_TRUE (EditorAccess::helpShown (*editor));
+    click (centreOf (help));
+    EXPECT_FALSE (EditorAccess::helpShown (*editor)) << "i closes the help it opened";
+    EXPECT_FALSE (help.getToggleState());
+
+    drag (push, push.translated (0.0f, -100.0f));
+    EXPECT_NEAR (raw (f->processor, "push"), 150.0f, 3.0f) << "with the help closed the knob turns again";
+}
+
+} // namespace aurvel::test
