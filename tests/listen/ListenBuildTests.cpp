@@ -132,13 +132,15 @@ TEST (ListenThreaded, DestroyingTheProcessorDuringABuildStopsAndJoinsIt)
 {
     const double rate = 8000.0;
     const auto song = synthesiseMix (rate, 7.0);
-    for (int delayMs : {0, 20})
+    // Before any pick is claimed, and while the workers are fitting.
+    for (int fittedBeforeDestruction : {0, 1})
     {
         auto processor = std::make_unique<AurvelProcessor>();
         prepare (*processor, rate);
         listenTo (*processor, song);
         ASSERT_TRUE (processor->building.load());
-        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+        while (processor->picksFitted.load() < fittedBeforeDestruction)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         processor.reset(); // must return, with every thread joined and the job and results freed
     }
 }
