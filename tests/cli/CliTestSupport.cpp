@@ -6,14 +6,19 @@
 #include <cstdlib>
 #include <random>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace aurvel::cli::test
 {
 
 ScratchFolder::ScratchFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("aurvel-cli-test", "", false);
+    // CTest runs each test in its own process, many at once: the process id keeps their folders apart.
+    static int made = 0;
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    do
+        folder = temp.getChildFile ("aurvel-cli-test-" + juce::String ((int) getpid()) + "-" + juce::String (made++));
+    while (folder.exists());
     folder.createDirectory();
 }
 
