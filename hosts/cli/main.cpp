@@ -58,10 +58,15 @@ const std::map<std::string, Command>& commands()
 int main (int argc, char** argv)
 {
     const std::vector<std::string> all (argv + 1, argv + argc);
-    if (all.empty() || all[0] == "help" || all[0] == "--help" || all[0] == "-h")
+    if (all.empty())
+    {
+        std::cerr << helpText;
+        return 2;
+    }
+    if (all[0] == "help" || all[0] == "--help" || all[0] == "-h")
     {
         std::cout << helpText;
-        return all.empty() ? 2 : 0;
+        return 0;
     }
     if (all[0] == "--version")
     {
