@@ -108,7 +108,7 @@ run_once() { # label screenshot: starts the program, screenshots its window, clo
 export -f run_once
 
 "$tool" seed "$HOME/.config/Aurvel.settings" || exit 1
-timeout 60 "$root/tests/editor/run-on-own-display.sh" bash -c 'run_once first standalone-first && run_once restarted standalone'
+timeout --kill-after=5 60 "$root/tests/editor/run-on-own-display.sh" bash -c 'run_once first standalone-first && run_once restarted standalone'
 status=$?
 ((status == 124)) && echo "50-standalone: timed out"
 ((status == 0)) && echo "50-standalone: passed"

@@ -42,4 +42,14 @@ for name in (b"WM_PROTOCOLS", b"WM_TAKE_FOCUS", b"WM_DELETE_WINDOW", b"_NET_WM_P
 x11.XCloseDisplay(display)
 PY
 
-"$@"
+# In the background, so that a time-out's signal reaches the command instead of waiting behind it.
+"$@" &
+command=$!
+trap 'kill "$command" 2> /dev/null' TERM INT
+wait "$command"
+status=$?
+if kill -0 "$command" 2> /dev/null; then
+    wait "$command"
+    status=$?
+fi
+exit "$status"
