@@ -34,6 +34,7 @@ AurvelProcessor::~AurvelProcessor()
 //==============================================================================
 void AurvelProcessor::prepareToPlay (double sampleRate, int)
 {
+    const std::lock_guard<std::mutex> captureLock (captureMutex);
     chain.prepare (sampleRate, std::max (1, getTotalNumOutputChannels()));
     setLatencySamples (chain.getLatencySamples());
 }

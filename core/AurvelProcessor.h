@@ -106,6 +106,8 @@ public:
 
 private:
     SignalChain chain;
+    // A host may re-prepare on its own thread while the timer copies a finished capture out.
+    std::mutex captureMutex;
     std::atomic<int> currentProgram { 0 };
     int listenLastProgress = -1;
     int listenStallTicks = 0;

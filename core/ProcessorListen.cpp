@@ -70,6 +70,7 @@ void AurvelProcessor::updateListen()
 
     if (!building.load() && chain.captureDone.exchange (false))
     {
+        const std::lock_guard<std::mutex> captureLock (captureMutex);
         const float* buffers[2] = {capture.buffers[0].data(), capture.buffers[1].data()};
         heardLufs = measureLoudness (buffers, chain.getNumChannels(), capture.capacity, chain.getSampleRate());
 
