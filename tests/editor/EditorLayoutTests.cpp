@@ -69,7 +69,9 @@ TEST (EditorLayout, EveryControlKeepsItsDesignBoundsAndScalesWithTheWindow)
     EditorFixture f;
     for (int width : {780, 1040, 1560, 2080})
     {
-        f.render (width);
+        const auto image = f.render (width);
+        if (width == 780)
+            saveScreenshot (image, "editor-780");
         const float scale = (float) width / 1040.0f;
         EXPECT_FLOAT_EQ (EditorAccess::scale (*f.editor), scale);
         for (const auto& p : designPlacements())

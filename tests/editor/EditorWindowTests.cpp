@@ -129,6 +129,31 @@ TEST_F (WindowTest, PresetChosenFromTheMenuLoads)
     EXPECT_EQ (EditorAccess::presetBox (*editor).getText(), "RAP LOUD");
 }
 
+TEST_F (WindowTest, ColorMenuChangesTheWholeWindowAndRemembersTheChoice)
+{
+    click (centreOf (EditorAccess::colorButton (*editor)));
+    pump (100);
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    auto* light = menuItem (*menu, "LIGHT");
+    ASSERT_NE (light, nullptr);
+    clickIn (*menu, *light);
+
+    EXPECT_STREQ (EditorAccess::theme (*editor).name, "LIGHT");
+    EXPECT_EQ (openSettings()->getIntValue ("theme", -1), 5);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_TRUE (coloursMatch (pixelAt (image, 10, 300, 1.0f), themes[5].background, 0));
+    EXPECT_TRUE (coloursMatch (pixelAt (image, 400, 600, 1.0f), themes[5].panel));
+
+    click (centreOf (EditorAccess::colorButton (*editor)));
+    pump (100);
+    ASSERT_NE (openMenu(), nullptr);
+    pressKey (juce::KeyPress::escapeKey);
+    pump (100);
+    EXPECT_EQ (openMenu(), nullptr);
+    EXPECT_STREQ (EditorAccess::theme (*editor).name, "LIGHT") << "a dismissed menu changes nothing";
+}
+
 //==============================================================================
 class SaveDialogTest : public WindowTest
 {
