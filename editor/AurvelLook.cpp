@@ -68,11 +68,13 @@ void AurvelLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bo
 }
 
 //==============================================================================
-juce::Font AurvelLook::getPopupMenuFont() { return makeFont (typefaces->monoFont, 13.0f); }
+juce::Font AurvelLook::getPopupMenuFont()
+{
+    return makeFont (typefaces->monoFont, 13.0f);
+}
 
 //==============================================================================
-void AurvelLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
-                               juce::ComboBox& box)
+void AurvelLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {
     const auto& t = currentTheme();
     const auto r =
@@ -95,7 +97,10 @@ void AurvelLook::drawComboBox (juce::Graphics& g, int width, int height, bool, i
     g.strokePath (arrow, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-juce::Font AurvelLook::getComboBoxFont (juce::ComboBox&) { return makeFont (typefaces->monoFont, 13.0f); }
+juce::Font AurvelLook::getComboBoxFont (juce::ComboBox&)
+{
+    return makeFont (typefaces->monoFont, 13.0f);
+}
 
 void AurvelLook::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
@@ -104,9 +109,8 @@ void AurvelLook::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 }
 
 //==============================================================================
-void AurvelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                   float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                                   juce::Slider& slider)
+void AurvelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                                   float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     const auto& t = currentTheme();
     const float w = (float) std::max (width - 12, 0), h = (float) std::max (height - 12, 0);
@@ -136,8 +140,7 @@ void AurvelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, i
 
     const float s = std::sin (angle), c = std::cos (angle);
     g.setColour (t.text);
-    g.drawLine (cx + 0.3f * radius * s, cy - 0.3f * radius * c, cx + 0.62f * radius * s, cy - 0.62f * radius * c,
-                2.5f);
+    g.drawLine (cx + 0.3f * radius * s, cy - 0.3f * radius * c, cx + 0.62f * radius * s, cy - 0.62f * radius * c, 2.5f);
 }
 
 } // namespace aurvel

@@ -9,7 +9,8 @@ namespace aurvel
 
 Knob::Knob (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& titleText,
             const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
-    title (titleText), typefaces (typefacesToUse), theme (themeSlot)
+    title (titleText),
+    typefaces (typefacesToUse), theme (themeSlot)
 {
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 110, 26);
@@ -46,7 +47,10 @@ Knob::Knob (AurvelProcessor& processor, const juce::String& parameterId, const j
     lookAndFeelChanged();
 }
 
-Knob::~Knob() { attachment.reset(); }
+Knob::~Knob()
+{
+    attachment.reset();
+}
 
 void Knob::lookAndFeelChanged()
 {
@@ -73,7 +77,10 @@ void Knob::resized()
 }
 
 //==============================================================================
-juce::String Knob::percent (double value) { return juce::String (std::lround (value)) + "%"; }
+juce::String Knob::percent (double value)
+{
+    return juce::String (std::lround (value)) + "%";
+}
 
 juce::String Knob::signedPercent (double value)
 {
@@ -81,7 +88,10 @@ juce::String Knob::signedPercent (double value)
     return (n > 0 ? "+" : "") + juce::String (n) + "%";
 }
 
-juce::String Knob::decibels (double value) { return (value > 0.04 ? "+" : "") + oneDecimal (value) + " DB"; }
+juce::String Knob::decibels (double value)
+{
+    return (value > 0.04 ? "+" : "") + oneDecimal (value) + " DB";
+}
 
 double Knob::parseValue (const juce::String& text)
 {

@@ -15,7 +15,7 @@ struct ReferenceMark
     const char* label;
 };
 
-constexpr ReferenceMark referenceMarks[] { { -14.0, "SPOTIFY -14" }, { -11.0, "LOUD -11" }, { -8.0, "RAP -8" } };
+constexpr ReferenceMark referenceMarks[]{{-14.0, "SPOTIFY -14"}, {-11.0, "LOUD -11"}, {-8.0, "RAP -8"}};
 
 constexpr float barLowLufs = -24.0f, barHighLufs = -4.0f;
 
@@ -92,8 +92,8 @@ void Meter::paint (juce::Graphics& g)
     g.setFont (makeFont (typefaces->monoFont, 10.0f));
     for (const auto& mark : referenceMarks)
     {
-        const float x = x0 + width * (juce::jlimit (barLowLufs, barHighLufs, (float) mark.lufs) - barLowLufs)
-                                 / (barHighLufs - barLowLufs);
+        const float x = x0 + width * (juce::jlimit (barLowLufs, barHighLufs, (float) mark.lufs) - barLowLufs) /
+                                 (barHighLufs - barLowLufs);
         const bool current = std::abs (mark.lufs - targetLufs) < 0.1;
         g.setColour (current ? t.text : t.textDim);
         g.drawLine (x, y0 - 2.0f, x, y0 + 22.0f, current ? 2.0f : 1.0f);
@@ -119,8 +119,7 @@ void Meter::paint (juce::Graphics& g)
         g.setColour (t.raised);
         g.fillRoundedRectangle (xb, y, wb, 8.0f, 4.0f);
         g.setColour (t.text.withAlpha (0.85f));
-        g.fillRoundedRectangle (xb, y, std::max (0.0f, wb * juce::jlimit (0.0f, 1.0f, value / fullScale)), 8.0f,
-                                4.0f);
+        g.fillRoundedRectangle (xb, y, std::max (0.0f, wb * juce::jlimit (0.0f, 1.0f, value / fullScale)), 8.0f, 4.0f);
 
         g.setColour (t.text);
         g.drawText (valueText, valueBox, juce::Justification::centredRight, true);

@@ -29,7 +29,7 @@ public:
     float shortTermLufs = -70.0f;
     float limiterGr = 0.0f;
     float peakDb = -70.0f;
-    float glueGr[3] { 0.0f, 0.0f, 0.0f };
+    float glueGr[3]{0.0f, 0.0f, 0.0f};
     double targetLufs = -14.0;
 
 private:

@@ -5,7 +5,8 @@ namespace aurvel
 
 Pills::Pills (AurvelProcessor& owner, const juce::String& id, const juce::String& titleText,
               const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
-    title (titleText), processor (&owner), parameterId (id), typefaces (typefacesToUse), theme (themeSlot)
+    title (titleText),
+    processor (&owner), parameterId (id), typefaces (typefacesToUse), theme (themeSlot)
 {
     auto& tree = processor->getParameterTree();
     parameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (parameterId));

@@ -7,7 +7,10 @@ namespace aurvel
 
 namespace
 {
-juce::Colour c (juce::uint32 argb) { return juce::Colour (argb); }
+juce::Colour c (juce::uint32 argb)
+{
+    return juce::Colour (argb);
+}
 } // namespace
 
 // clang-format off
@@ -22,7 +25,10 @@ const std::array<Theme, numThemes> themes { {
 } };
 // clang-format on
 
-int clampThemeIndex (int index) noexcept { return juce::jlimit (0, numThemes - 1, index); }
+int clampThemeIndex (int index) noexcept
+{
+    return juce::jlimit (0, numThemes - 1, index);
+}
 
 int themeIndexOf (const Theme* theme) noexcept
 {
@@ -38,6 +44,7 @@ juce::PropertiesFile::Options settingsOptions()
     options.applicationName = "Aurvel";
     options.filenameSuffix = ".settings";
     options.folderName = "Kestrow";
+    // Left empty the framework would assert on macOS and then choose this same folder.
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -47,7 +54,10 @@ juce::PropertiesFile::Options settingsOptions()
     return options;
 }
 
-std::unique_ptr<juce::PropertiesFile> openSettings() { return std::make_unique<juce::PropertiesFile> (settingsOptions()); }
+std::unique_ptr<juce::PropertiesFile> openSettings()
+{
+    return std::make_unique<juce::PropertiesFile> (settingsOptions());
+}
 
 const Theme* loadStoredTheme()
 {

@@ -41,7 +41,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P (Themes, EveryTheme, ::testing::Range (0, numThemes),
-                          [] (const auto& info) { return juce::String (themes[(size_t) info.param].name).toStdString(); });
+                          [] (const auto& info)
+                          { return juce::String (themes[(size_t) info.param].name).toStdString(); });
 
 TEST_P (EveryTheme, AButtonIsARaisedPillThatFillsWithTheTextColourWhenOn)
 {
@@ -53,13 +54,13 @@ TEST_P (EveryTheme, AButtonIsARaisedPillThatFillsWithTheTextColourWhenOn)
     EXPECT_LE (colourDistance (at (off, 12, 20), theme().raised), tolerance);
     EXPECT_LE (colourDistance (at (off, 45, 0.5f), theme().line), tolerance);
     EXPECT_LE (colourDistance (at (off, 0.5f, 0.5f), theme().background), tolerance) << "corners are round";
-    EXPECT_GT (countNear (off, { 50, 20, 80, 40 }, theme().text, 40), 20) << "caption in the text colour";
+    EXPECT_GT (countNear (off, {50, 20, 80, 40}, theme().text, 40), 20) << "caption in the text colour";
 
     button.setToggleState (true, juce::dontSendNotification);
     const auto on = painted.image();
     EXPECT_LE (colourDistance (at (on, 12, 20), theme().text), tolerance);
     EXPECT_LE (colourDistance (at (on, 45, 0.5f), theme().text), tolerance);
-    EXPECT_GT (countNear (on, { 50, 20, 80, 40 }, theme().background, 40), 20) << "caption in the background";
+    EXPECT_GT (countNear (on, {50, 20, 80, 40}, theme().background, 40), 20) << "caption in the background";
 
     saveScreenshot (off, "button_off_" + lowerName (theme()));
     saveScreenshot (on, "button_on_" + lowerName (theme()));
@@ -98,7 +99,7 @@ TEST (ButtonCaptions, AreCapitalsExceptTheInfoButton)
     saveScreenshot (info, "button_info_gold");
     EXPECT_LE (colourDistance (at (info, 4, 4), rig.current().background), tolerance) << "a square button is a circle";
     EXPECT_LE (colourDistance (at (info, 7, 18), rig.current().raised), tolerance);
-    EXPECT_GT (countNear (info, { 28, 20, 16, 32 }, rig.current().text, 40), 10);
+    EXPECT_GT (countNear (info, {28, 20, 16, 32}, rig.current().text, 40), 10);
 }
 
 TEST_P (EveryTheme, ThePresetBoxIsAPillWithTextAtSixteenAndADimArrow)
@@ -117,8 +118,8 @@ TEST_P (EveryTheme, ThePresetBoxIsAPillWithTextAtSixteenAndADimArrow)
     saveScreenshot (image, "presetbox_" + lowerName (theme()));
     EXPECT_LE (colourDistance (at (image, 8, 20), theme().raised), tolerance);
     EXPECT_LE (colourDistance (at (image, 115, 0.5f), theme().line), tolerance);
-    EXPECT_GT (countNear (image, { 2 * 203, 2 * 16, 2 * 10, 2 * 8 }, theme().textDim, 30), 6) << "arrow";
-    EXPECT_GT (countNear (image, { 2 * 16, 2 * 10, 2 * 80, 2 * 20 }, theme().text, 40), 20) << "box text";
+    EXPECT_GT (countNear (image, {2 * 203, 2 * 16, 2 * 10, 2 * 8}, theme().textDim, 30), 6) << "arrow";
+    EXPECT_GT (countNear (image, {2 * 16, 2 * 10, 2 * 80, 2 * 20}, theme().text, 40), 20) << "box text";
 }
 
 TEST_P (EveryTheme, ATextFieldIsRaisedWithALineOutline)
@@ -147,7 +148,8 @@ protected:
 
     static juce::Point<int> onArc (float angle)
     {
-        return { juce::roundToInt (100.0f + 91.0f * std::sin (angle)), juce::roundToInt (100.0f - 91.0f * std::cos (angle)) };
+        return {juce::roundToInt (100.0f + 91.0f * std::sin (angle)),
+                juce::roundToInt (100.0f - 91.0f * std::cos (angle))};
     }
 
     // The value arc lies on the track.
@@ -159,12 +161,13 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P (Themes, Dial, ::testing::Range (0, numThemes),
-                          [] (const auto& info) { return juce::String (themes[(size_t) info.param].name).toStdString(); });
+                          [] (const auto& info)
+                          { return juce::String (themes[(size_t) info.param].name).toStdString(); });
 
 TEST_P (Dial, AtItsMinimumShowsOnlyTheTrack)
 {
     const auto image = draw (0.0f);
-    for (float angle : { startAngle, 1.75f * pi, 2.0f * pi, endAngle })
+    for (float angle : {startAngle, 1.75f * pi, 2.0f * pi, endAngle})
     {
         const auto p = onArc (angle);
         EXPECT_LE (colourDistance (pixelAt (image, p.x, p.y), theme().line), tolerance) << angle;
@@ -176,12 +179,12 @@ TEST_P (Dial, TheValueArcRunsFromTheStartToThePositionAndThePointerFollows)
     const auto image = draw (0.5f);
     saveScreenshot (image, "dial_half_" + lowerName (theme()));
 
-    for (float angle : { startAngle, 1.5f * pi, 1.75f * pi })
+    for (float angle : {startAngle, 1.5f * pi, 1.75f * pi})
     {
         const auto p = onArc (angle);
         EXPECT_LE (colourDistance (pixelAt (image, p.x, p.y), valueColour()), tolerance) << angle;
     }
-    for (float angle : { 2.25f * pi, 2.5f * pi, endAngle })
+    for (float angle : {2.25f * pi, 2.5f * pi, endAngle})
     {
         const auto p = onArc (angle);
         EXPECT_LE (colourDistance (pixelAt (image, p.x, p.y), theme().line), tolerance) << angle;
@@ -196,7 +199,7 @@ TEST_P (Dial, TheValueArcRunsFromTheStartToThePositionAndThePointerFollows)
 TEST_P (Dial, AtItsMaximumTheValueCoversTheTrack)
 {
     const auto image = draw (1.0f);
-    for (float angle : { startAngle, 2.0f * pi, endAngle })
+    for (float angle : {startAngle, 2.0f * pi, endAngle})
     {
         const auto p = onArc (angle);
         EXPECT_LE (colourDistance (pixelAt (image, p.x, p.y), valueColour()), tolerance) << angle;

@@ -18,8 +18,7 @@ namespace
 struct Page : juce::Component
 {
     explicit Page (LookRig& r, bool limitTab) :
-        rig (r),
-        meter (processor, &rig.typefaces, &rig.theme),
+        rig (r), meter (processor, &rig.typefaces, &rig.theme),
         push (processor, "push", "PUSH", &rig.typefaces, &rig.theme),
         limit (processor, "limit", "LIMITER", &rig.typefaces, &rig.theme),
         target (processor, "target", "LISTEN AIMS FOR", &rig.typefaces, &rig.theme)
@@ -48,19 +47,19 @@ struct Page : juce::Component
             b->setBounds (bounds);
             addAndMakeVisible (b);
         };
-        addButton ("i", { 24, 22, 36, 36 }, false);
-        addButton ("SAVE", { 616, 20, 90, 40 }, false);
-        addButton ("LISTEN", { 716, 20, 190, 40 }, false);
-        addButton ("COLOR", { 916, 20, 100, 40 }, false);
-        addButton ("<", { 712, 130, 40, 40 }, false);
-        addButton (">", { 964, 130, 40, 40 }, false);
-        const char* hear[] = { "AURVEL", "BEFORE", "SAME LOUD" };
+        addButton ("i", {24, 22, 36, 36}, false);
+        addButton ("SAVE", {616, 20, 90, 40}, false);
+        addButton ("LISTEN", {716, 20, 190, 40}, false);
+        addButton ("COLOR", {916, 20, 100, 40}, false);
+        addButton ("<", {712, 130, 40, 40}, false);
+        addButton (">", {964, 130, 40, 40}, false);
+        const char* hear[] = {"AURVEL", "BEFORE", "SAME LOUD"};
         for (int i = 0; i < 3; ++i)
-            addButton (hear[i], { 712 + 100 * i, 254, 94, 36 }, i == 0);
-        const char* tabs[] = { "EQ", "PUNCH", "GLUE", "WIDTH", "LIMIT" };
+            addButton (hear[i], {712 + 100 * i, 254, 94, 36}, i == 0);
+        const char* tabs[] = {"EQ", "PUNCH", "GLUE", "WIDTH", "LIMIT"};
         for (int i = 0; i < 5; ++i)
-            addButton (tabs[i], { 444 + 91 * i, 340, 85, 40 }, i == (limitTab ? 4 : 0));
-        addButton ("LOCK", { 906, 340, 110, 40 }, false);
+            addButton (tabs[i], {444 + 91 * i, 340, 85, 40}, i == (limitTab ? 4 : 0));
+        addButton ("LOCK", {906, 340, 110, 40}, false);
 
         presetBox.addItem ("DEFAULT *", 1);
         presetBox.setSelectedId (1, juce::dontSendNotification);
@@ -69,10 +68,10 @@ struct Page : juce::Component
 
         if (limitTab)
         {
-            const char* ids[] = { "ceiling", "drive", "mix" };
-            const char* titles[] = { "CEILING", "DRIVE", "MIX" };
+            const char* ids[] = {"ceiling", "drive", "mix"};
+            const char* titles[] = {"CEILING", "DRIVE", "MIX"};
             for (int i = 0; i < 3; ++i)
-                addKnob (ids[i], titles[i], { 444 + 120 * i, 382, 120, 150 });
+                addKnob (ids[i], titles[i], {444 + 120 * i, 382, 120, 150});
             setRaw (processor, "drive", 35.0f);
             addAndMakeVisible (limit);
             limit.setBounds (826, 422, 190, 70);
@@ -83,12 +82,12 @@ struct Page : juce::Component
         }
         else
         {
-            const char* ids[] = { "low", "lowmid", "mid", "presence", "air" };
-            const char* titles[] = { "LOW", "LOW-MID", "MID", "PRESENCE", "AIR" };
-            const float values[] = { 1.5f, -1.0f, 0.0f, 2.4f, -6.0f };
+            const char* ids[] = {"low", "lowmid", "mid", "presence", "air"};
+            const char* titles[] = {"LOW", "LOW-MID", "MID", "PRESENCE", "AIR"};
+            const float values[] = {1.5f, -1.0f, 0.0f, 2.4f, -6.0f};
             for (int i = 0; i < 5; ++i)
             {
-                addKnob (ids[i], titles[i], { 444 + 114 * i, 382, 114, 180 });
+                addKnob (ids[i], titles[i], {444 + 114 * i, 382, 114, 180});
                 setRaw (processor, ids[i], values[i]);
             }
         }
@@ -131,8 +130,8 @@ struct Page : juce::Component
 // How far a pixel is from every mix of two of the theme's colours.
 int distanceFromPalette (juce::Colour pixel, const Theme& t)
 {
-    const juce::Colour palette[] = { t.background, t.panel, t.raised, t.edge,     t.line,
-                                     t.text,       t.textDim, t.textFaint, t.accent };
+    const juce::Colour palette[] = {t.background, t.panel,   t.raised,    t.edge,  t.line,
+                                    t.text,       t.textDim, t.textFaint, t.accent};
     int best = 255;
     for (const auto& a : palette)
         for (const auto& b : palette)
@@ -148,14 +147,15 @@ class Gallery : public ::testing::TestWithParam<int>
 };
 
 INSTANTIATE_TEST_SUITE_P (Themes, Gallery, ::testing::Range (0, numThemes),
-                          [] (const auto& info) { return juce::String (themes[(size_t) info.param].name).toStdString(); });
+                          [] (const auto& info)
+                          { return juce::String (themes[(size_t) info.param].name).toStdString(); });
 
 TEST_P (Gallery, EveryPixelIsTheThemesOwn)
 {
     LookRig rig;
     rig.useTheme (GetParam());
 
-    for (bool limitTab : { false, true })
+    for (bool limitTab : {false, true})
     {
         Page page (rig, limitTab);
         page.sendLookAndFeelChange();

@@ -16,8 +16,9 @@ namespace
 struct NamedKnob
 {
     explicit NamedKnob (const juce::String& id, const juce::String& title = "KNOB",
-                        juce::Rectangle<int> bounds = { 0, 0, 114, 180 }) :
-        parameterId (id), knob (processor, id, title, &rig.typefaces, &rig.theme), recorder (processor)
+                        juce::Rectangle<int> bounds = {0, 0, 114, 180}) :
+        parameterId (id),
+        knob (processor, id, title, &rig.typefaces, &rig.theme), recorder (processor)
     {
         knob.setLookAndFeel (&rig.look);
         knob.setBounds (bounds);
@@ -66,16 +67,13 @@ TEST (KnobTexts, FormatAsTheValueBoxShowsThem)
         double value;
         const char* expected;
     } cases[] = {
-        { Knob::signedPercent, 25.0, "+25%" },   { Knob::signedPercent, 0.0, "0%" },
-        { Knob::signedPercent, -40.0, "-40%" },  { Knob::signedPercent, 0.5, "+1%" },
-        { Knob::signedPercent, -0.5, "-1%" },    { Knob::signedPercent, 0.4, "0%" },
-        { Knob::signedPercent, -0.4, "0%" },     { Knob::percent, 100.0, "100%" },
-        { Knob::percent, 2.5, "3%" },            { Knob::percent, 149.4, "149%" },
-        { Knob::percent, 0.0, "0%" },            { Knob::decibels, 1.5, "+1.5 DB" },
-        { Knob::decibels, 0.0, "0.0 DB" },       { Knob::decibels, -1.0, "-1.0 DB" },
-        { Knob::decibels, -0.5, "-0.5 DB" },     { Knob::decibels, 0.04, "0.0 DB" },
-        { Knob::decibels, 0.06, "+0.1 DB" },     { Knob::decibels, 6.0, "+6.0 DB" },
-        { Knob::decibels, -1.0e-7, "0.0 DB" },   { Knob::decibels, -3.0, "-3.0 DB" },
+        {Knob::signedPercent, 25.0, "+25%"}, {Knob::signedPercent, 0.0, "0%"},   {Knob::signedPercent, -40.0, "-40%"},
+        {Knob::signedPercent, 0.5, "+1%"},   {Knob::signedPercent, -0.5, "-1%"}, {Knob::signedPercent, 0.4, "0%"},
+        {Knob::signedPercent, -0.4, "0%"},   {Knob::percent, 100.0, "100%"},     {Knob::percent, 2.5, "3%"},
+        {Knob::percent, 149.4, "149%"},      {Knob::percent, 0.0, "0%"},         {Knob::decibels, 1.5, "+1.5 DB"},
+        {Knob::decibels, 0.0, "0.0 DB"},     {Knob::decibels, -1.0, "-1.0 DB"},  {Knob::decibels, -0.5, "-0.5 DB"},
+        {Knob::decibels, 0.04, "0.0 DB"},    {Knob::decibels, 0.06, "+0.1 DB"},  {Knob::decibels, 6.0, "+6.0 DB"},
+        {Knob::decibels, -1.0e-7, "0.0 DB"}, {Knob::decibels, -3.0, "-3.0 DB"},
     };
 
     for (const auto& c : cases)
@@ -89,9 +87,9 @@ TEST (KnobTexts, ParseWhatAUserTypes)
         const char* typed;
         double expected;
     } cases[] = {
-        { "off", 0.0 }, { "  OFF ", 0.0 }, { "Off", 0.0 },    { "-3 dB", -3.0 }, { "+25%", 25.0 },
-        { "7", 7.0 },   { "1.5 DB", 1.5 }, { "", 0.0 },       { "abc", 0.0 },    { "  -0.5", -0.5 },
-        { "100%", 100.0 }, { "of", 0.0 },  { "offset 4", 4.0 },
+        {"off", 0.0},    {"  OFF ", 0.0}, {"Off", 0.0},      {"-3 dB", -3.0}, {"+25%", 25.0},
+        {"7", 7.0},      {"1.5 DB", 1.5}, {"", 0.0},         {"abc", 0.0},    {"  -0.5", -0.5},
+        {"100%", 100.0}, {"of", 0.0},     {"offset 4", 4.0},
     };
 
     for (const auto& c : cases)
@@ -105,10 +103,9 @@ TEST (KnobBinding, EachKnobShowsItsParameterInItsOwnFormat)
         const char* id;
         const char* shown;
     } cases[] = {
-        { "push", "100%" },     { "low", "0.0 DB" },     { "lowmid", "0.0 DB" }, { "mid", "0.0 DB" },
-        { "presence", "0.0 DB" }, { "air", "0.0 DB" },   { "punch", "0%" },      { "wlow", "0%" },
-        { "wlowmid", "100%" },  { "whimid", "100%" },    { "whigh", "100%" },    { "ceiling", "-1.0 DB" },
-        { "drive", "0%" },      { "mix", "100%" },
+        {"push", "100%"},  {"low", "0.0 DB"},      {"lowmid", "0.0 DB"}, {"mid", "0.0 DB"},   {"presence", "0.0 DB"},
+        {"air", "0.0 DB"}, {"punch", "0%"},        {"wlow", "0%"},       {"wlowmid", "100%"}, {"whimid", "100%"},
+        {"whigh", "100%"}, {"ceiling", "-1.0 DB"}, {"drive", "0%"},      {"mix", "100%"},
     };
 
     for (const auto& c : cases)
@@ -127,7 +124,7 @@ TEST (KnobBinding, EachKnobShowsItsParameterInItsOwnFormat)
 
 TEST (KnobTyping, OffTurnsPunchOffWithOneGesture)
 {
-    NamedKnob k ("punch", "PUNCH", { 0, 0, 200, 180 });
+    NamedKnob k ("punch", "PUNCH", {0, 0, 200, 180});
     setRaw (k.processor, "punch", 40.0f);
     k.recorder.begins.clear();
     k.recorder.ends.clear();
@@ -149,10 +146,9 @@ TEST (KnobTyping, ValuesBeyondTheRangeAreClampedAndSnapped)
         float raw;
         const char* shown;
     } cases[] = {
-        { "low", "7", 6.0f, "+6.0 DB" },       { "low", "-9 dB", -6.0f, "-6.0 DB" },
-        { "mid", "1.26", 1.3f, "+1.3 DB" },    { "ceiling", "+2", 0.0f, "0.0 DB" },
-        { "ceiling", "-0.5 DB", -0.5f, "-0.5 DB" }, { "push", "250%", 200.0f, "200%" },
-        { "drive", "33.4", 33.0f, "33%" },     { "wlowmid", "OFF", 0.0f, "0%" },
+        {"low", "7", 6.0f, "+6.0 DB"},     {"low", "-9 dB", -6.0f, "-6.0 DB"},       {"mid", "1.26", 1.3f, "+1.3 DB"},
+        {"ceiling", "+2", 0.0f, "0.0 DB"}, {"ceiling", "-0.5 DB", -0.5f, "-0.5 DB"}, {"push", "250%", 200.0f, "200%"},
+        {"drive", "33.4", 33.0f, "33%"},   {"wlowmid", "OFF", 0.0f, "0%"},
     };
 
     for (const auto& c : cases)
@@ -167,7 +163,7 @@ TEST (KnobTyping, ValuesBeyondTheRangeAreClampedAndSnapped)
 //==============================================================================
 TEST (KnobMouse, AVerticalDragOfFourHundredPixelsCoversTheWholeRange)
 {
-    NamedKnob k ("push", "PUSH", { 0, 0, 246, 240 });
+    NamedKnob k ("push", "PUSH", {0, 0, 246, 240});
     auto& s = k.slider();
     const juce::Point<float> start (100.0f, 300.0f);
 
@@ -179,7 +175,8 @@ TEST (KnobMouse, AVerticalDragOfFourHundredPixelsCoversTheWholeRange)
     s.mouseDrag (mouseAt (s, start.translated (0.0f, 100.0f), juce::ModifierKeys::leftButtonModifier, 1, start, true));
     EXPECT_FLOAT_EQ (rawValue (k.processor, "push"), 50.0f);
 
-    s.mouseDrag (mouseAt (s, start.translated (0.0f, -1000.0f), juce::ModifierKeys::leftButtonModifier, 1, start, true));
+    s.mouseDrag (
+        mouseAt (s, start.translated (0.0f, -1000.0f), juce::ModifierKeys::leftButtonModifier, 1, start, true));
     EXPECT_FLOAT_EQ (rawValue (k.processor, "push"), 200.0f) << "stops at the end";
     s.mouseUp (mouseAt (s, start.translated (0.0f, -1000.0f), juce::ModifierKeys(), 1, start, true));
 
@@ -205,8 +202,11 @@ TEST (KnobMouse, DoubleClickAndAltClickReturnToTheDefault)
         const char* id;
         float moved;
         float defaultValue;
-    } cases[] = { { "drive", 60.0f, 0.0f }, { "push", 170.0f, 100.0f }, { "ceiling", -2.5f, -1.0f },
-                  { "wlowmid", 20.0f, 100.0f }, { "punch", -30.0f, 0.0f } };
+    } cases[] = {{"drive", 60.0f, 0.0f},
+                 {"push", 170.0f, 100.0f},
+                 {"ceiling", -2.5f, -1.0f},
+                 {"wlowmid", 20.0f, 100.0f},
+                 {"punch", -30.0f, 0.0f}};
 
     for (const auto& c : cases)
     {
@@ -239,10 +239,10 @@ TEST (KnobLayout, TitleBandThenTheDialWithItsBoxUnderIt)
     {
         juce::Rectangle<int> knob, slider;
     } cases[] = {
-        { { 0, 0, 246, 240 }, { 0, 26, 246, 212 } }, // PUSH
-        { { 0, 0, 114, 180 }, { 0, 26, 114, 128 } }, // an EQ band: the dial is held to width + 14
-        { { 0, 0, 120, 150 }, { 0, 26, 120, 122 } }, // CEILING, DRIVE, MIX
-        { { 0, 0, 80, 20 }, { 0, 22, 80, -4 } },
+        {{0, 0, 246, 240}, {0, 26, 246, 212}}, // PUSH
+        {{0, 0, 114, 180}, {0, 26, 114, 128}}, // an EQ band: the dial is held to width + 14
+        {{0, 0, 120, 150}, {0, 26, 120, 122}}, // CEILING, DRIVE, MIX
+        {{0, 0, 80, 20}, {0, 22, 80, -4}},
     };
 
     for (const auto& c : cases)
@@ -272,7 +272,8 @@ class KnobLooks : public ::testing::TestWithParam<int>
 };
 
 INSTANTIATE_TEST_SUITE_P (Themes, KnobLooks, ::testing::Range (0, numThemes),
-                          [] (const auto& info) { return juce::String (themes[(size_t) info.param].name).toStdString(); });
+                          [] (const auto& info)
+                          { return juce::String (themes[(size_t) info.param].name).toStdString(); });
 
 TEST_P (KnobLooks, TitleDimValueTextInTheTextColour)
 {
@@ -285,17 +286,17 @@ TEST_P (KnobLooks, TitleDimValueTextInTheTextColour)
     const auto image = paintOn (k.knob, t.background, 2.0f);
     saveScreenshot (image, "knob_eq_" + lowerName (t));
 
-    EXPECT_GT (countNear (image, { 0, 0, 228, 44 }, t.textDim, 24), 20) << "title";
-    EXPECT_EQ (countNear (image, { 0, 0, 228, 44 }, t.text, 24), 0) << "title is dim, not text";
+    EXPECT_GT (countNear (image, {0, 0, 228, 44}, t.textDim, 24), 20) << "title";
+    EXPECT_EQ (countNear (image, {0, 0, 228, 44}, t.text, 24), 0) << "title is dim, not text";
     // The value box sits at the bottom of the slider (y 26 + 128 - 26 .. 154).
-    EXPECT_GT (countNear (image, { 0, 2 * 128, 228, 2 * 26 }, t.text, 24), 20) << "value text";
+    EXPECT_GT (countNear (image, {0, 2 * 128, 228, 2 * 26}, t.text, 24), 20) << "value text";
 }
 
 TEST (KnobLooks, AThemeChangeReachesTheValueBox)
 {
     NamedKnob k ("presence");
     const auto before = paintOn (k.knob, themes[0].background, 2.0f);
-    const juce::Rectangle<int> valueArea { 0, 2 * 128, 228, 2 * 26 };
+    const juce::Rectangle<int> valueArea{0, 2 * 128, 228, 2 * 26};
     EXPECT_GT (countNear (before, valueArea, themes[0].text, 24), 20);
 
     k.rig.useTheme (5);

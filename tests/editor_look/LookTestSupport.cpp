@@ -3,7 +3,10 @@
 namespace aurvel::test
 {
 
-LookRig::LookRig() : typefaces (createEditorTypefaces()) { look.applyThemeColours(); }
+LookRig::LookRig() : typefaces (createEditorTypefaces())
+{
+    look.applyThemeColours();
+}
 
 void LookRig::useTheme (int index)
 {
@@ -32,19 +35,27 @@ void saveScreenshot (const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-juce::String lowerName (const Theme& theme) { return juce::String (theme.name).toLowerCase(); }
+juce::String lowerName (const Theme& theme)
+{
+    return juce::String (theme.name).toLowerCase();
+}
 
 int colourDistance (juce::Colour a, juce::Colour b)
 {
-    return std::max ({ std::abs ((int) a.getRed() - (int) b.getRed()),
-                       std::abs ((int) a.getGreen() - (int) b.getGreen()),
-                       std::abs ((int) a.getBlue() - (int) b.getBlue()),
-                       std::abs ((int) a.getAlpha() - (int) b.getAlpha()) });
+    return std::max (
+        {std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+         std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha())});
 }
 
-juce::Colour over (juce::Colour under, juce::Colour top, float alpha) { return under.interpolatedWith (top, alpha); }
+juce::Colour over (juce::Colour under, juce::Colour top, float alpha)
+{
+    return under.interpolatedWith (top, alpha);
+}
 
-juce::Colour pixelAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
+juce::Colour pixelAt (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y);
+}
 
 int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
 {
@@ -91,7 +102,10 @@ HostRecorder::HostRecorder (juce::AudioProcessor& processorToWatch) : processor 
     processor.addListener (this);
 }
 
-HostRecorder::~HostRecorder() { processor.removeListener (this); }
+HostRecorder::~HostRecorder()
+{
+    processor.removeListener (this);
+}
 
 juce::RangedAudioParameter& parameter (AurvelProcessor& processor, const juce::String& id)
 {

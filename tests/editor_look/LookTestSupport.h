@@ -27,7 +27,7 @@ struct LookRig
 
     EditorTypefaces typefaces;
     const Theme* theme = &themes[0];
-    AurvelLook look { &typefaces, &theme };
+    AurvelLook look{&typefaces, &theme};
 };
 
 // The component and its children painted over a backdrop colour, at `scale` pixels per unit.

@@ -39,8 +39,8 @@ juce::Rectangle<int> pixels (float x, float y, float w, float h)
 }
 
 constexpr float barMiddle = 118.0f + 9.0f;
-constexpr float rowTops[] = { 188.0f, 218.0f, 248.0f, 278.0f, 308.0f };
-constexpr float markX[] = { 200.0f, 252.8f, 305.6f };
+constexpr float rowTops[] = {188.0f, 218.0f, 248.0f, 278.0f, 308.0f};
+constexpr float markX[] = {200.0f, 252.8f, 305.6f};
 
 } // namespace
 
@@ -52,7 +52,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P (Themes, MeterLooks, ::testing::Range (0, numThemes),
-                          [] (const auto& info) { return juce::String (themes[(size_t) info.param].name).toStdString(); });
+                          [] (const auto& info)
+                          { return juce::String (themes[(size_t) info.param].name).toStdString(); });
 
 TEST_P (MeterLooks, IsARoundedPanelWithAnEdge)
 {
@@ -73,8 +74,8 @@ TEST_P (MeterLooks, TheLoudnessBarFillsToTheLoudness)
     {
         float lufs;
         float end; // where the fill stops; 24 is no fill, 376 a full bar
-    } cases[] = { { -14.0f, 200.0f }, { -18.0f, 129.6f }, { -9.8f, 273.92f }, { -3.0f, 376.0f },
-                  { -4.0f, 376.0f },  { -24.0f, 24.0f },  { -40.0f, 24.0f },  { -60.0f, 24.0f } };
+    } cases[] = {{-14.0f, 200.0f}, {-18.0f, 129.6f}, {-9.8f, 273.92f}, {-3.0f, 376.0f},
+                 {-4.0f, 376.0f},  {-24.0f, 24.0f},  {-40.0f, 24.0f},  {-60.0f, 24.0f}};
 
     const auto& t = m.theme();
     for (const auto& c : cases)
@@ -99,7 +100,7 @@ TEST_P (MeterLooks, TheTargetMarkIsDrawnHeavierInTheTextColour)
     {
         double target;
         int current; // index of the current mark, or -1
-    } cases[] = { { -14.0, 0 }, { -11.0, 1 }, { -8.0, 2 }, { -11.05, 1 }, { -11.2, -1 } };
+    } cases[] = {{-14.0, 0}, {-11.0, 1}, {-8.0, 2}, {-11.05, 1}, {-11.2, -1}};
 
     const auto& t = m.theme();
     for (const auto& c : cases)
@@ -139,11 +140,11 @@ TEST_P (MeterLooks, EachRowFillsToItsShareOfFullScale)
         float limiter, glueLow, glueMid, glueHigh, peakDb;
         float fraction[5];
     } cases[] = {
-        { 6.0f, 3.0f, 1.5f, 6.0f, -12.0f, { 0.5f, 0.5f, 0.25f, 1.0f, 0.5f } },
-        { 15.0f, 9.0f, 0.0f, -1.0f, 0.0f, { 1.0f, 1.0f, 0.0f, 0.0f, 1.0f } },
-        { -2.0f, 0.0f, 4.5f, 3.0f, -59.9f, { 0.0f, 0.0f, 0.75f, 0.5f, 0.0f } },
-        { 0.0f, 0.0f, 0.0f, 0.0f, 3.5f, { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f } },
-        { 3.0f, 0.0f, 0.0f, 0.0f, -18.0f, { 0.25f, 0.0f, 0.0f, 0.0f, 0.25f } },
+        {6.0f, 3.0f, 1.5f, 6.0f, -12.0f, {0.5f, 0.5f, 0.25f, 1.0f, 0.5f}},
+        {15.0f, 9.0f, 0.0f, -1.0f, 0.0f, {1.0f, 1.0f, 0.0f, 0.0f, 1.0f}},
+        {-2.0f, 0.0f, 4.5f, 3.0f, -59.9f, {0.0f, 0.0f, 0.75f, 0.5f, 0.0f}},
+        {0.0f, 0.0f, 0.0f, 0.0f, 3.5f, {0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+        {3.0f, 0.0f, 0.0f, 0.0f, -18.0f, {0.25f, 0.0f, 0.0f, 0.0f, 0.25f}},
     };
 
     const auto& t = m.theme();
@@ -268,7 +269,7 @@ TEST (MeterFeed, EachTickTakesTheReadingsAndEmptiesTheMaxHolds)
     const struct
     {
         float peak, db;
-    } peaks[] = { { 1.0f, 0.0f }, { 1.0e-7f, -120.0f }, { -0.5f, -120.0f }, { 2.0f, 6.0206f } };
+    } peaks[] = {{1.0f, 0.0f}, {1.0e-7f, -120.0f}, {-0.5f, -120.0f}, {2.0f, 6.0206f}};
     for (const auto& p : peaks)
     {
         readings.outputPeak = p.peak;
@@ -276,7 +277,7 @@ TEST (MeterFeed, EachTickTakesTheReadingsAndEmptiesTheMaxHolds)
         EXPECT_NEAR (m.meter.peakDb, p.db, 1.0e-3f) << p.peak;
     }
 
-    for (const auto& [raw, lufs] : { std::pair { 0.0f, -14.0 }, std::pair { 2.0f, -8.0 } })
+    for (const auto& [raw, lufs] : {std::pair{0.0f, -14.0}, std::pair{2.0f, -8.0}})
     {
         setRaw (m.processor, "target", raw);
         m.meter.update();

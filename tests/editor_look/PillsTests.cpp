@@ -51,11 +51,16 @@ struct RowCase
 
 const std::vector<RowCase>& editorRows()
 {
-    static const std::vector<RowCase> rows {
-        { "glue", "GLUE", { 444, 432, 572, 70 }, { "OFF", "LIGHT", "DYNAMIC", "TIGHT" }, { 0, 144, 288, 432 }, 138, 28 },
-        { "limit", "LIMITER", { 826, 422, 190, 70 }, { "TRUE PEAK", "PEAK" }, { 0, 98 }, 92, 28 },
-        { "target", "LISTEN AIMS FOR", { 444, 538, 572, 66 }, { "STREAMING -14", "LOUD -11", "RAP -8" },
-          { 0, 192, 384 }, 186, 26 },
+    static const std::vector<RowCase> rows{
+        {"glue", "GLUE", {444, 432, 572, 70}, {"OFF", "LIGHT", "DYNAMIC", "TIGHT"}, {0, 144, 288, 432}, 138, 28},
+        {"limit", "LIMITER", {826, 422, 190, 70}, {"TRUE PEAK", "PEAK"}, {0, 98}, 92, 28},
+        {"target",
+         "LISTEN AIMS FOR",
+         {444, 538, 572, 66},
+         {"STREAMING -14", "LOUD -11", "RAP -8"},
+         {0, 192, 384},
+         186,
+         26},
     };
     return rows;
 }
@@ -81,7 +86,7 @@ TEST (PillRows, ShowEveryChoiceInCapitalsLaidOutUnderTheTitleBand)
 
 TEST (PillRows, ClickingDynamicSetsGlueWithOneGestureAndLightsOnTheNextTick)
 {
-    PillRow r ("glue", "GLUE", { 0, 0, 572, 70 });
+    PillRow r ("glue", "GLUE", {0, 0, 572, 70});
     setRaw (r.processor, "glue", 0.0f);
     r.pills.update();
     r.recorder.begins.clear();
@@ -94,16 +99,16 @@ TEST (PillRows, ClickingDynamicSetsGlueWithOneGestureAndLightsOnTheNextTick)
     EXPECT_EQ (r.recorder.begins[r.index()], 1);
     EXPECT_EQ (r.recorder.ends[r.index()], 1);
     EXPECT_EQ (r.recorder.changes[r.index()], 1);
-    EXPECT_EQ (r.lit(), (std::vector<bool> { true, false, false, false })) << "not lit until the tick";
+    EXPECT_EQ (r.lit(), (std::vector<bool>{true, false, false, false})) << "not lit until the tick";
 
     r.pills.update();
-    EXPECT_EQ (r.lit(), (std::vector<bool> { false, false, true, false }));
+    EXPECT_EQ (r.lit(), (std::vector<bool>{false, false, true, false}));
 }
 
 TEST (PillRows, ClickingTheLitPillSendsItsValueAgain)
 {
-    PillRow r ("limit", "LIMITER", { 0, 0, 190, 70 });
-    ASSERT_EQ (r.lit(), (std::vector<bool> { true, false }));
+    PillRow r ("limit", "LIMITER", {0, 0, 190, 70});
+    ASSERT_EQ (r.lit(), (std::vector<bool>{true, false}));
     r.recorder.changes.clear();
 
     clickWithMouse (*r.pills.getPill (0));
@@ -116,20 +121,20 @@ TEST (PillRows, ClickingTheLitPillSendsItsValueAgain)
 
 TEST (PillRows, AutomationShowsWithinOneTick)
 {
-    PillRow r ("target", "LISTEN AIMS FOR", { 0, 0, 572, 66 });
-    EXPECT_EQ (r.lit(), (std::vector<bool> { true, false, false }));
+    PillRow r ("target", "LISTEN AIMS FOR", {0, 0, 572, 66});
+    EXPECT_EQ (r.lit(), (std::vector<bool>{true, false, false}));
 
     // The host writes the parameter; the row only looks at it when the editor's timer asks.
     parameter (r.processor, "target").setValueNotifyingHost (parameter (r.processor, "target").convertTo0to1 (1.0f));
-    EXPECT_EQ (r.lit(), (std::vector<bool> { true, false, false }));
+    EXPECT_EQ (r.lit(), (std::vector<bool>{true, false, false}));
     r.pills.update();
-    EXPECT_EQ (r.lit(), (std::vector<bool> { false, true, false }));
+    EXPECT_EQ (r.lit(), (std::vector<bool>{false, true, false}));
 
     const struct
     {
         float raw;
         std::vector<bool> lit;
-    } loads[] = { { 2.0f, { false, false, true } }, { 0.0f, { true, false, false } } };
+    } loads[] = {{2.0f, {false, false, true}}, {0.0f, {true, false, false}}};
     for (const auto& load : loads)
     {
         setRaw (r.processor, "target", load.raw);
@@ -144,11 +149,12 @@ class PillLooks : public ::testing::TestWithParam<int>
 };
 
 INSTANTIATE_TEST_SUITE_P (Themes, PillLooks, ::testing::Range (0, numThemes),
-                          [] (const auto& info) { return juce::String (themes[(size_t) info.param].name).toStdString(); });
+                          [] (const auto& info)
+                          { return juce::String (themes[(size_t) info.param].name).toStdString(); });
 
 TEST_P (PillLooks, TheLitPillIsFilledWithTextAndItsCaptionInTheBackground)
 {
-    PillRow r ("glue", "GLUE", { 0, 0, 572, 70 });
+    PillRow r ("glue", "GLUE", {0, 0, 572, 70});
     r.rig.useTheme (GetParam());
     setRaw (r.processor, "glue", 1.0f);
     r.pills.update();
@@ -164,13 +170,13 @@ TEST_P (PillLooks, TheLitPillIsFilledWithTextAndItsCaptionInTheBackground)
     EXPECT_LE (colourDistance (fillOf (2), t.raised), 6);
     EXPECT_LE (colourDistance (fillOf (3), t.raised), 6);
 
-    const juce::Rectangle<int> litCaption { 2 * (144 + 30), 2 * (28 + 8), 2 * 78, 2 * 22 };
+    const juce::Rectangle<int> litCaption{2 * (144 + 30), 2 * (28 + 8), 2 * 78, 2 * 22};
     EXPECT_GT (countNear (image, litCaption, t.background, 40), 20);
-    const juce::Rectangle<int> idleCaption { 2 * (288 + 20), 2 * (28 + 8), 2 * 98, 2 * 22 };
+    const juce::Rectangle<int> idleCaption{2 * (288 + 20), 2 * (28 + 8), 2 * 98, 2 * 22};
     EXPECT_GT (countNear (image, idleCaption, t.text, 40), 20);
 
-    EXPECT_GT (countNear (image, { 0, 0, 2 * 60, 2 * 20 }, t.textDim, 24), 20) << "title";
-    EXPECT_EQ (countNear (image, { 0, 0, 2 * 60, 2 * 20 }, t.text, 24), 0) << "the title is dim";
+    EXPECT_GT (countNear (image, {0, 0, 2 * 60, 2 * 20}, t.textDim, 24), 20) << "title";
+    EXPECT_EQ (countNear (image, {0, 0, 2 * 60, 2 * 20}, t.text, 24), 0) << "the title is dim";
 }
 
 } // namespace aurvel::test

@@ -62,8 +62,8 @@ TEST_F (ThemeSettings, StoredValuesAreClampedToATheme)
         juce::var stored;
         const char* expected;
     } cases[] = {
-        { 0, "GOLD" }, { 1, "ICE" },  { 2, "RED" },  { 3, "MINT" },        { 4, "VIOLET" },
-        { 5, "LIGHT" }, { 9, "LIGHT" }, { -3, "GOLD" }, { "rubbish", "GOLD" },
+        {0, "GOLD"},  {1, "ICE"},   {2, "RED"},   {3, "MINT"},         {4, "VIOLET"},
+        {5, "LIGHT"}, {9, "LIGHT"}, {-3, "GOLD"}, {"rubbish", "GOLD"},
     };
 
     for (const auto& c : cases)
@@ -105,7 +105,7 @@ TEST (ColorsMenu, ListsEveryThemeUnderItsHeaderWithTheCurrentOneTicked)
         EXPECT_TRUE (items.getItem().isSectionHeader);
         EXPECT_EQ (items.getItem().text, "COLORS");
 
-        const char* names[] = { "GOLD", "ICE", "RED", "MINT", "VIOLET", "LIGHT" };
+        const char* names[] = {"GOLD", "ICE", "RED", "MINT", "VIOLET", "LIGHT"};
         for (int i = 0; i < numThemes; ++i)
         {
             ASSERT_TRUE (items.next());
@@ -162,7 +162,7 @@ TEST_F (ThemeSettings, DismissingTheMenuChangesNothing)
     rig.useTheme (2);
     ThemedWindow editor (rig);
 
-    for (int result : { 0, -1 })
+    for (int result : {0, -1})
     {
         EXPECT_FALSE (applyThemeMenuResult (result, rig.theme, rig.look, editor.window));
         EXPECT_EQ (rig.theme, &themes[2]);
