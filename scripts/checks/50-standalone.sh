@@ -79,20 +79,24 @@ print(hex(window))
 PY
 
 run_once() { # label screenshot: starts the program, screenshots its window, closes it, checks it ended well
-    local label=$1 shot="$AURVEL_SHOTS/$2.png" pid window colours background status
+    local label=$1 shot="$AURVEL_SHOTS/$2.png" pid window colours background status attempt
     "$AURVEL_APP" > "$AURVEL_WORK/$label.log" 2>&1 &
     pid=$!
     if ! window=$(python3 "$AURVEL_WORK/window.py" find Aurvel 15); then
         echo "50-standalone: $label run: no window appeared"; kill "$pid"; cat "$AURVEL_WORK/$label.log"; return 1
     fi
-    sleep 1.5 # the editor's first paints
-    import -window "$window" "$shot" || { echo "50-standalone: no screenshot"; kill "$pid"; return 1; }
-    colours=$("$AURVEL_CONVERT" "$shot" -format %k info:)
-    # ICE's background, seeded as the theme: the editor, not just an empty frame, fills the window.
-    background=$("$AURVEL_CONVERT" "$shot" -format %c histogram:info:- | grep -i '#080C12' | awk -F: '{ s += $1 } END { print s + 0 }')
+    # ICE's background, seeded as the theme, tells the painted editor from an empty frame; a busy machine
+    # may take a moment for the first paint.
+    for attempt in $(seq 12); do
+        sleep 0.5
+        import -window "$window" "$shot" || { echo "50-standalone: no screenshot"; kill "$pid"; return 1; }
+        colours=$("$AURVEL_CONVERT" "$shot" -format %k info:)
+        background=$("$AURVEL_CONVERT" "$shot" -format %c histogram:info:- | grep -i '#080C12' | awk -F: '{ s += $1 } END { print s + 0 }')
+        ((colours >= 40 && background >= 150000)) && break
+    done
     echo "50-standalone: $label run: window $window, $colours colours, $background background pixels, $shot"
     if ((colours < 40 || background < 150000)); then
-        echo "50-standalone: the window looks blank"; kill "$pid"; return 1
+        echo "50-standalone: the window looks blank after $attempt tries"; kill "$pid"; return 1
     fi
 
     python3 "$AURVEL_WORK/window.py" close Aurvel > /dev/null || { echo "50-standalone: could not close"; kill "$pid"; return 1; }
