@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -87,7 +88,8 @@ BENCHMARK (BM_TimerTick)->Unit (benchmark::kMicrosecond);
 int main (int argc, char** argv)
 {
     // The editor reads the theme and the preset folder; a throw-away home keeps the user's files out of it.
-    const auto home = juce::File::createTempFile ("aurvel-bench-home");
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("aurvel-bench-home-" + juce::String (::getpid()), {}, false);
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 

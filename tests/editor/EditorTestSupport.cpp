@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace aurvel::test
 {
@@ -13,7 +14,9 @@ class PrivateHome : public ::testing::Environment
 public:
     void SetUp() override
     {
-        folder = juce::File::createTempFile ("aurvel-editor-home");
+        // Named after the process: test processes start together, and a random name can repeat between them.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("aurvel-editor-home-" + juce::String (::getpid()), {}, false);
         folder.createDirectory();
         ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         ::unsetenv ("XDG_CONFIG_HOME");
