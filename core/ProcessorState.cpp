@@ -2,8 +2,10 @@
 
 #include "UntrustedXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace aurvel
 {
@@ -39,6 +41,29 @@ int readWholeNumber (const juce::var& value)
     return (int) (negative ? -magnitude : magnitude);
 }
 
+// The tree keeps an attribute given twice twice: lookups see the first, a save writes the last.
+// Keeping only the first makes a save hold what the load used.
+void keepFirstOfEachProperty (juce::ValueTree& node)
+{
+    std::vector<std::pair<juce::Identifier, juce::var>> firsts;
+    bool repeated = false;
+    for (int i = 0; i < node.getNumProperties(); ++i)
+    {
+        const auto name = node.getPropertyName (i);
+        const bool seen = std::any_of (firsts.begin(), firsts.end(), [&name] (const auto& p) { return p.first == name; });
+        if (seen)
+            repeated = true;
+        else
+            firsts.emplace_back (name, node.getProperty (name));
+    }
+    if (! repeated)
+        return;
+
+    node.removeAllProperties (nullptr);
+    for (const auto& [name, value] : firsts)
+        node.setProperty (name, value, nullptr);
+}
+
 juce::ValueTree findParameterChild (const juce::ValueTree& state, const juce::String& id)
 {
     for (const auto& child : state)
@@ -62,6 +87,30 @@ void convertLegacyWidth (juce::ValueTree& state)
         if (width.hasProperty (valueProperty))
             band.setProperty (valueProperty, width[valueProperty], nullptr);
         state.appendChild (band, nullptr);
+    }
+}
+
+// The tree connects each parameter to the last child that carries its id and, for a parameter
+// without one, adds a child without a value; writing the default into such children here means
+// every saved state and preset file holds a value for every parameter.
+void giveEveryParameterAValue (juce::ValueTree& state)
+{
+    for (int index = 0; index < numParameters; ++index)
+    {
+        const juce::String id (parameterIds[(size_t) index]);
+        juce::ValueTree connected;
+        for (const auto& child : state)
+            if (child[idProperty].toString() == id)
+                connected = child;
+
+        if (! connected.isValid())
+        {
+            connected = juce::ValueTree (parameterType);
+            connected.setProperty (idProperty, id, nullptr);
+            state.appendChild (connected, nullptr);
+        }
+        if (! connected.hasProperty (valueProperty))
+            connected.setProperty (valueProperty, parameterTable()[(size_t) index].defaultValue, nullptr);
     }
 }
 
@@ -104,6 +153,9 @@ void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto state = juce::ValueTree::fromXml (*xml);
     if (! state.isValid())
         return;
+    keepFirstOfEachProperty (state);
+    for (auto child : state)
+        keepFirstOfEachProperty (child);
     if (state.getType() != stateType)
     {
         // Written back under the tree's own type, so later saves carry the usual root name.
@@ -122,6 +174,7 @@ void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     convertLegacyWidth (state);
     replaceNonFiniteValues (state);
+    giveEveryParameterAValue (state);
 
     // The timer's program step and the message thread's preset loads wait until this load is whole.
     const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);

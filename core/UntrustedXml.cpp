@@ -1,5 +1,6 @@
 #include "UntrustedXml.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -19,12 +20,45 @@ bool hasFewEnoughTags (const juce::String& text)
     return true;
 }
 
-// UTF-8 decoding may read up to three bytes past a truncated sequence, so it runs on a zero-padded copy.
-juce::String decodeUtf8 (const char* bytes, int size)
+// The length of the well-formed sequence that starts at bytes[0], or 0.
+size_t utf8SequenceLength (const juce::uint8* bytes, size_t available)
 {
-    juce::MemoryBlock padded ((size_t) size + 4, true);
-    padded.copyFrom (bytes, 0, (size_t) size);
-    return juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), size);
+    const auto lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+
+    size_t length = 0;
+    juce::uint8 lowest = 0x80, highest = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef)
+    {
+        length = 3;
+        if (lead == 0xe0)
+            lowest = 0xa0;
+        if (lead == 0xed)
+            highest = 0x9f;
+    }
+    else if (lead >= 0xf0 && lead <= 0xf4)
+    {
+        length = 4;
+        if (lead == 0xf0)
+            lowest = 0x90;
+        if (lead == 0xf4)
+            highest = 0x8f;
+    }
+    if (length == 0 || length > available || bytes[1] < lowest || bytes[1] > highest)
+        return 0;
+
+    for (size_t i = 2; i < length; ++i)
+        if ((bytes[i] & 0xc0) != 0x80)
+            return 0;
+    return length;
+}
+
+bool startsWithUtf16ByteOrderMark (const juce::uint8* bytes, size_t size)
+{
+    return size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
 }
 
 bool isRegularFile (const juce::File& file)
@@ -35,6 +69,24 @@ bool isRegularFile (const juce::File& file)
 }
 } // namespace
 
+std::optional<juce::String> decodeUtf8Strictly (const char* bytes, size_t size)
+{
+    if (bytes == nullptr || size == 0)
+        return juce::String();
+    if (const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size)))
+        size = (size_t) (zero - bytes);
+
+    const auto* unsignedBytes = reinterpret_cast<const juce::uint8*> (bytes);
+    for (size_t i = 0; i < size;)
+    {
+        const auto length = utf8SequenceLength (unsignedBytes + i, size - i);
+        if (length == 0)
+            return std::nullopt;
+        i += length;
+    }
+    return juce::String::fromUTF8 (bytes, (int) size);
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
     if (text.getNumBytesAsUTF8() > (size_t) maxUntrustedXmlBytes || ! hasFewEnoughTags (text)
@@ -44,6 +96,14 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
     // The parser accepts text that stops inside the root's opening tag as an empty root, which
     // would reset every parameter; a whole document ends with a tag's closing bracket.
     if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    // The parser loops for ever on a processing instruction followed by text inside an element;
+    // the XML declaration at the very start is the only one these documents have.
+    auto afterDeclaration = text.trimStart();
+    if (afterDeclaration.startsWith ("<?"))
+        afterDeclaration = afterDeclaration.fromFirstOccurrenceOf ("?>", false, false);
+    if (afterDeclaration.contains ("<?"))
         return {};
 
     return juce::XmlDocument (text).getDocumentElement();
@@ -66,7 +126,8 @@ std::unique_ptr<juce::XmlElement> readXmlFromStateBlock (const void* data, int s
     if (textLength > maxUntrustedXmlBytes)
         return {};
 
-    return parseUntrustedXml (decodeUtf8 (bytes + 8, textLength));
+    const auto text = decodeUtf8Strictly (bytes + 8, (size_t) textLength);
+    return text.has_value() ? parseUntrustedXml (*text) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFromFile (const juce::File& file)
@@ -84,9 +145,16 @@ std::unique_ptr<juce::XmlElement> readXmlFromFile (const juce::File& file)
     if (size > (size_t) maxUntrustedXmlBytes)
         return {};
 
-    // As in decodeUtf8: the framework's decoder may step past a truncated sequence at the end.
-    content.ensureSize (size + 4, true);
-    return parseUntrustedXml (juce::String::createStringFromData (content.getData(), (int) size));
+    const auto* bytes = static_cast<const char*> (content.getData());
+    const auto* unsignedBytes = reinterpret_cast<const juce::uint8*> (bytes);
+
+    // UTF-16 text is re-encoded character by character, which keeps the string's bytes consistent.
+    if (startsWithUtf16ByteOrderMark (unsignedBytes, size))
+        return parseUntrustedXml (juce::String::createStringFromData (bytes, (int) size));
+
+    const size_t byteOrderMark = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+    const auto text = decodeUtf8Strictly (bytes + byteOrderMark, size - byteOrderMark);
+    return text.has_value() ? parseUntrustedXml (*text) : nullptr;
 }
 
 } // namespace aurvel

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace aurvel
 {
@@ -14,16 +15,23 @@ namespace aurvel
 constexpr int maxUntrustedXmlBytes = 64 * 1024;
 constexpr int maxUntrustedXmlTags = 512;
 
+// The text up to its first zero byte, when that is well-formed UTF-8 (no overlong forms,
+// surrogates or code points beyond U+10FFFF). The framework's strings copy their bytes as they
+// come but size them by the characters they decode to, so any other bytes overrun them.
+std::optional<juce::String> decodeUtf8Strictly (const char* bytes, size_t size);
+
 // The document element, or nothing when the text is too long, has too many tags, carries a
-// document type declaration (whose entities the parser expands without limit), does not end
-// with its root's closing tag, or is not XML.
+// document type declaration (whose entities the parser expands without limit) or a processing
+// instruction after the XML declaration (on which it can loop for ever), does not end with its
+// root's closing tag, or is not XML.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
 // Reads the framework's byte wrapping of XML ("VC2!", length, UTF-8 text) as getXmlFromBinary
-// does, but never decodes past the block and parses within the bounds above.
+// does, but never decodes past the block or malformed UTF-8, and parses within the bounds above.
 std::unique_ptr<juce::XmlElement> readXmlFromStateBlock (const void* data, int sizeInBytes);
 
-// Parses a regular file no longer than the bound; devices, pipes and folders yield nothing.
+// Parses a regular file no longer than the bound, in UTF-8 (with or without its byte-order
+// mark) or in UTF-16 with its byte-order mark; devices, pipes and folders yield nothing.
 std::unique_ptr<juce::XmlElement> readXmlFromFile (const juce::File& file);
 
 } // namespace aurvel

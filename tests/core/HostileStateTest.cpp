@@ -85,6 +85,18 @@ TEST (HostileState, NonFiniteValuesAreCaughtWhereverTheFrameworkWouldReadThem)
     }
 }
 
+TEST (HostileState, AnAttributeGivenTwiceCountsOnceAsItWasRead)
+{
+    AurvelProcessor processor;
+    loadState (processor, wrapAsStateBlock ("<AURVEL preset=\"FIRST\" preset=\"SECOND\" locks=\"1\" locks=\"2\">"
+                                            "<PARAM id=\"ceiling\" value=\"-2.4\" value=\"90\"/>"
+                                            "<PARAM id=\"push\" base64:value=\"AAAA\" value=\"60\"/></AURVEL>"));
+    EXPECT_EQ (processor.getCurrentPresetName(), "FIRST");
+    EXPECT_EQ (processor.getTabLocks(), 1);
+    EXPECT_FLOAT_EQ (raw (processor, pCeiling), -2.4f);
+    expectSaneAfterLoad (processor, "attributes given twice");
+}
+
 TEST (HostileState, EveryTruncationOfAStateIsIgnored)
 {
     AurvelProcessor source;
@@ -148,6 +160,11 @@ TEST (HostileState, StructuresTooBigOrTooDeepAreIgnoredWhileLargeHarmlessOnesLoa
           wrapAsStateBlock ("<!DOCTYPE AURVEL [<!ENTITY e \"&e;\">]><AURVEL preset=\"&e;\">"
                             "<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
           false },
+        { "a processing instruction followed by text, on which the parser would loop for ever",
+          wrapAsStateBlock ("<?xml version=\"1.0\"?> <AURVEL><?pi?>text<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
+          false },
+        { "a second processing instruction before the root",
+          wrapAsStateBlock ("<?xml version=\"1.0\"?><?pi?><AURVEL><PARAM id=\"push\" value=\"10\"/></AURVEL>"), false },
         { "a root cut inside a quoted name that holds '>'", wrapAsStateBlock ("<AURVEL preset=\"A>"), false },
         { "a root cut before its first attribute", wrapAsStateBlock ("<AURVEL "), false },
         { "junk after the root", wrapAsStateBlock ("<AURVEL><PARAM id=\"push\" value=\"10\"/></AURVEL><junk"), false },
@@ -172,31 +189,42 @@ TEST (HostileState, StructuresTooBigOrTooDeepAreIgnoredWhileLargeHarmlessOnesLoa
     }
 }
 
-TEST (HostileState, BytesThatAreNotUtf8LoadWithoutHarm)
+TEST (HostileState, TextThatIsNotWellFormedUtf8IsIgnored)
 {
+    const std::string params = "<PARAM id=\"push\" value=\"50\"/></AURVEL>";
     struct BytesCase
     {
         const char* what;
-        juce::MemoryBlock block;
+        std::string text;
+        bool loads;
     };
-    const std::string document = "<AURVEL preset=\"\xff\xfe\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80\">"
-                                 "<PARAM id=\"push\" value=\"50\"/></AURVEL>";
     const BytesCase cases[] = {
-        { "invalid sequences in the name", frameWithoutTerminator (document) },
-        { "a lead byte as the very last byte", frameWithoutTerminator (document + "\xf0") },
-        { "a lead byte before a stated end", frameWithoutTerminator ("<AURVEL preset=\"\xe2\x82") },
-        { "a zero inside the text", frameWithoutTerminator (std::string ("<AURVEL preset=\"A\0B\">", 20) + "</AURVEL>") },
-        { "a byte-order mark in front", frameWithoutTerminator ("\xef\xbb\xbf" + document) },
-        { "UTF-16 text", frameWithoutTerminator (std::string ("\xff\xfe<\0A\0/\0>\0", 10)) },
+        { "well-formed letters beyond ASCII", "<AURVEL preset=\"\xc3\x89T\xc3\x89 \xf0\x9f\x8e\xb5\">" + params, true },
+        { "a byte that never starts a character", "<AURVEL preset=\"\xff\">" + params, false },
+        { "a character cut short", "<AURVEL preset=\"\xe2\x82\">" + params, false },
+        { "an overlong zero", "<AURVEL preset=\"\xc0\x80\">" + params, false },
+        { "an overlong letter", "<AURVEL preset=\"\xc1\x81\">" + params, false },
+        { "an encoded surrogate", "<AURVEL preset=\"\xed\xa0\x80\">" + params, false },
+        { "a code point beyond U+10FFFF", "<AURVEL preset=\"\xf4\x90\x80\x80\">" + params, false },
+        { "a lead byte as the very last byte of the block", "<AURVEL>" + params + "\xf0", false },
+        { "Windows-1252 text", "<AURVEL preset=\"caf\xe9\">" + params, false },
+        { "UTF-16 text", std::string ("\xff\xfe<\0A\0/\0>\0", 10), false },
+        { "a zero ends the text", std::string ("<AURVEL>") + params + std::string ("\0\xff\xff", 3), true },
+        { "a zero inside the document", std::string ("<AURVEL preset=\"A\0B\">", 20) + params, false },
     };
 
     for (const auto& c : cases)
     {
         AurvelProcessor processor;
-        loadState (processor, c.block);
+        processor.setCurrentPresetName ("BEFORE");
+        const auto before = observe (processor);
+        loadState (processor, frameWithoutTerminator (c.text));
+
+        if (c.loads)
+            EXPECT_EQ (raw (processor, pPush), 50.0f) << c.what;
+        else
+            EXPECT_TRUE (observe (processor) == before) << c.what;
         expectSaneAfterLoad (processor, c.what);
-        const auto name = processor.getCurrentPresetName();
-        EXPECT_TRUE (name.isEmpty() || name.getNumBytesAsUTF8() > 0) << c.what;
     }
 }
 
@@ -214,8 +242,8 @@ TEST (HostileState, OddButWellFormedDocumentsLoadTheParametersTheyName)
           0 },
         { "a parameter nested inside another",
           "<AURVEL><PARAM id=\"push\" value=\"10\"><PARAM id=\"drive\" value=\"nan\"/></PARAM></AURVEL>", 10, 0 },
-        { "comments and processing instructions",
-          "<!-- c --><?pi x?><AURVEL><!-- <PARAM id=\"push\" value=\"1\"/> --><PARAM id=\"push\" value=\"10\"/></AURVEL>",
+        { "comments",
+          "<!-- c --><AURVEL><!-- <PARAM id=\"push\" value=\"1\"/> -->x<PARAM id=\"push\" value=\"10\"/></AURVEL>",
           10, 0 },
         { "unknown ids only", makeStateXml ("", { { "PUSH", "10" }, { "push ", "10" }, { "drive2", "10" } }), 100, 0 },
         { "an id without a value next to a known one", makeStateXml ("", { { "push", "10" }, { "drive", nullptr } }), 10,

@@ -172,10 +172,14 @@ TEST (PluginState, AParameterWithoutChildOrValueGoesToItsDefault)
     EXPECT_EQ (raw (processor, pTarget), 0.0f) << "the target is restored like the rest";
     EXPECT_FALSE (processor.isModifiedSincePreset());
 
-    // Every parameter is written back, so the next save holds all of them.
+    // Every parameter is written back with its value, so the next save holds all of them.
     const auto xml = juce::parseXML (stateText (saveState (processor)));
     for (const auto* id : parameterIds)
-        EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
+    {
+        const auto* child = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (child, nullptr) << id;
+        EXPECT_TRUE (child->hasAttribute ("value")) << id;
+    }
 }
 
 TEST (PluginState, LocksDoNotHoldBackALoad)

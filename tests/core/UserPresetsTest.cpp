@@ -123,6 +123,20 @@ TEST_F (UserPresets, AfterAStateLoadTheFileRootCarriesThatStatesAttributes)
     EXPECT_TRUE (text.contains ("\r\n<AURVEL preset=\"LOUD\" program=\"3\" locks=\"4\">\r\n")) << text;
 }
 
+TEST_F (UserPresets, AfterAPartialStateLoadAPresetStillHoldsEveryValue)
+{
+    AurvelProcessor processor;
+    loadState (processor, wrapAsStateBlock (makeStateXml ("", { { "push", "140" }, { "mix", nullptr } })));
+    ASSERT_TRUE (saveUserPreset (processor, "partial"));
+
+    AurvelProcessor other;
+    setEveryParameterAwayFromDefaults (other);
+    loadUserPreset (other, "PARTIAL");
+    auto expected = rawValues (processor);
+    expected[pTarget] = awayFromDefaults[pTarget];
+    EXPECT_TRUE (sameValues (rawValues (other), expected)) << "defaults in the preset apply like any value";
+}
+
 TEST_F (UserPresets, NamesThatComeOutEmptySaveNothing)
 {
     AurvelProcessor processor;
