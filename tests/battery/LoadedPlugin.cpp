@@ -53,7 +53,31 @@ juce::OwnedArray<juce::PluginDescription> describeWith (Format format, juce::Aud
     return found;
 }
 
+// The product's own step for each parameter, as a fraction of its range, for parameters whose
+// host reports them as continuous.
+float productStep (const juce::String& name)
+{
+    static const std::map<juce::String, float> steps = {
+        { "Push", 1.0f / 200.0f },       { "EQ Low", 0.1f / 12.0f },        { "EQ Low-Mid", 0.1f / 12.0f },
+        { "EQ Mid", 0.1f / 12.0f },      { "EQ Presence", 0.1f / 12.0f },   { "EQ Air", 0.1f / 12.0f },
+        { "Punch", 1.0f / 200.0f },      { "Width Low", 1.0f / 100.0f },    { "Width Low-Mid", 1.0f / 150.0f },
+        { "Width High-Mid", 1.0f / 150.0f }, { "Width High", 1.0f / 150.0f }, { "Ceiling", 0.1f / 3.0f },
+        { "Drive", 1.0f / 100.0f },      { "Mix", 1.0f / 100.0f },
+    };
+    const auto found = steps.find (name);
+    return found != steps.end() ? found->second : 0.0f;
+}
+
 } // namespace
+
+float normalisedStepOf (juce::AudioProcessorParameter& parameter)
+{
+    const int steps = parameter.getNumSteps();
+    if (steps > 1 && steps < 100000)
+        return 1.0f / (float) (steps - 1);
+    return productStep (parameter.getName (1024));
+}
+
 
 const char* formatName (Format format)
 {

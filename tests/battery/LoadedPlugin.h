@@ -58,6 +58,9 @@ void releaseFormats();
 // The seventeen parameters of the product, as the host lists them (the wrappers add their own).
 juce::Array<juce::AudioProcessorParameter*> productParameters (juce::AudioPluginInstance& instance);
 
+// One step of a parameter, normalised: from the host when it reports steps, else the product's own.
+float normalisedStepOf (juce::AudioProcessorParameter& parameter);
+
 // The hosted parameter with this host-visible name, or nullptr.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
 
