@@ -3,9 +3,8 @@
 // The input gain that PUSH and DRIVE ask for, tanh saturation, the soft clip towards
 // the ceiling, and MIX against the band reference at the same gain.
 
+#include "ExactTanh.h"
 #include "StereoDouble.h"
-
-#include <cmath>
 
 namespace aurvel
 {
@@ -13,6 +12,11 @@ namespace aurvel
 class DriveClipMix
 {
 public:
+    static constexpr int maxRun = 32;
+
+    // Picks the tanh kernel; until then every tanh is std::tanh, with the same results.
+    void prepare() noexcept { tanhKernel = exactTanhKernel().run; }
+
     void setAmounts (double saturationAmount, double clipBlendAmount, float ceilingLinearGain) noexcept
     {
         saturation = saturationAmount;
@@ -20,34 +24,59 @@ public:
         ceiling = (double) ceilingLinearGain;
     }
 
+    // A run of up to maxRun samples; each tanh pass covers the whole run at once.
+    void process (const StereoDouble* bandOut, const StereoDouble* reference, const double* gainLinear, const double* mix,
+                  StereoDouble* wet, int numSamples) const noexcept
+    {
+        StereoDouble s[maxRun];
+        double lanes[2 * maxRun];
+
+        for (int i = 0; i < numSamples; ++i)
+            s[i] = StereoDouble (gainLinear[i]) * bandOut[i];
+
+        // With no saturation, j + (tanh(j) - j) * 0 equals j + (+0 * 0), signed zeros included.
+        if (saturation == 0.0)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                s[i] = s[i] + StereoDouble (0.0 * saturation);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                s[i].store (lanes + 2 * i);
+            tanhKernel (lanes, 2 * numSamples);
+            const StereoDouble amount (saturation);
+            for (int i = 0; i < numSamples; ++i)
+                s[i] = s[i] + (StereoDouble::load (lanes + 2 * i) - s[i]) * amount;
+        }
+
+        if (clipBlend > 0.0)
+        {
+            const StereoDouble c (ceiling);
+            for (int i = 0; i < numSamples; ++i)
+                (s[i] / c).store (lanes + 2 * i);
+            tanhKernel (lanes, 2 * numSamples);
+            const StereoDouble blend (clipBlend);
+            for (int i = 0; i < numSamples; ++i)
+                s[i] = s[i] + blend * (c * StereoDouble::load (lanes + 2 * i) - s[i]);
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const StereoDouble r = StereoDouble (gainLinear[i]) * reference[i];
+            wet[i] = r + (s[i] - r) * StereoDouble (mix[i]);
+        }
+    }
+
     StereoDouble process (StereoDouble bandOut, StereoDouble reference, double gainLinear, double mix) const noexcept
     {
-        const StereoDouble gain (gainLinear);
-        const StereoDouble j = gain * bandOut;
-        const StereoDouble s = softClip (saturate (j));
-        const StereoDouble r = gain * reference;
-        return r + (s - r) * StereoDouble (mix);
+        StereoDouble wet;
+        process (&bandOut, &reference, &gainLinear, &mix, &wet, 1);
+        return wet;
     }
 
 private:
-    StereoDouble saturate (StereoDouble j) const noexcept
-    {
-        // With no saturation, j + (tanh(j) - j) * 0 equals j + (+0 * 0), signed zeros included.
-        if (saturation == 0.0)
-            return j + StereoDouble (0.0 * saturation);
-        const double l = j.left(), r = j.right();
-        return { l + (std::tanh (l) - l) * saturation, r + (std::tanh (r) - r) * saturation };
-    }
-
-    StereoDouble softClip (StereoDouble s) const noexcept
-    {
-        if (! (clipBlend > 0.0))
-            return s;
-        const double l = s.left(), r = s.right();
-        return { l + clipBlend * (ceiling * std::tanh (l / ceiling) - l),
-                 r + clipBlend * (ceiling * std::tanh (r / ceiling) - r) };
-    }
-
+    TanhKernel tanhKernel = &tanhOneByOne;
     double saturation = 0.0;
     double clipBlend = 0.0;
     double ceiling = 1.0;

@@ -62,6 +62,7 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels)
         b.assign ((size_t) capture.capacity, 0.0f);
 
     glue.prepare (sampleRate);
+    driveClipMix.prepare();
     punch.prepare (sampleRate);
     toneEq.prepare (sampleRate);
     smoothingCoeff = onePoleCoefficient (0.02, sampleRate);
@@ -235,11 +236,9 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     }
 
     // Drive, soft clip, mix, and the engage crossfade into the limiter.
+    driveClipMix.process (k.signal, k.reference, k.gainLinear, k.mix, k.signal, length);
     for (int i = 0; i < length; ++i)
-    {
-        const StereoDouble wet = driveClipMix.process (k.signal[i], k.reference[i], k.gainLinear[i], k.mix[i]);
-        k.signal[i] = k.dry[i] + (wet - k.dry[i]) * StereoDouble (k.engage[i]);
-    }
+        k.signal[i] = k.dry[i] + (k.signal[i] - k.dry[i]) * StereoDouble (k.engage[i]);
 
     // The lookahead limiter and the delayed, limited output.
     for (int i = 0; i < length; ++i)

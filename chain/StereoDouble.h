@@ -27,9 +27,14 @@ struct StereoDouble
     double left() const noexcept { return _mm_cvtsd_f64 (v); }
     double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
 
+    // Two doubles in memory, left first.
+    static StereoDouble load (const double* p) noexcept { return StereoDouble (_mm_loadu_pd (p)); }
+    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
+
     friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_add_pd (a.v, b.v)); }
     friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_sub_pd (a.v, b.v)); }
     friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_mul_pd (a.v, b.v)); }
+    friend StereoDouble operator/ (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_div_pd (a.v, b.v)); }
 
     // The lanes exchanged: (right, left).
     StereoDouble swapped() const noexcept { return StereoDouble (_mm_shuffle_pd (v, v, 1)); }
@@ -44,9 +49,17 @@ struct StereoDouble
     double left() const noexcept { return l; }
     double right() const noexcept { return r; }
 
+    static StereoDouble load (const double* p) noexcept { return { p[0], p[1] }; }
+    void store (double* p) const noexcept
+    {
+        p[0] = l;
+        p[1] = r;
+    }
+
     friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return { a.l + b.l, a.r + b.r }; }
     friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return { a.l - b.l, a.r - b.r }; }
     friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return { a.l * b.l, a.r * b.r }; }
+    friend StereoDouble operator/ (StereoDouble a, StereoDouble b) noexcept { return { a.l / b.l, a.r / b.r }; }
 
     StereoDouble swapped() const noexcept { return { r, l }; }
     StereoDouble abs() const noexcept { return { std::fabs (l), std::fabs (r) }; }

@@ -32,6 +32,7 @@ TruePeakDetector::TruePeakDetector() noexcept
         for (int j = 0; j < tapsPerPhase; ++j)
             setPhaseCoefficient (p, j, (j == lookback) ? 1.0f : 0.0f);
 
+    updateBoundGains();
     clear();
 }
 
@@ -64,7 +65,27 @@ void TruePeakDetector::design()
     }
     maxPhaseGain = largest;
 
+    updateBoundGains();
     clear();
+}
+
+void TruePeakDetector::updateBoundGains() noexcept
+{
+    dcGain = 0.0;
+    absGain = 0.0;
+    std::fill (std::begin (tapWeights), std::end (tapWeights), 0.0f);
+    for (int p = 0; p < numPhases; ++p)
+    {
+        double sum = 0.0, magnitudes = 0.0;
+        for (int j = 0; j < tapsPerPhase; ++j)
+        {
+            sum += (double) reversedCoeffs[p][j];
+            magnitudes += std::fabs ((double) reversedCoeffs[p][j]);
+            tapWeights[j] = std::max (tapWeights[j], std::fabs (reversedCoeffs[p][j]));
+        }
+        dcGain = std::max (dcGain, std::fabs (sum));
+        absGain = std::max (absGain, magnitudes);
+    }
 }
 
 void TruePeakDetector::setPhaseCoefficient (int phase, int tap, float value) noexcept

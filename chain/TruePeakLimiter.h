@@ -2,7 +2,8 @@
 
 // The last gain stage: a stereo-linked lookahead limiter that keeps the signal under
 // its threshold, watching either the samples or the signal between them through an
-// 8-times polyphase interpolator.
+// 8-times polyphase interpolator. The interpolation runs only when no cheaper bound
+// can show the level to be under the threshold.
 
 #include <algorithm>
 #include <cmath>
@@ -47,15 +48,26 @@ public:
 private:
     float trueLevel (float newest, float limitThreshold) const noexcept;
 
+    // Upper bounds of every phase's float sum over the window, each far tighter than the
+    // plain one on loud material; below the threshold they settle the sample without the sums.
+    double midpointBound (float highest, float lowest, float largest) const noexcept;
+    double weightedBound (float midpoint, double spreadSum, float largest) const noexcept;
+
     void setPhaseCoefficient (int phase, int tap, float value) noexcept;
+    void updateBoundGains() noexcept;
 
     float phaseCoeffs[numPhases][tapsPerPhase];
     // Each phase oldest tap first, to run along the history's contiguous window.
     alignas (16) float reversedCoeffs[numPhases][tapsPerPhase];
+    // Per tap, oldest first, the largest |coefficient| of any phase.
+    alignas (16) float tapWeights[tapsPerPhase];
     // Every sample is written twice, 32 apart, so the last 32 always lie contiguous from writeIndex on.
     alignas (16) float history[2 * historyLength];
     std::int32_t writeIndex = 0;
     float maxPhaseGain = 1.0f;
+    // The largest |sum| and the largest sum of |coefficient| of any phase, in double precision.
+    double dcGain = 1.0;
+    double absGain = 1.0;
 };
 
 class TruePeakLimiter
@@ -101,6 +113,21 @@ private:
 //==============================================================================
 // The per-sample paths live here so the chain's inner loop can inline them.
 
+// With m the window's midpoint and r its half range, each phase's sum is m * (sum of c) + sum of c * (x - m),
+// so |sum| <= |m| * dcGain + r * absGain and <= |m| * dcGain + sum of w * |x - m|. The slack covers the
+// rounding of the float sums, of the bounds themselves and of flushed denormals.
+inline double TruePeakDetector::midpointBound (float highest, float lowest, float largest) const noexcept
+{
+    const float midpoint = 0.5f * (highest + lowest);
+    const double halfRange = std::max ((double) highest - (double) midpoint, (double) midpoint - (double) lowest);
+    return std::fabs ((double) midpoint) * dcGain + halfRange * absGain + (1e-5 * (double) largest * absGain + 1e-30);
+}
+
+inline double TruePeakDetector::weightedBound (float midpoint, double spreadSum, float largest) const noexcept
+{
+    return std::fabs ((double) midpoint) * dcGain + spreadSum * (1.0 + 1e-5) + (1e-5 * (double) largest * absGain + 1e-30);
+}
+
 // Both paths add in the same order, so they give the same bits: per phase, four lanes each summing every
 // fourth product from the oldest tap on, then (lane 0 + lane 1) + (lane 2 + lane 3).
 #if AURVEL_TRUE_PEAK_SSE2
@@ -117,21 +144,40 @@ inline float TruePeakDetector::trueLevel (float newest, float limitThreshold) co
     const __m128i lastThree = _mm_srli_si128 (_mm_castps_si128 (_mm_loadu_ps (window + 27)), 4);
     x[vectors - 1] = _mm_or_ps (_mm_castsi128_ps (lastThree), _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (_mm_set_ss (newest)), 12)));
 
-    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    __m128 a = _mm_and_ps (x[0], magnitudeMask);
-    __m128 b = _mm_and_ps (x[1], magnitudeMask);
-    for (int v = 2; v < vectors; v += 2)
+    __m128 high = _mm_max_ps (x[0], x[1]);
+    __m128 low = _mm_min_ps (x[0], x[1]);
+    for (int v = 2; v < vectors; ++v)
     {
-        a = _mm_max_ps (a, _mm_and_ps (x[v], magnitudeMask));
-        b = _mm_max_ps (b, _mm_and_ps (x[v + 1], magnitudeMask));
+        high = _mm_max_ps (high, x[v]);
+        low = _mm_min_ps (low, x[v]);
     }
-    a = _mm_max_ps (a, b);
-    a = _mm_max_ps (a, _mm_shuffle_ps (a, a, _MM_SHUFFLE (1, 0, 3, 2)));
-    a = _mm_max_ps (a, _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1)));
+    high = _mm_max_ps (high, _mm_shuffle_ps (high, high, _MM_SHUFFLE (1, 0, 3, 2)));
+    low = _mm_min_ps (low, _mm_shuffle_ps (low, low, _MM_SHUFFLE (1, 0, 3, 2)));
+    high = _mm_max_ps (high, _mm_shuffle_ps (high, high, _MM_SHUFFLE (2, 3, 0, 1)));
+    low = _mm_min_ps (low, _mm_shuffle_ps (low, low, _MM_SHUFFLE (2, 3, 0, 1)));
+    const float highest = _mm_cvtss_f32 (high);
+    const float lowest = _mm_cvtss_f32 (low);
+    const float largest = std::fabs (std::max (highest, -lowest));
 
-    const float bound = _mm_cvtss_f32 (a) * maxPhaseGain;
+    const float bound = largest * maxPhaseGain;
     if (bound < limitThreshold)
         return bound;
+
+    const double nearBound = midpointBound (highest, lowest, largest);
+    if (nearBound < (double) limitThreshold)
+        return (float) nearBound;
+
+    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const float midpoint = 0.5f * (highest + lowest);
+    const __m128 centre = _mm_set1_ps (midpoint);
+    __m128 spread = _mm_mul_ps (_mm_load_ps (tapWeights), _mm_and_ps (_mm_sub_ps (x[0], centre), magnitudeMask));
+    for (int v = 1; v < vectors; ++v)
+        spread = _mm_add_ps (spread, _mm_mul_ps (_mm_load_ps (tapWeights + 4 * v), _mm_and_ps (_mm_sub_ps (x[v], centre), magnitudeMask)));
+    spread = _mm_add_ps (spread, _mm_shuffle_ps (spread, spread, _MM_SHUFFLE (1, 0, 3, 2)));
+    spread = _mm_add_ps (spread, _mm_shuffle_ps (spread, spread, _MM_SHUFFLE (2, 3, 0, 1)));
+    const double farBound = weightedBound (midpoint, (double) _mm_cvtss_f32 (spread), largest);
+    if (farBound < (double) limitThreshold)
+        return (float) farBound;
 
     __m128 sums[2];
     for (int group = 0; group < 2; ++group)
@@ -164,13 +210,29 @@ inline float TruePeakDetector::trueLevel (float newest, float limitThreshold) co
         window[i] = history[writeIndex + 1 + i];
     window[tapsPerPhase - 1] = newest;
 
-    float largest = 0.0f;
+    float highest = window[0], lowest = window[0];
     for (const float x : window)
-        largest = std::max (largest, std::fabs (x));
+    {
+        highest = std::max (highest, x);
+        lowest = std::min (lowest, x);
+    }
+    const float largest = std::fabs (std::max (highest, -lowest));
 
     const float bound = largest * maxPhaseGain;
     if (bound < limitThreshold)
         return bound;
+
+    const double nearBound = midpointBound (highest, lowest, largest);
+    if (nearBound < (double) limitThreshold)
+        return (float) nearBound;
+
+    const float midpoint = 0.5f * (highest + lowest);
+    float spread = 0.0f;
+    for (int i = 0; i < tapsPerPhase; ++i)
+        spread += tapWeights[i] * std::fabs (window[i] - midpoint);
+    const double farBound = weightedBound (midpoint, (double) spread, largest);
+    if (farBound < (double) limitThreshold)
+        return (float) farBound;
 
     float peak = 0.0f;
     for (int p = 0; p < numPhases; ++p)
