@@ -7,7 +7,9 @@
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
+#include "ListenPlot.h"
 #include "ListenSession.h"
+#include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
 #include "Report.h"
@@ -28,7 +30,7 @@ namespace
 const char* const usage =
     "aurvel-cli listen IN [--at SECONDS|auto] [--target -14|-11|-8] [--lock eq,punch,glue,width,limit] "
     "[--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
-    "[--pick N --out FILE [--bits 16|24|32f]] [--json]";
+    "[--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] [--json]";
 
 const char* const tabNames[] = {"eq", "punch", "glue", "width", "limit"};
 
@@ -103,6 +105,8 @@ int runListen (const Arguments& arguments)
     for (const char* name : {"at", "target", "lock", "pick", "out", "bits", "block"})
         options.push_back ({name});
     options.push_back ({"json", false});
+    for (const auto& option : plotOptions())
+        options.push_back (option);
     const CommandLine commandLine (arguments, options);
     commandLine.requirePositionals (1, usage);
 
@@ -134,6 +138,10 @@ int runListen (const Arguments& arguments)
         checkOutputTarget (*request.out, request.format);
     }
 
+    const auto plot = parsePlotRequest (commandLine);
+    if (plot && (isSameFile (plot->file, in) || (request.out && isSameFile (plot->file, *request.out))))
+        throw usageError ("--plot must name a file other than IN and OUT");
+
     const AudioFile audio = readAudioFile (in);
     const int frames = listenCaptureFrames (audio.sampleRate);
     if (audio.samples.getNumSamples() < frames)
@@ -162,12 +170,33 @@ int runListen (const Arguments& arguments)
     const juce::String status = processor.statusText;
     const int workers = fittingWorkerCount (std::thread::hardware_concurrency());
 
-    std::optional<PickRender> rendered;
     if (outcome.picksBuilt && request.pick)
     {
         if (*request.pick > (int) processor.picks.size())
             throw CliError ("there are only " + std::to_string (processor.picks.size()) + " picks");
         processor.selectPick (*request.pick - 1);
+    }
+
+    // Written out before the pick's render and put in place after it, so a failure of either leaves neither.
+    std::optional<StagedPlot> stagedPlot;
+    if (plot && outcome.picksBuilt)
+    {
+        ListenPlotFigures figures;
+        figures.inputName = in.getFileName();
+        figures.heardFromSeconds = start / audio.sampleRate;
+        figures.heardLufs = processor.heardLufs;
+        figures.targetLufs = processor.getTargetLufs();
+        figures.locks = lockNames (processor.getTabLocks());
+        figures.status = processor.statusText;
+        figures.profile = analyseHeardSong (audio.samples, start, audio.sampleRate);
+        figures.picks = processor.picks;
+        figures.currentPick = processor.currentPick;
+        stagedPlot.emplace (plot->file, drawListenPlot (figures, *plot->theme));
+    }
+
+    std::optional<PickRender> rendered;
+    if (outcome.picksBuilt && request.pick)
+    {
         host.prepare();
 
         juce::AudioBuffer<float> output;
@@ -180,6 +209,8 @@ int runListen (const Arguments& arguments)
                               amplitudeToDb (measureTruePeak (output.getArrayOfReadPointers(), output.getNumChannels(),
                                                               output.getNumSamples()))};
     }
+    if (stagedPlot)
+        stagedPlot->commit();
 
     if (json)
     {
@@ -206,7 +237,8 @@ int runListen (const Arguments& arguments)
             .set ("buildSeconds", jsonNumber (outcome.buildSeconds, 3))
             .set ("workers", workers)
             .set ("status", status)
-            .set ("picks", picks);
+            .set ("picks", picks)
+            .set ("plot", stagedPlot ? juce::var (plot->file.getFullPathName()) : juce::var());
         if (rendered)
             result.set ("pick", *request.pick)
                 .set ("preset", processor.getCurrentPresetName())
@@ -228,6 +260,9 @@ int runListen (const Arguments& arguments)
     if (outcome.picksBuilt)
         report.add ("build", juce::String (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
                                  (workers == 1 ? " worker" : " workers"));
+    if (stagedPlot)
+        report.add ("plot", plot->file.getFullPathName() + "  (" + juce::String (ListenPlotLayout::width) + " x " +
+                                juce::String (ListenPlotLayout::height) + " PNG)");
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
             report.add ("note", a.adjustment);

@@ -2,6 +2,10 @@
 
 #include "CliError.h"
 
+#include <algorithm>
+
+#include <listen/PickJob.h>
+#include <listen/SongAnalysis.h>
 #include <listen/StatusLine.h>
 
 namespace aurvel::cli
@@ -15,6 +19,17 @@ constexpr double longestBuildSeconds = 600.0;
 int listenCaptureFrames (double sampleRate)
 {
     return (int) (6.0 * sampleRate);
+}
+
+SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSample, double sampleRate)
+{
+    PickJob job;
+    job.channels = song.getNumChannels();
+    job.sampleRate = sampleRate;
+    job.length = std::clamp (listenCaptureFrames (sampleRate), 0, std::max (0, song.getNumSamples() - startSample));
+    for (int c = 0; c < std::min (2, job.channels); ++c)
+        job.capture[c].assign (song.getReadPointer (c, startSample), song.getReadPointer (c, startSample) + job.length);
+    return analyseSong (job);
 }
 
 ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& host,

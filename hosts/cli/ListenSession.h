@@ -6,6 +6,8 @@
 
 #include "OfflineHost.h"
 
+#include <listen/SongProfile.h>
+
 namespace aurvel::cli
 {
 
@@ -21,5 +23,8 @@ ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& h
 
 // Frames LISTEN captures at this rate.
 int listenCaptureFrames (double sampleRate);
+
+// The profile the build worked from: the song analysis run on the very frames the capture took.
+SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSample, double sampleRate);
 
 } // namespace aurvel::cli

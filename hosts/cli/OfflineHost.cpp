@@ -48,8 +48,10 @@ void OfflineHost::process (const juce::AudioBuffer<float>& source, juce::int64 s
         midi.clear();
         processor.processBlock (block, midi);
 
-        maxLimiterReductionDb =
-            std::max (maxLimiterReductionDb, processor.getChain().meters.limiterReductionDb.exchange (0.0f));
+        const float limiterReductionDb = processor.getChain().meters.limiterReductionDb.exchange (0.0f);
+        maxLimiterReductionDb = std::max (maxLimiterReductionDb, limiterReductionDb);
+        if (meterObserver)
+            meterObserver (position + count, limiterReductionDb);
 
         if (consumer)
             consumer (block, position);

@@ -9,6 +9,7 @@
 #include <core/AurvelProcessor.h>
 
 #include <functional>
+#include <utility>
 
 namespace aurvel::cli
 {
@@ -18,6 +19,10 @@ class OfflineHost
 public:
     // Called after every block with the processed block and the stream position of its first frame.
     using BlockConsumer = std::function<void (const juce::AudioBuffer<float>& block, juce::int64 streamPosition)>;
+
+    // Called after every block with the stream position just past it and the limiter's max-hold, which the
+    // host has already taken by exchange; the other meter readings are the observer's to read.
+    using MeterObserver = std::function<void (juce::int64 streamEnd, float limiterReductionDb)>;
 
     // Sets the buses to mono or stereo to match numChannels; throws when the processor refuses the layout.
     OfflineHost (AurvelProcessor& processor, int numChannels, double sampleRate, int blockSize);
@@ -43,6 +48,8 @@ public:
 
     MessagePump& getMessagePump() noexcept { return pump; }
 
+    void setMeterObserver (MeterObserver observer) { meterObserver = std::move (observer); }
+
 private:
     AurvelProcessor& processor;
     int numChannels;
@@ -51,6 +58,7 @@ private:
     juce::AudioBuffer<float> blockBuffer;
     juce::MidiBuffer midi;
     MessagePump pump;
+    MeterObserver meterObserver;
     float maxLimiterReductionDb = 0.0f;
 };
 

@@ -6,9 +6,12 @@
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
+#include "MeterTrace.h"
 #include "OfflineHost.h"
+#include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
+#include "RenderPlot.h"
 #include "Report.h"
 #include "SavedState.h"
 #include "TruePeakMeter.h"
@@ -21,7 +24,7 @@ namespace
 {
 const char* const usage = "aurvel-cli render IN OUT [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
                           "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
-                          "[--save-state FILE] [--json]";
+                          "[--save-state FILE] [--plot FILE.png [--plot-theme NAME]] [--json]";
 
 constexpr int largestBlockSize = 1 << 20;
 
@@ -71,7 +74,7 @@ juce::var adjustmentsArray (const std::vector<AppliedAssignment>& applied)
 void printReport (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
                   SampleFormat format, const OfflineHost& host, int hearMode,
                   const std::vector<AppliedAssignment>& applied, const RenderFigures& f,
-                  const std::optional<juce::File>& savedState)
+                  const std::optional<juce::File>& savedState, const std::optional<juce::File>& plotFile)
 {
     Report report ("Aurvel render");
     report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", " +
@@ -96,6 +99,9 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.add ("limiter", "up to " + juce::String (f.maxLimiterReductionDb, 1) + " dB of gain reduction");
     if (savedState)
         report.add ("state", savedState->getFullPathName());
+    if (plotFile)
+        report.add ("plot", plotFile->getFullPathName() + "  (" + juce::String (RenderPlotLayout::width) + " x " +
+                                juce::String (RenderPlotLayout::height) + " PNG)");
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
             report.add ("note", a.adjustment);
@@ -105,7 +111,7 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
 void printJsonResult (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
                       SampleFormat format, const OfflineHost& host, int hearMode,
                       const std::vector<AppliedAssignment>& applied, const RenderFigures& f,
-                      const std::optional<juce::File>& savedState)
+                      const std::optional<juce::File>& savedState, const std::optional<juce::File>& plotFile)
 {
     printJson (JsonObject()
                    .set ("command", "render")
@@ -130,7 +136,26 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
                    .set ("savedState", savedState ? juce::var (savedState->getFullPathName()) : juce::var())
+                   .set ("plot", plotFile ? juce::var (plotFile->getFullPathName()) : juce::var())
                    .toVar());
+}
+RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& in, const juce::File& out,
+                                  const AudioFile& audio, const RenderFigures& f)
+{
+    RenderPlotFigures plot;
+    plot.inputName = in.getFileName();
+    plot.outputName = out.getFileName();
+    plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
+    plot.pushText = describeCurrentValue (processor, pPush);
+    plot.sampleRate = audio.sampleRate;
+    plot.seconds = f.seconds;
+    plot.targetLufs = processor.getTargetLufs();
+    plot.ceilingDb = currentRawValues (processor)[pCeiling];
+    plot.inputLufs = f.inputLufs;
+    plot.outputLufs = f.outputLufs;
+    plot.outputTruePeakDb = f.outputTruePeakDb;
+    plot.maxLimiterReductionDb = f.maxLimiterReductionDb;
+    return plot;
 }
 } // namespace
 
@@ -141,6 +166,8 @@ int runRender (const Arguments& arguments)
     options.push_back ({"bits"});
     options.push_back ({"save-state"});
     options.push_back ({"json", false});
+    for (const auto& option : plotOptions())
+        options.push_back (option);
     const CommandLine commandLine (arguments, options);
     commandLine.requirePositionals (2, usage);
 
@@ -156,12 +183,17 @@ int runRender (const Arguments& arguments)
     const bool json = commandLine.has ("json");
     checkOutputTarget (out, format);
 
+    const auto plot = parsePlotRequest (commandLine);
+    if (plot && (isSameFile (plot->file, in) || isSameFile (plot->file, out)))
+        throw usageError ("--plot must name a file other than IN and OUT");
+
     std::optional<juce::File> saveState;
     if (const auto file = commandLine.getValue ("save-state"))
     {
         saveState = fileFromArgument (*file);
-        if (isSameFile (*saveState, in) || isSameFile (*saveState, out))
-            throw usageError ("--save-state must name a file other than IN and OUT");
+        if (isSameFile (*saveState, in) || isSameFile (*saveState, out) ||
+            (plot && isSameFile (*saveState, plot->file)))
+            throw usageError ("--save-state must name a file other than IN, OUT and the plot");
         if (!saveState->getParentDirectory().isDirectory())
             throw CliError ("\"" + saveState->getFullPathName().toStdString() + "\": the folder does not exist");
     }
@@ -176,6 +208,11 @@ int runRender (const Arguments& arguments)
     RenderFigures figures;
     figures.latencySamples = host.getLatencySamples();
     figures.seconds = durationSeconds (audio.samples, audio.sampleRate);
+
+    MeterTrace trace (audio.sampleRate, figures.latencySamples, audio.samples.getNumSamples());
+    if (plot)
+        host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
+                               { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });
 
     juce::AudioBuffer<float> rendered;
     {
@@ -193,14 +230,27 @@ int runRender (const Arguments& arguments)
     figures.outputTruePeakDb = amplitudeToDb (
         measureTruePeak (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples()));
 
+    // The picture is written out before OUT and put in place after it, so a failure of either leaves neither.
+    std::optional<StagedPlot> stagedPlot;
+    if (plot)
+    {
+        trace.measureTruePeaks (rendered);
+        stagedPlot.emplace (plot->file,
+                            drawRenderPlot (trace, plotFiguresFor (processor, in, out, audio, figures), *plot->theme));
+    }
+
     writeAudioFile (out, rendered, audio.sampleRate, format);
+    if (stagedPlot)
+        stagedPlot->commit();
     if (saveState)
         writeSavedState (processor, *saveState);
 
+    const auto plotFile = plot ? std::optional<juce::File> (plot->file) : std::nullopt;
     if (json)
-        printJsonResult (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState);
+        printJsonResult (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState,
+                         plotFile);
     else
-        printReport (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState);
+        printReport (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState, plotFile);
     return 0;
 }
 

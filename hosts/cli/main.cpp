@@ -14,13 +14,17 @@ const char* const helpText = R"(aurvel-cli: Aurvel, the one-knob loudness and fi
 
 Commands:
   render IN OUT [SETTINGS] [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud]
-                [--save-state FILE] [--json]
+                [--save-state FILE] [--plot FILE.png] [--json]
       Processes IN (WAV, AIFF, FLAC or Ogg; mono or stereo; 22050 to 192000 Hz) into
       OUT (.wav or .flac, 24-bit by default), aligned sample for sample with IN.
+      --plot draws a 1600 x 900 PNG over the song's time: input and output short-term
+      loudness against the -14, -11 and -8 marks, limiter and glue gain reduction, and
+      the output's true peak against the ceiling, every 100 ms.
   listen IN [SETTINGS] [--at SECONDS|auto] [--target -14|-11|-8]
-            [--lock eq,punch,glue,width,limit] [--pick N --out FILE] [--json]
+            [--lock eq,punch,glue,width,limit] [--pick N --out FILE] [--plot FILE.png] [--json]
       LISTEN on six seconds of IN (by default the loudest) and the ten picks it builds;
-      --pick renders one of them over the whole song.
+      --pick renders one of them over the whole song. --plot draws a 1600 x 900 PNG of
+      the song's tone in the five bands and of each pick's PUSH and landing loudness.
   measure IN [--json]
       Integrated loudness, loudest short-term loudness, sample peak and true peak.
   presets [--json]
@@ -34,6 +38,9 @@ SETTINGS, applied in this order:
   --state FILE                a saved plug-in state (the bytes a host stores; see --save-state)
   --preset NAME | --program N | --user-preset NAME
   --set ID=VALUE              any number of times
+
+Pictures: --plot-theme GOLD|ICE|RED|MINT|VIOLET|LIGHT colours a --plot in one of the
+editor's themes (GOLD when not given).
 
 Parameters for --set (raw values; choices by number or by name):
   push 0..200, low lowmid mid presence air -6..6 (dB), punch -100..100,

@@ -1,0 +1,52 @@
+#pragma once
+
+// The meters of a render read every 100 ms of audio, as the editor's meter would have shown them, on
+// the output file's time axis: the readings taken between blocks, the true peak measured on the file.
+
+#include <ChainTypes.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace aurvel::cli
+{
+
+struct MeterStep
+{
+    float inputLufs = -70.0f;
+    float outputLufs = -70.0f;
+    float limiterReductionDb = 0.0f; // the largest in the step
+    std::array<float, 3> glueReductionDb{};
+    float truePeakDb = -120.0f; // of the rendered output over the step
+};
+
+class MeterTrace
+{
+public:
+    // The render's output frame f left the processor as stream frame f + latencySamples.
+    MeterTrace (double sampleRate, int latencySamples, juce::int64 outputLength);
+
+    // After each block: the stream position just past it, the limiter's max-hold as the host took it,
+    // and the readings it left.
+    void afterBlock (juce::int64 streamEnd, float limiterReductionDb, const MeterReadings& meters);
+
+    // After the render: the true peak of every step of the aligned output.
+    void measureTruePeaks (const juce::AudioBuffer<float>& rendered);
+
+    // Step k (from 0) ends at output frame (k + 1) * getStepSamples(); a partial last step is left out.
+    const std::vector<MeterStep>& getSteps() const noexcept { return steps; }
+    int getStepSamples() const noexcept { return stepSamples; }
+    double getStepSeconds() const noexcept { return stepSamples / sampleRate; }
+
+private:
+    double sampleRate;
+    int latencySamples;
+    int stepSamples;
+    int stepsWanted;
+    float limiterSinceLastStep = 0.0f;
+    std::vector<MeterStep> steps;
+};
+
+} // namespace aurvel::cli
