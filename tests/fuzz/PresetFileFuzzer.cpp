@@ -22,7 +22,7 @@ struct PrivateHome
     PrivateHome() { folder.createDirectory(); }
     ~PrivateHome() { folder.deleteRecursively(); }
     const juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("aurvel-fuzz-home", "", false);
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("aurvel-fuzz-home-" + juce::Uuid().toString());
 };
 
 [[noreturn]] void fail (const char* what)
