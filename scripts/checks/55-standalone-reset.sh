@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The standalone program's "Reset to default state", chosen from its window's "Options" menu with the
+# mouse: the program stays up, the rebuilt editor paints, the input-muted notice stays, and the state it
+# saves when its window is closed is the default one (DEFAULT, push 100, no locks), not the seeded one.
+# Runs on a virtual display of its own with a throw-away home folder and no sound card.
+set -uo pipefail
+root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+build="${AURVEL_BUILD_DIR:-$root/build}"
+app="$build/hosts/Aurvel_artefacts/Release/Standalone/Aurvel"
+seeder="$build/tests/editor/aurvel-standalone-state"
+reader="$build/tests/standalone/aurvel-standalone-settings"
+shots="$build/screenshots"
+name=55-standalone-reset
+
+if [[ ${1:-} != --on-display ]]; then
+    for needed in "$app" "$seeder" "$reader"; do
+        [[ -x $needed ]] || { echo "$name: $needed is not built"; exit 1; }
+    done
+    for command in Xvfb xdotool import python3; do
+        command -v "$command" > /dev/null || { echo "$name: $command is missing (scripts/setup installs it)"; exit 1; }
+    done
+    convert=/usr/bin/convert
+    [[ -x $convert ]] || convert=convert
+
+    work="$(mktemp -d)"
+    # The program's process id is kept in a file, so that it is ended even when the time-out kills the runner.
+    trap '[[ -s $work/pid ]] && kill -9 "$(cat "$work/pid")" 2> /dev/null; rm -rf "$work"' EXIT
+    mkdir -p "$work/home" "$shots"
+    export HOME="$work/home" AURVEL_APP="$app" AURVEL_READER="$reader" AURVEL_SHOTS="$shots" AURVEL_WORK="$work" \
+        AURVEL_CONVERT="$convert"
+    unset XDG_CONFIG_HOME
+
+    # Away from every default: push 150, other settings moved, the preset "MY SONG", EQ and WIDTH locked.
+    "$seeder" seed "$HOME/.config/Aurvel.settings" > /dev/null || { echo "$name: could not seed the settings"; exit 1; }
+    started=$SECONDS
+    timeout --kill-after=5 80 "$root/tests/editor/run-on-own-display.sh" bash "${BASH_SOURCE[0]}" --on-display
+    status=$?
+    ((status == 124)) && echo "$name: timed out"
+    ((status == 0)) && echo "$name: passed in $((SECONDS - started)) s"
+    exit "$status"
+fi
+
+# From here on the display is the runner's own.
+source "$root/tests/standalone/window-actions.sh"
+settings="$HOME/.config/Aurvel.settings"
+pid=""
+trap '[[ -n $pid ]] && kill "$pid" 2> /dev/null' TERM INT
+fail() { echo "$name: $*"; [[ -n $pid ]] && kill "$pid" 2> /dev/null; echo "--- program output"; cat "$AURVEL_WORK/app.log"; exit 1; }
+
+"$AURVEL_APP" > "$AURVEL_WORK/app.log" 2>&1 &
+pid=$!
+echo "$pid" > "$AURVEL_WORK/pid"
+window=$(standalone_find_window Aurvel 15) || fail "no window appeared"
+before="$AURVEL_SHOTS/standalone-reset-before.png"
+standalone_wait_painted "$window" "$before" "$name: seeded" || fail "the seeded editor did not paint"
+notice=$(standalone_notice_pixels "$before")
+((notice >= 10000)) || fail "the input-muted notice is not shown before the reset ($notice pixels)"
+
+standalone_choose_reset "$window" "$AURVEL_SHOTS/standalone-reset-menu.png" "$name" || fail "could not choose the reset"
+sleep 1
+kill -0 "$pid" 2> /dev/null || { wait "$pid"; fail "the program ended after the reset, status $?"; }
+window=$(standalone_find_window Aurvel 5) || fail "the window is gone after the reset"
+after="$AURVEL_SHOTS/standalone-reset-after.png"
+standalone_wait_painted "$window" "$after" "$name: reset" || fail "the editor did not paint after the reset"
+# The new editor shows another preset name, knob and locks, so a good part of the picture must change.
+changed=$("$AURVEL_CONVERT" "$before" "$after" -compose difference -composite -colorspace gray -threshold 8% \
+    -format '%[fx:int(mean*w*h+0.5)]' info: 2> /dev/null)
+echo "$name: $changed pixels differ from before the reset"
+((${changed:-0} >= 2000)) || fail "the editor looks the same as before the reset"
+notice=$(standalone_notice_pixels "$after")
+((notice >= 10000)) || fail "the input-muted notice is gone after the reset ($notice pixels)"
+
+standalone_close_and_wait "$window" "$pid" 10 "$name" || fail "did not quit cleanly"
+pid=""
+"$AURVEL_READER" check-defaults "$settings" \
+    || { echo "--- settings"; cat "$settings"; echo "$name: the saved state is not the default one"; exit 1; }
