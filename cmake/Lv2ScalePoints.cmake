@@ -1,0 +1,61 @@
+# Run as a script after the LV2 bundle's Turtle files are written: the framework writes a choice's
+# scale points as 0 to 1 against the raw range it declares, so hosts would label every choice wrong.
+# Puts each enumeration's scale points on its declared integer range, in every bundle named.
+#
+# cmake -Dbundles="<bundle>|<bundle>..." -P Lv2ScalePoints.cmake
+
+string(REPLACE "|" ";" bundle_list "${bundles}")
+foreach(bundle IN LISTS bundle_list)
+    set(ttl "${bundle}/dsp.ttl")
+    if(NOT EXISTS "${ttl}")
+        continue()
+    endif()
+
+    # The Turtle text holds semicolons, so it is only ever handled as one quoted string.
+    file(READ "${ttl}" text)
+    set(result "")
+    while(NOT text STREQUAL "")
+        string(FIND "${text}" " .\n\n" end)
+        if(end EQUAL -1)
+            set(block "${text}")
+            set(text "")
+        else()
+            math(EXPR cut "${end} + 4")
+            string(SUBSTRING "${text}" 0 ${cut} block)
+            string(SUBSTRING "${text}" ${cut} -1 text)
+        endif()
+
+        if(block MATCHES "lv2:enumeration" AND block MATCHES "lv2:minimum (-?[0-9]+)[ \t\n;]")
+            set(minimum "${CMAKE_MATCH_1}")
+            string(REGEX MATCH "lv2:maximum (-?[0-9]+)[ \t\n;]" found_max "${block}")
+            set(maximum "${CMAKE_MATCH_1}")
+            string(REGEX MATCHALL "rdf:value [^ \t\n;]+" points "${block}")
+            list(LENGTH points count)
+            math(EXPR span "${maximum} - ${minimum}")
+            math(EXPR last "${count} - 1")
+            # Only a choice, whose points are the whole numbers of its range, is rewritten.
+            if(found_max AND count GREATER 1 AND span EQUAL last)
+                set(rewritten "")
+                set(rest "${block}")
+                set(index 0)
+                while(index LESS count)
+                    string(FIND "${rest}" "rdf:value " at)
+                    string(SUBSTRING "${rest}" 0 ${at} before)
+                    math(EXPR skip "${at} + 10")
+                    string(SUBSTRING "${rest}" ${skip} -1 rest)
+                    string(REGEX REPLACE "^[^ \t\n;]+" "" rest "${rest}")
+                    math(EXPR value "${minimum} + ${index}")
+                    string(APPEND rewritten "${before}rdf:value ${value}")
+                    math(EXPR index "${index} + 1")
+                endwhile()
+                set(block "${rewritten}${rest}")
+            endif()
+        endif()
+        string(APPEND result "${block}")
+    endwhile()
+
+    file(READ "${ttl}" original)
+    if(NOT result STREQUAL original)
+        file(WRITE "${ttl}" "${result}")
+    endif()
+endforeach()
