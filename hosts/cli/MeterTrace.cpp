@@ -21,7 +21,7 @@ void MeterTrace::afterBlock (juce::int64 streamEnd, float limiterReductionDb, co
 {
     limiterSinceLastStep = std::max (limiterSinceLastStep, limiterReductionDb);
 
-    // A block longer than a step closes several at once; they share what the block left.
+    // A block longer than a step closes several at once; they share the readings it left.
     while ((int) steps.size() < stepsWanted &&
            streamEnd >= latencySamples + (juce::int64) (steps.size() + 1) * stepSamples)
     {
@@ -33,8 +33,9 @@ void MeterTrace::afterBlock (juce::int64 streamEnd, float limiterReductionDb, co
             step.glueReductionDb[band] = meters.glueReductionDb[band].load();
         steps.push_back (step);
 
-        if (streamEnd < latencySamples + (juce::int64) (steps.size() + 1) * stepSamples)
-            limiterSinceLastStep = 0.0f;
+        // The block's reduction may have happened on either side of the step's end, so it counts in both.
+        const juce::int64 closedAt = latencySamples + (juce::int64) steps.size() * stepSamples;
+        limiterSinceLastStep = streamEnd > closedAt ? limiterReductionDb : 0.0f;
     }
 }
 

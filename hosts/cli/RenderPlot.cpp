@@ -134,7 +134,7 @@ void drawLoudness (PlotCanvas& canvas, const RenderPlotLayout& layout, const Tra
 
     for (const auto& run : points.runs (
              axis, [] (const MeterStep& s) { return s.inputLufs; }, lowestShownLufs))
-        canvas.trace (run, layout.loudness, t.textDim, 1.5f);
+        canvas.trace (run, layout.loudness, t.textDim, 2.0f);
     for (const auto& run : points.runs (
              axis, [] (const MeterStep& s) { return s.outputLufs; }, lowestShownLufs))
         canvas.trace (run, layout.loudness, t.accent, 2.5f);

@@ -27,6 +27,7 @@ protected:
         writeWav (scratch.file ("empty.wav"), juce::AudioBuffer<float> (2, 0), 48000.0);
         scratch.file ("text.wav").replaceWithText ("these are not the samples you are looking for\n");
         scratch.file ("folder.wav").createDirectory();
+        scratch.file ("folder.png").createDirectory();
         writeWav (scratch.file ("short.wav"), makeTestSignal (2, 48000 * 5, 48000.0), 48000.0);
         writeWav (scratch.file ("song.wav"), makeTestSignal (2, 48000 * 8, 48000.0), 48000.0);
         scratch.file ("not.state").replaceWithText ("<AURVEL/>");
@@ -111,6 +112,22 @@ const BadInputCase badInputCases[] = {
     {"listenPickWithoutOut", {"listen", "DIR/song.wav", "--pick", "2"}, "go together"},
     {"listenPickOutOfRange", {"listen", "DIR/song.wav", "--pick", "11", "--out", "DIR/out.wav"}, "--pick"},
     {"listenOutSameAsIn", {"listen", "DIR/song.wav", "--pick", "1", "--out", "DIR/song.wav"}, "same file"},
+    {"plotFolderMissing",
+     {"render", "DIR/good.wav", "DIR/out.wav", "--plot", "DIR/no/such/plot.png"},
+     "does not exist"},
+    {"plotIsAFolder", {"render", "DIR/good.wav", "DIR/out.wav", "--plot", "DIR/folder.png"}, "is a folder"},
+    {"plotNotPng", {"render", "DIR/good.wav", "DIR/out.wav", "--plot", "DIR/plot.jpg"}, ".png"},
+    {"plotSameAsStateToSave",
+     {"render", "DIR/good.wav", "DIR/out.wav", "--plot", "DIR/p.png", "--save-state", "DIR/p.png"},
+     "other than IN, OUT and the plot"},
+    {"plotUnknownTheme",
+     {"render", "DIR/good.wav", "DIR/out.wav", "--plot", "DIR/p.png", "--plot-theme", "PINK"},
+     "GOLD, ICE, RED, MINT, VIOLET or LIGHT"},
+    {"plotThemeWithoutPlot", {"render", "DIR/good.wav", "DIR/out.wav", "--plot-theme", "ICE"}, "goes with --plot"},
+    {"listenPlotFolderMissing", {"listen", "DIR/song.wav", "--plot", "DIR/no/such/plot.png"}, "does not exist"},
+    {"listenPickPlotFolderMissing",
+     {"listen", "DIR/song.wav", "--pick", "1", "--out", "DIR/out.wav", "--plot", "DIR/no/plot.png"},
+     "does not exist"},
     {"savePresetEmptyName", {"save-preset", " ?? "}, "leaves no name"},
     {"unknownCommand", {"master", "DIR/good.wav"}, "unknown command"},
 };
