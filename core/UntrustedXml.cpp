@@ -93,6 +93,11 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
         || text.contains ("<!DOCTYPE"))
         return {};
 
+    // An '&' before a tag makes the parser read that text as elements and then past its end; a
+    // writer of XML never leaves an '&' unescaped.
+    if (text.contains ("&<"))
+        return {};
+
     // The parser accepts text that stops inside the root's opening tag as an empty root, which
     // would reset every parameter; a whole document ends with a tag's closing bracket.
     if (! text.trimEnd().endsWithChar ('>'))

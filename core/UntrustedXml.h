@@ -21,9 +21,10 @@ constexpr int maxUntrustedXmlTags = 512;
 std::optional<juce::String> decodeUtf8Strictly (const char* bytes, size_t size);
 
 // The document element, or nothing when the text is too long, has too many tags, carries a
-// document type declaration (whose entities the parser expands without limit) or a processing
-// instruction after the XML declaration (on which it can loop for ever), does not end with its
-// root's closing tag, or is not XML.
+// document type declaration (whose entities the parser expands without limit), an '&' right
+// before a '<' (which makes it read past the text) or a processing instruction after the XML
+// declaration (on which it can loop for ever), does not end with its root's closing tag, or is
+// not XML.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
 // Reads the framework's byte wrapping of XML ("VC2!", length, UTF-8 text) as getXmlFromBinary

@@ -160,6 +160,8 @@ TEST (HostileState, StructuresTooBigOrTooDeepAreIgnoredWhileLargeHarmlessOnesLoa
           wrapAsStateBlock ("<!DOCTYPE AURVEL [<!ENTITY e \"&e;\">]><AURVEL preset=\"&e;\">"
                             "<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
           false },
+        { "an unescaped '&' before an element, which the parser would read past",
+          wrapAsStateBlock ("<AURVEL>&<PARAM id=\"push\" value=\"10\"/>;</AURVEL>"), false },
         { "a processing instruction followed by text, on which the parser would loop for ever",
           wrapAsStateBlock ("<?xml version=\"1.0\"?> <AURVEL><?pi?>text<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
           false },
