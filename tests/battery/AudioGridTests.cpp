@@ -18,8 +18,8 @@ namespace aurvel::battery
 namespace
 {
 
-const double sampleRates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-const int blockSizes[] = { 1, 2, 17, 32, 64, 511, 512, 1024, 4096 };
+const double sampleRates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+const int blockSizes[] = {1, 2, 17, 32, 64, 511, 512, 1024, 4096};
 
 // The reading in the test and the plug-in's own detector are different interpolators.
 constexpr double truePeakToleranceDb = 0.05;
@@ -49,15 +49,15 @@ void square (juce::AudioBuffer<float>& buffer, double sampleRate, std::uint32_t 
 }
 
 const std::vector<Setting> defaults = {
-    { "Push", "100" }, { "Drive", "0" }, { "Ceiling", "-1.0" }, { "Limiter", "True Peak" }, { "Mix", "100" },
+    {"Push", "100"}, {"Drive", "0"}, {"Ceiling", "-1.0"}, {"Limiter", "True Peak"}, {"Mix", "100"},
 };
 const std::vector<Setting> hottest = {
-    { "Push", "200" }, { "Drive", "100" }, { "Ceiling", "0.0" }, { "Limiter", "True Peak" }, { "Mix", "100" },
+    {"Push", "200"}, {"Drive", "100"}, {"Ceiling", "0.0"}, {"Limiter", "True Peak"}, {"Mix", "100"},
 };
 
 const Stimulus stimuli[] = {
-    { "band-limited full-scale noise at the defaults", defaults, -1.0f, bandLimitedNoise },
-    { "full-scale square at PUSH 200 %, DRIVE 100 %, ceiling 0 dB", hottest, 0.0f, square },
+    {"band-limited full-scale noise at the defaults", defaults, -1.0f, bandLimitedNoise},
+    {"full-scale square at PUSH 200 %, DRIVE 100 %, ceiling 0 dB", hottest, 0.0f, square},
 };
 
 void apply (juce::AudioPluginInstance& instance, const std::vector<Setting>& settings)
@@ -82,7 +82,7 @@ std::string judge (const juce::AudioBuffer<float>& output, float ceilingDb, bool
 {
     std::ostringstream problems;
     const auto scan = scanOutput (output);
-    if (! scan.clean())
+    if (!scan.clean())
         problems << scan.describe() << "; ";
     if (truePeakMode)
     {
@@ -152,7 +152,7 @@ TEST_P (Audio, LongSilenceAfterLoudAudioStaysFiniteNormalAndDiesAway)
 {
     auto plugin = openPlugin (GetParam());
     ASSERT_TRUE (plugin);
-    for (const auto& settings : { defaults, hottest })
+    for (const auto& settings : {defaults, hottest})
         for (size_t r = 0; r < std::size (sampleRates); ++r)
         {
             const double rate = sampleRates[r];
@@ -170,8 +170,8 @@ TEST_P (Audio, LongSilenceAfterLoudAudioStaysFiniteNormalAndDiesAway)
             processInBlocks (*plugin, buffer, blockSize);
 
             const auto problems = judge (buffer, 0.0f, false);
-            EXPECT_TRUE (problems.empty()) << where ("loud noise, then 3 s of silence,", rate, blockSize) << ": "
-                                           << problems;
+            EXPECT_TRUE (problems.empty())
+                << where ("loud noise, then 3 s of silence,", rate, blockSize) << ": " << problems;
             const int tail = (int) (0.5 * rate);
             const float tailPeak = buffer.getMagnitude (buffer.getNumSamples() - tail, tail);
             EXPECT_LT (tailPeak, 1e-4f) << where ("the last 0.5 s of silence", rate, blockSize)

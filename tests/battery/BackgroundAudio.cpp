@@ -27,7 +27,7 @@ void BackgroundAudio::stop()
 bool BackgroundAudio::waitForBlocks (int count, int timeoutMs)
 {
     const long target = blocks.load() + count;
-    return pumpUntil ([this, target] { return blocks.load() >= target || ! thread.joinable(); }, timeoutMs);
+    return pumpUntil ([this, target] { return blocks.load() >= target || !thread.joinable(); }, timeoutMs);
 }
 
 OutputScan BackgroundAudio::outputSeen() const
@@ -56,7 +56,7 @@ void BackgroundAudio::run (int blockSize, float level)
         const auto scan = scanOutput (block);
         {
             const std::lock_guard<std::mutex> lock (scanLock);
-            if (seen.clean() && ! scan.clean())
+            if (seen.clean() && !scan.clean())
             {
                 seen.firstBadChannel = scan.firstBadChannel;
                 seen.firstBadSample = scan.firstBadSample + (int) blocks.load() * blockSize;

@@ -38,8 +38,8 @@ private:
     void run (int blockSize, float level);
 
     juce::AudioPluginInstance& instance;
-    std::atomic<bool> keepGoing { true };
-    std::atomic<long> blocks { 0 };
+    std::atomic<bool> keepGoing{true};
+    std::atomic<long> blocks{0};
     mutable std::mutex scanLock; // taken by the test's audio thread after each block, never by the plug-in
     OutputScan seen;
     std::thread thread;

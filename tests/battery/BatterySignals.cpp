@@ -25,9 +25,10 @@ void fillBandLimitedNoise (juce::AudioBuffer<float>& buffer, double sampleRate, 
     for (int k = -halfLength; k <= halfLength; ++k)
     {
         const double x = 2.0 * cutoff * k;
-        const double sinc = k == 0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
-        const double window = 0.42 + 0.5 * std::cos (juce::MathConstants<double>::pi * k / halfLength)
-                              + 0.08 * std::cos (2.0 * juce::MathConstants<double>::pi * k / halfLength);
+        const double sinc =
+            k == 0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
+        const double window = 0.42 + 0.5 * std::cos (juce::MathConstants<double>::pi * k / halfLength) +
+                              0.08 * std::cos (2.0 * juce::MathConstants<double>::pi * k / halfLength);
         taps[(size_t) (k + halfLength)] = 2.0 * cutoff * sinc * window;
     }
     juce::ignoreUnused (sampleRate);

@@ -27,8 +27,8 @@ struct EditorCase
 
 std::string editorCaseName (const testing::TestParamInfo<EditorCase>& info)
 {
-    return std::string (formatName (info.param.format))
-           + (info.param.placement == Placement::noWindow ? "_NoWindow" : "_OnDesktop");
+    return std::string (formatName (info.param.format)) +
+           (info.param.placement == Placement::noWindow ? "_NoWindow" : "_OnDesktop");
 }
 
 class Editor : public testing::TestWithParam<EditorCase>
@@ -36,7 +36,7 @@ class Editor : public testing::TestWithParam<EditorCase>
 protected:
     void SetUp() override
     {
-        if (GetParam().placement == Placement::onDesktop && ! haveDisplay())
+        if (GetParam().placement == Placement::onDesktop && !haveDisplay())
             GTEST_SKIP() << "no X display and no Xvfb to start one";
     }
 
@@ -128,10 +128,10 @@ TEST_P (Editor, OpensAndClosesAfterTheHostReleasedResources)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Editor,
-                          testing::Values (EditorCase { Format::vst3, Placement::noWindow },
-                                           EditorCase { Format::vst3, Placement::onDesktop },
-                                           EditorCase { Format::lv2, Placement::noWindow },
-                                           EditorCase { Format::lv2, Placement::onDesktop }),
+                          testing::Values (EditorCase{Format::vst3, Placement::noWindow},
+                                           EditorCase{Format::vst3, Placement::onDesktop},
+                                           EditorCase{Format::lv2, Placement::noWindow},
+                                           EditorCase{Format::lv2, Placement::onDesktop}),
                           editorCaseName);
 
 } // namespace

@@ -11,9 +11,9 @@ namespace
 constexpr const char* lv2Uri = "urn:kestrow:aurvel";
 
 const char* const productParameterNames[] = {
-    "Push",      "EQ Low",        "EQ Low-Mid",     "EQ Mid",     "EQ Presence", "EQ Air",
-    "Punch",     "Glue",          "Width Low",      "Width Low-Mid", "Width High-Mid", "Width High",
-    "Ceiling",   "Drive",         "Limiter",        "Mix",        "Target",
+    "Push",    "EQ Low", "EQ Low-Mid", "EQ Mid",        "EQ Presence",    "EQ Air",
+    "Punch",   "Glue",   "Width Low",  "Width Low-Mid", "Width High-Mid", "Width High",
+    "Ceiling", "Drive",  "Limiter",    "Mix",           "Target",
 };
 
 std::shared_ptr<juce::AudioPluginFormat> makeFormat (Format format)
@@ -58,11 +58,11 @@ juce::OwnedArray<juce::PluginDescription> describeWith (Format format, juce::Aud
 float productStep (const juce::String& name)
 {
     static const std::map<juce::String, float> steps = {
-        { "Push", 1.0f / 200.0f },       { "EQ Low", 0.1f / 12.0f },        { "EQ Low-Mid", 0.1f / 12.0f },
-        { "EQ Mid", 0.1f / 12.0f },      { "EQ Presence", 0.1f / 12.0f },   { "EQ Air", 0.1f / 12.0f },
-        { "Punch", 1.0f / 200.0f },      { "Width Low", 1.0f / 100.0f },    { "Width Low-Mid", 1.0f / 150.0f },
-        { "Width High-Mid", 1.0f / 150.0f }, { "Width High", 1.0f / 150.0f }, { "Ceiling", 0.1f / 3.0f },
-        { "Drive", 1.0f / 100.0f },      { "Mix", 1.0f / 100.0f },
+        {"Push", 1.0f / 200.0f},           {"EQ Low", 0.1f / 12.0f},      {"EQ Low-Mid", 0.1f / 12.0f},
+        {"EQ Mid", 0.1f / 12.0f},          {"EQ Presence", 0.1f / 12.0f}, {"EQ Air", 0.1f / 12.0f},
+        {"Punch", 1.0f / 200.0f},          {"Width Low", 1.0f / 100.0f},  {"Width Low-Mid", 1.0f / 150.0f},
+        {"Width High-Mid", 1.0f / 150.0f}, {"Width High", 1.0f / 150.0f}, {"Ceiling", 0.1f / 3.0f},
+        {"Drive", 1.0f / 100.0f},          {"Mix", 1.0f / 100.0f},
     };
     const auto found = steps.find (name);
     return found != steps.end() ? found->second : 0.0f;
@@ -77,7 +77,6 @@ float normalisedStepOf (juce::AudioProcessorParameter& parameter)
         return 1.0f / (float) (steps - 1);
     return productStep (parameter.getName (1024));
 }
-
 
 const char* formatName (Format format)
 {
@@ -137,7 +136,7 @@ LoadedPlugin openPlugin (Format format, double sampleRate, int blockSize, bool c
         ADD_FAILURE() << formatName (format) << ": could not instantiate: " << error;
         return {};
     }
-    return { std::move (pluginFormat), std::move (instance) };
+    return {std::move (pluginFormat), std::move (instance)};
 }
 
 void releaseFormats()
@@ -165,7 +164,7 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
@@ -180,7 +179,7 @@ bool pumpWhileProcessingUntil (juce::AudioPluginInstance& instance, const std::f
     juce::AudioBuffer<float> silence (2, std::max (1, std::min (instance.getBlockSize(), 512)));
     juce::MidiBuffer midi;
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;

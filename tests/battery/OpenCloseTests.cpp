@@ -107,12 +107,12 @@ TEST_P (Lifecycle, PreparedAgainAtANewRateWithoutReleaseReportsTheNewLatencyAndR
     auto plugin = openPlugin (GetParam());
     ASSERT_TRUE (plugin);
 
-    const double rates[] = { 44100.0, 96000.0, 22050.0, 192000.0, 48000.0, 48000.0 };
-    const int blockSizes[] = { 512, 64, 4096, 1, 333, 512 };
+    const double rates[] = {44100.0, 96000.0, 22050.0, 192000.0, 48000.0, 48000.0};
+    const int blockSizes[] = {512, 64, 4096, 1, 333, 512};
     for (size_t i = 0; i < std::size (rates); ++i)
     {
-        SCOPED_TRACE ("prepare " + std::to_string (i) + " at " + std::to_string ((int) rates[i]) + " Hz, block "
-                      + std::to_string (blockSizes[i]));
+        SCOPED_TRACE ("prepare " + std::to_string (i) + " at " + std::to_string ((int) rates[i]) + " Hz, block " +
+                      std::to_string (blockSizes[i]));
         prepare (*plugin, rates[i], blockSizes[i]);
         const int blocks = std::max (1, (int) (0.05 * rates[i]) / blockSizes[i]);
         const auto scan = processNoise (*plugin, blocks, blockSizes[i], (std::uint32_t) i);

@@ -10,7 +10,7 @@ std::string OutputScan::describe() const
 {
     std::ostringstream text;
     text << nonFinite << " non-finite and " << subnormal << " subnormal samples, peak " << peak;
-    if (! clean())
+    if (!clean())
         text << "; first bad value " << firstBadValue << " at channel " << firstBadChannel << ", sample "
              << firstBadSample;
     return text.str();

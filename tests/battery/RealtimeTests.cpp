@@ -9,17 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <thread>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace aurvel
 {
 namespace
 {
 
-const double sampleRates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-const int blockSizes[] = { 1, 2, 17, 32, 64, 511, 512, 1024, 4096 };
+const double sampleRates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+const int blockSizes[] = {1, 2, 17, 32, 64, 511, 512, 1024, 4096};
 
 std::string describe (const realtime::Counts& counts)
 {
@@ -63,7 +63,12 @@ TEST (RealtimeWatch, SeesAnAllocationAndALockOnTheWatchedThreadOnly)
     realtime::Counts quiet;
     {
         realtime::ScopedWatch watch;
-        std::thread other ([&] { std::vector<double> v (1000); const std::lock_guard<std::mutex> lock (mutex); });
+        std::thread other (
+            [&]
+            {
+                std::vector<double> v (1000);
+                const std::lock_guard<std::mutex> lock (mutex);
+            });
         other.join();
         quiet = watch.counts();
     }
@@ -111,8 +116,8 @@ TEST (RealtimeProcessing, NoAllocationLockOrWaitAfterTheFirstBlockAtAnyRateAndBl
                     processor.processBlock (buffer, midi);
                 (bypassed ? inBypassed : inProcess) += watch.counts();
             }
-            EXPECT_TRUE (inProcess.none()) << "processBlock at " << rate << " Hz in blocks of " << blockSize << ": "
-                                           << describe (inProcess);
+            EXPECT_TRUE (inProcess.none())
+                << "processBlock at " << rate << " Hz in blocks of " << blockSize << ": " << describe (inProcess);
             EXPECT_TRUE (inBypassed.none()) << "processBlockBypassed at " << rate << " Hz in blocks of " << blockSize
                                             << ": " << describe (inBypassed);
         }

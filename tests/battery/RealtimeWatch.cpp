@@ -58,8 +58,7 @@ void release (void* p) noexcept
     std::free (p);
 }
 
-template <typename Function>
-Function nextSymbol (const char* name)
+template <typename Function> Function nextSymbol (const char* name)
 {
     return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
 }
@@ -69,12 +68,11 @@ using WaitFunction = int (*) (pthread_cond_t*, pthread_mutex_t*);
 using TimedWaitFunction = int (*) (pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
 
 // Resolved without a function-local static, whose guard could itself lock.
-std::atomic<LockFunction> realLock { nullptr };
-std::atomic<WaitFunction> realWait { nullptr };
-std::atomic<TimedWaitFunction> realTimedWait { nullptr };
+std::atomic<LockFunction> realLock{nullptr};
+std::atomic<WaitFunction> realWait{nullptr};
+std::atomic<TimedWaitFunction> realTimedWait{nullptr};
 
-template <typename Function>
-Function resolve (std::atomic<Function>& slot, const char* name)
+template <typename Function> Function resolve (std::atomic<Function>& slot, const char* name)
 {
     auto f = slot.load (std::memory_order_acquire);
     if (f == nullptr)
@@ -85,7 +83,7 @@ Function resolve (std::atomic<Function>& slot, const char* name)
     return f;
 }
 
-std::atomic<bool> newHookRan { false };
+std::atomic<bool> newHookRan{false};
 
 } // namespace
 
@@ -135,11 +133,26 @@ void* operator new (std::size_t size)
     aurvel::realtime::newHookRan.store (true, std::memory_order_relaxed);
     return allocate (size);
 }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateNoThrow (size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateNoThrow (size);
+}
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a);
+}
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
     return allocateAlignedNoThrow (size, a);
@@ -149,18 +162,54 @@ void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t
     return allocateAlignedNoThrow (size, a);
 }
 
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {

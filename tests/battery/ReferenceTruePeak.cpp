@@ -14,7 +14,7 @@ constexpr int halfTaps = 48;
 // Blackman-Harris windowed sinc taps for each fractional position, each phase scaled to unity gain at DC.
 struct Interpolator
 {
-    std::array<std::array<double, 2 * halfTaps>, oversampling> taps {};
+    std::array<std::array<double, 2 * halfTaps>, oversampling> taps{};
 
     Interpolator()
     {
@@ -29,8 +29,8 @@ struct Interpolator
                 const double t = (k - halfTaps + 1) - fraction;
                 const double sinc = std::abs (t) < 1e-12 ? 1.0 : std::sin (pi * t) / (pi * t);
                 const double u = (t + halfTaps) / (2.0 * halfTaps);
-                const double window = 0.35875 - 0.48829 * std::cos (2.0 * pi * u) + 0.14128 * std::cos (4.0 * pi * u)
-                                      - 0.01168 * std::cos (6.0 * pi * u);
+                const double window = 0.35875 - 0.48829 * std::cos (2.0 * pi * u) + 0.14128 * std::cos (4.0 * pi * u) -
+                                      0.01168 * std::cos (6.0 * pi * u);
                 taps[(size_t) phase][(size_t) k] = sinc * window;
                 sum += sinc * window;
             }
@@ -62,14 +62,14 @@ TruePeakReading readTruePeak (const juce::AudioBuffer<float>& buffer, int firstS
         for (int i = std::max (0, firstSample); i < n - halfTaps; ++i)
         {
             if (std::abs (x[i]) > reading.peak)
-                reading = { std::abs (x[i]), c, i, 0 };
+                reading = {std::abs (x[i]), c, i, 0};
             for (int phase = 1; phase < oversampling; ++phase)
             {
                 double sum = 0.0;
                 for (int k = 0; k < 2 * halfTaps; ++k)
                     sum += taps[(size_t) phase][(size_t) k] * at (i + k - halfTaps + 1);
                 if ((float) std::abs (sum) > reading.peak)
-                    reading = { (float) std::abs (sum), c, i, phase };
+                    reading = {(float) std::abs (sum), c, i, phase};
             }
         }
     }

@@ -10,10 +10,10 @@ namespace aurvel::battery
 
 struct TruePeakReading
 {
-    float peak = 0.0f;  // largest absolute value over the samples and the interpolated points
+    float peak = 0.0f; // largest absolute value over the samples and the interpolated points
     int channel = -1;
-    int sample = -1;    // the sample the largest point follows
-    int phase = -1;     // 0 for the sample itself, 1 to 7 for the points after it
+    int sample = -1; // the sample the largest point follows
+    int phase = -1;  // 0 for the sample itself, 1 to 7 for the points after it
 };
 
 // Reads from firstSample up to the last 48 samples, which would see the buffer's end as a cut;

@@ -15,15 +15,18 @@ void randomiseSettings (juce::AudioPluginInstance& instance, std::uint32_t seed)
     {
         const int next = (instance.getCurrentProgram() + 1 + (int) (random() % (unsigned) (programs - 1))) % programs;
         instance.setCurrentProgram (next);
-        pumpWhileProcessingUntil (instance, [&] { return instance.getCurrentProgram() == next; }, 2000);
+        pumpWhileProcessingUntil (
+            instance, [&] { return instance.getCurrentProgram() == next; }, 2000);
         // The plug-in applies a host's program on its own timer, after which its values settle.
-        pumpWhileProcessingUntil (instance, [] { return false; }, 150);
+        pumpWhileProcessingUntil (
+            instance, [] { return false; }, 150);
     }
 
     std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
     for (auto* parameter : productParameters (instance))
         parameter->setValueNotifyingHost (anyValue (random));
-    pumpWhileProcessingUntil (instance, [] { return false; }, 100);
+    pumpWhileProcessingUntil (
+        instance, [] { return false; }, 100);
 }
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
@@ -36,7 +39,8 @@ juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
 void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
 {
     instance.setStateInformation (state.getData(), (int) state.getSize());
-    pumpWhileProcessingUntil (instance, [] { return false; }, 150);
+    pumpWhileProcessingUntil (
+        instance, [] { return false; }, 150);
 }
 
 } // namespace aurvel::battery

@@ -19,8 +19,8 @@ std::string firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock
     size_t i = 0;
     while (i < common && a[i] == b[i])
         ++i;
-    return "sizes " + std::to_string (a.getSize()) + " and " + std::to_string (b.getSize()) + ", first difference at byte "
-           + std::to_string (i);
+    return "sizes " + std::to_string (a.getSize()) + " and " + std::to_string (b.getSize()) +
+           ", first difference at byte " + std::to_string (i);
 }
 
 class State : public testing::TestWithParam<Format>
@@ -75,21 +75,22 @@ TEST_P (State, BlocksThatAreNoStateChangeNothing)
     std::mt19937 random (3u);
     std::vector<juce::MemoryBlock> junk;
     junk.emplace_back();
-    for (size_t length : { (size_t) 1, (size_t) 7, (size_t) 8, (size_t) 64, (size_t) 4096 })
+    for (size_t length : {(size_t) 1, (size_t) 7, (size_t) 8, (size_t) 64, (size_t) 4096})
     {
         juce::MemoryBlock block (length);
         for (size_t i = 0; i < length; ++i)
             block[i] = (char) random();
         junk.push_back (block);
     }
-    for (size_t cut : { state.getSize() / 4, state.getSize() / 2, state.getSize() - 1 })
+    for (size_t cut : {state.getSize() / 4, state.getSize() / 2, state.getSize() - 1})
         junk.emplace_back (state.getData(), cut);
 
     for (size_t i = 0; i < junk.size(); ++i)
     {
         SCOPED_TRACE ("block " + std::to_string (i) + " of " + std::to_string (junk[i].getSize()) + " bytes");
         plugin->setStateInformation (junk[i].getData(), (int) junk[i].getSize());
-        pumpWhileProcessingUntil (*plugin, [] { return false; }, 50);
+        pumpWhileProcessingUntil (
+            *plugin, [] { return false; }, 50);
         const auto after = saveState (*plugin);
         EXPECT_TRUE (after == state) << firstDifference (state, after);
     }

@@ -19,11 +19,13 @@ namespace
 // Runs work on a thread of its own while the message thread keeps pumping, as a host's would.
 bool runOffTheMessageThread (const std::function<void()>& work, int timeoutMs = 60000)
 {
-    std::atomic<bool> done { false };
-    std::thread worker ([&] {
-        work();
-        done = true;
-    });
+    std::atomic<bool> done{false};
+    std::thread worker (
+        [&]
+        {
+            work();
+            done = true;
+        });
     const bool finished = pumpUntil ([&] { return done.load(); }, timeoutMs);
     worker.join();
     return finished;
@@ -45,17 +47,20 @@ protected:
     {
         ASSERT_TRUE (audio.waitForBlocks (10));
         int emptySaves = 0;
-        ASSERT_TRUE (runOffTheMessageThread ([&] {
-            for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE (runOffTheMessageThread (
+            [&]
             {
-                juce::MemoryBlock saved;
-                instance.getStateInformation (saved);
-                if (saved.getSize() == 0)
-                    ++emptySaves;
-                const auto& next = round % 2 == 0 ? stateA : stateB;
-                instance.setStateInformation (next.getData(), (int) next.getSize());
-            }
-        })) << "the background thread's state calls never finished";
+                for (int round = 0; round < 20; ++round)
+                {
+                    juce::MemoryBlock saved;
+                    instance.getStateInformation (saved);
+                    if (saved.getSize() == 0)
+                        ++emptySaves;
+                    const auto& next = round % 2 == 0 ? stateA : stateB;
+                    instance.setStateInformation (next.getData(), (int) next.getSize());
+                }
+            }))
+            << "the background thread's state calls never finished";
         EXPECT_EQ (emptySaves, 0);
         EXPECT_TRUE (audio.waitForBlocks (10)) << "the audio thread stalled";
 
@@ -136,15 +141,17 @@ TEST_P (ThreadedHost, ProgramsPickedFromABackgroundThreadWhileAudioRuns)
 
     const int programs = plugin->getNumPrograms();
     int last = -1;
-    ASSERT_TRUE (runOffTheMessageThread ([&] {
-        std::mt19937 random (13u);
-        for (int round = 0; round < 60; ++round)
+    ASSERT_TRUE (runOffTheMessageThread (
+        [&]
         {
-            last = (int) (random() % (unsigned) programs);
-            plugin->setCurrentProgram (last);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2 + (int) (random() % 20)));
-        }
-    }));
+            std::mt19937 random (13u);
+            for (int round = 0; round < 60; ++round)
+            {
+                last = (int) (random() % (unsigned) programs);
+                plugin->setCurrentProgram (last);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2 + (int) (random() % 20)));
+            }
+        }));
     EXPECT_TRUE (pumpUntil ([&] { return plugin->getCurrentProgram() == last; }, 3000))
         << "the last program picked, " << last << ", never became current";
     EXPECT_TRUE (audio.waitForBlocks (10)) << "the audio thread stalled";
