@@ -242,7 +242,7 @@ void AurvelProcessor::applyPendingProgram()
 {
     // A request that meets a state load in progress waits for the next tick rather than stall this thread.
     const std::unique_lock<std::recursive_mutex> loading (stateLoadMutex, std::try_to_lock);
-    if (! loading.owns_lock())
+    if (!loading.owns_lock())
         return;
     const int pending = pendingProgram.exchange (-1);
     if (pending < 0)

@@ -11,13 +11,13 @@ namespace aurvel
 {
 namespace
 {
-const juce::Identifier stateType { "AURVEL" };
-const juce::Identifier parameterType { "PARAM" };
-const juce::Identifier presetProperty { "preset" };
-const juce::Identifier programProperty { "program" };
-const juce::Identifier locksProperty { "locks" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
+const juce::Identifier stateType{"AURVEL"};
+const juce::Identifier parameterType{"PARAM"};
+const juce::Identifier presetProperty{"preset"};
+const juce::Identifier programProperty{"program"};
+const juce::Identifier locksProperty{"locks"};
+const juce::Identifier idProperty{"id"};
+const juce::Identifier valueProperty{"value"};
 
 constexpr int allTabLocks = (1 << numTabs) - 1;
 
@@ -50,13 +50,14 @@ void keepFirstOfEachProperty (juce::ValueTree& node)
     for (int i = 0; i < node.getNumProperties(); ++i)
     {
         const auto name = node.getPropertyName (i);
-        const bool seen = std::any_of (firsts.begin(), firsts.end(), [&name] (const auto& p) { return p.first == name; });
+        const bool seen =
+            std::any_of (firsts.begin(), firsts.end(), [&name] (const auto& p) { return p.first == name; });
         if (seen)
             repeated = true;
         else
             firsts.emplace_back (name, node.getProperty (name));
     }
-    if (! repeated)
+    if (!repeated)
         return;
 
     node.removeAllProperties (nullptr);
@@ -76,10 +77,10 @@ juce::ValueTree findParameterChild (const juce::ValueTree& state, const juce::St
 void convertLegacyWidth (juce::ValueTree& state)
 {
     const auto width = findParameterChild (state, "width");
-    if (! width.isValid() || findParameterChild (state, parameterIds[pWidthLowMid]).isValid())
+    if (!width.isValid() || findParameterChild (state, parameterIds[pWidthLowMid]).isValid())
         return;
 
-    for (const auto index : { pWidthLowMid, pWidthHighMid, pWidthHigh })
+    for (const auto index : {pWidthLowMid, pWidthHighMid, pWidthHigh})
     {
         juce::ValueTree band (parameterType);
         band.setProperty (idProperty, parameterIds[(size_t) index], nullptr);
@@ -103,13 +104,13 @@ void giveEveryParameterAValue (juce::ValueTree& state)
             if (child[idProperty].toString() == id)
                 connected = child;
 
-        if (! connected.isValid())
+        if (!connected.isValid())
         {
             connected = juce::ValueTree (parameterType);
             connected.setProperty (idProperty, id, nullptr);
             state.appendChild (connected, nullptr);
         }
-        if (! connected.hasProperty (valueProperty))
+        if (!connected.hasProperty (valueProperty))
             connected.setProperty (valueProperty, parameterTable()[(size_t) index].defaultValue, nullptr);
     }
 }
@@ -121,9 +122,9 @@ void replaceNonFiniteValues (juce::ValueTree& state)
     for (auto child : state)
     {
         const int index = findParameterIndex (child[idProperty].toString());
-        if (index < 0 || ! child.hasProperty (valueProperty))
+        if (index < 0 || !child.hasProperty (valueProperty))
             continue;
-        if (! std::isfinite ((double) child[valueProperty]))
+        if (!std::isfinite ((double) child[valueProperty]))
             child.setProperty (valueProperty, parameterTable()[(size_t) index].defaultValue, nullptr);
     }
 }
@@ -134,7 +135,7 @@ void AurvelProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = parameters.copyState();
 
     // A loaded state's own attributes may stand in another order; these three lead in this one.
-    for (const auto& property : { presetProperty, programProperty, locksProperty })
+    for (const auto& property : {presetProperty, programProperty, locksProperty})
         state.removeProperty (property, nullptr);
     state.setProperty (presetProperty, getCurrentPresetName(), nullptr);
     state.setProperty (programProperty, currentProgram.load(), nullptr);
@@ -147,11 +148,11 @@ void AurvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = readXmlFromStateBlock (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
-    if (! state.isValid())
+    if (!state.isValid())
         return;
     keepFirstOfEachProperty (state);
     for (auto child : state)

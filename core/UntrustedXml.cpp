@@ -14,7 +14,7 @@ constexpr juce::uint32 xmlBlockMagic = 0x21324356; // "VC2!"
 bool hasFewEnoughTags (const juce::String& text)
 {
     int tags = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
         if (p.getAndAdvance() == '<' && ++tags > maxUntrustedXmlTags)
             return false;
     return true;
@@ -65,7 +65,7 @@ bool isRegularFile (const juce::File& file)
 {
     std::error_code error;
     const auto status = std::filesystem::status (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), error);
-    return ! error && std::filesystem::is_regular_file (status);
+    return !error && std::filesystem::is_regular_file (status);
 }
 } // namespace
 
@@ -89,8 +89,8 @@ std::optional<juce::String> decodeUtf8Strictly (const char* bytes, size_t size)
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > (size_t) maxUntrustedXmlBytes || ! hasFewEnoughTags (text)
-        || text.contains ("<!DOCTYPE"))
+    if (text.getNumBytesAsUTF8() > (size_t) maxUntrustedXmlBytes || !hasFewEnoughTags (text) ||
+        text.contains ("<!DOCTYPE"))
         return {};
 
     // An '&' before a tag makes the parser read that text as elements and then past its end; a
@@ -100,7 +100,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     // The parser accepts text that stops inside the root's opening tag as an empty root, which
     // would reset every parameter; a whole document ends with a tag's closing bracket.
-    if (! text.trimEnd().endsWithChar ('>'))
+    if (!text.trimEnd().endsWithChar ('>'))
         return {};
 
     // The parser loops for ever on a processing instruction followed by text inside an element;
@@ -137,11 +137,11 @@ std::unique_ptr<juce::XmlElement> readXmlFromStateBlock (const void* data, int s
 
 std::unique_ptr<juce::XmlElement> readXmlFromFile (const juce::File& file)
 {
-    if (! isRegularFile (file) || file.getSize() > maxUntrustedXmlBytes)
+    if (!isRegularFile (file) || file.getSize() > maxUntrustedXmlBytes)
         return {};
 
     juce::FileInputStream in (file);
-    if (! in.openedOk())
+    if (!in.openedOk())
         return {};
 
     juce::MemoryBlock content;

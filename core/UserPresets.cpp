@@ -11,7 +11,7 @@ namespace aurvel
 {
 namespace
 {
-const juce::String presetExtension { ".aurvel" };
+const juce::String presetExtension{".aurvel"};
 constexpr int longestFileName = 128;
 constexpr int extensionKeptWithin = 12;
 
@@ -30,7 +30,7 @@ bool liesInPresetFolder (const juce::File& file)
 float toParameterValue (int index, double value)
 {
     const auto& definition = parameterTable()[(size_t) index];
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return definition.defaultValue;
     return (float) juce::jlimit ((double) definition.minimum, (double) definition.maximum, value);
 }
@@ -70,10 +70,12 @@ juce::StringArray listUserPresets()
             names.add (name);
     }
 
-    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b) {
-        const int ignoringCase = a.compareIgnoreCase (b);
-        return ignoringCase != 0 ? ignoringCase < 0 : a.compare (b) < 0;
-    });
+    std::sort (names.begin(), names.end(),
+               [] (const juce::String& a, const juce::String& b)
+               {
+                   const int ignoringCase = a.compareIgnoreCase (b);
+                   return ignoringCase != 0 ? ignoringCase < 0 : a.compare (b) < 0;
+               });
     return names;
 }
 
@@ -92,7 +94,7 @@ bool saveUserPreset (AurvelProcessor& processor, const juce::String& typedName)
         return false;
 
     const auto file = presetFileFor (name);
-    if (! liesInPresetFolder (file))
+    if (!liesInPresetFolder (file))
         return false;
 
     // Written beside the target under a name the listing skips, then moved over it, so a crash
@@ -100,7 +102,7 @@ bool saveUserPreset (AurvelProcessor& processor, const juce::String& typedName)
     juce::TemporaryFile temporary (file, folder.getNonexistentChildFile (name, ".saving", false));
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
+        if (!out.openedOk())
             return false;
 
         juce::XmlElement::TextFormat format;
@@ -110,7 +112,7 @@ bool saveUserPreset (AurvelProcessor& processor, const juce::String& typedName)
         if (out.getStatus().failed())
             return false;
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         return false;
 
     processor.setCurrentPresetName (name);
@@ -121,11 +123,11 @@ bool saveUserPreset (AurvelProcessor& processor, const juce::String& typedName)
 void loadUserPreset (AurvelProcessor& processor, const juce::String& name)
 {
     const auto file = presetFileFor (name);
-    if (! liesInPresetFolder (file))
+    if (!liesInPresetFolder (file))
         return;
 
     const auto xml = readXmlFromFile (file);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("AURVEL"))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("AURVEL"))
         return;
 
     auto preset = processor.makePresetFromCurrent();
@@ -136,7 +138,7 @@ void loadUserPreset (AurvelProcessor& processor, const juce::String& name)
 
     for (auto* child : xml->getChildIterator())
     {
-        if (! child->getTagName().equalsIgnoreCase ("PARAM"))
+        if (!child->getTagName().equalsIgnoreCase ("PARAM"))
             continue;
 
         const auto id = child->getStringAttribute ("id");
@@ -153,8 +155,8 @@ void loadUserPreset (AurvelProcessor& processor, const juce::String& name)
             preset.values[(size_t) index] = toParameterValue (index, child->getDoubleAttribute ("value"));
     }
 
-    if (legacyWidth.has_value() && *legacyWidth >= 0.0 && ! hasWidthLowMid)
-        for (const auto index : { pWidthLowMid, pWidthHighMid, pWidthHigh })
+    if (legacyWidth.has_value() && *legacyWidth >= 0.0 && !hasWidthLowMid)
+        for (const auto index : {pWidthLowMid, pWidthHighMid, pWidthHigh})
             preset.values[(size_t) index] = toParameterValue (index, *legacyWidth);
 
     processor.applyPreset (preset);

@@ -47,7 +47,7 @@ fuzz() { # fuzz TARGET CORPUS-NAME
         failures=$((failures + 1))
         return
     fi
-    echo "ok: $1 runs over its $(ls "${inputs[@]}" | grep -vc ':$\|^$') seeds"
+    echo "ok: $1 runs over its $(find "${inputs[@]}" -type f | wc -l) seeds and regressions"
 
     if ! timeout $((seconds + 300)) "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=16384 -dict="$root/tests/fuzz/aurvel.dict" -artifact_prefix="$artifacts/" \

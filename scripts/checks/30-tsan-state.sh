@@ -9,10 +9,10 @@ root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 build="${AURVEL_TSAN_BUILD_DIR:-$root/build-tsan}"
 started=$(date +%s)
 
+mkdir -p "$build"
 timeout 600 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DAURVEL_SANITIZE=thread -DAURVEL_BUILD_BENCH=OFF >"$build.configure.log" 2>&1 \
-    || { cat "$build.configure.log"; echo "FAIL: configuring the ThreadSanitizer build"; exit 1; }
-rm -f "$build.configure.log"
+    -DAURVEL_SANITIZE=thread -DAURVEL_BUILD_BENCH=OFF >"$build/configure.log" 2>&1 \
+    || { cat "$build/configure.log"; echo "FAIL: configuring the ThreadSanitizer build"; exit 1; }
 
 timeout 2400 cmake --build "$build" --target aurvel_state_thread_tests -j"$(nproc)" >"$build/build.log" 2>&1 \
     || { tail -50 "$build/build.log"; echo "FAIL: building the ThreadSanitizer state tests"; exit 1; }

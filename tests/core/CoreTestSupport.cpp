@@ -5,8 +5,8 @@
 namespace aurvel::testing
 {
 
-const std::array<float, numParameters> awayFromDefaults { 137.0f, 2.3f, -1.7f, 0.4f, -4.1f, 5.9f, -25.0f, 3.0f, 40.0f,
-                                                          90.0f,  135.0f, 150.0f, -2.4f, 12.0f, 1.0f, 73.0f, 2.0f };
+const std::array<float, numParameters> awayFromDefaults{137.0f, 2.3f,   -1.7f,  0.4f,  -4.1f, 5.9f, -25.0f, 3.0f, 40.0f,
+                                                        90.0f,  135.0f, 150.0f, -2.4f, 12.0f, 1.0f, 73.0f,  2.0f};
 
 float raw (AurvelProcessor& processor, int index)
 {
@@ -22,7 +22,7 @@ void setRaw (AurvelProcessor& processor, int index, float value)
 
 std::array<float, numParameters> rawValues (AurvelProcessor& processor)
 {
-    std::array<float, numParameters> values {};
+    std::array<float, numParameters> values{};
     for (int i = 0; i < numParameters; ++i)
         values[(size_t) i] = raw (processor, i);
     return values;
@@ -32,9 +32,9 @@ std::array<float, numParameters> rawValues (AurvelProcessor& processor)
                                        const std::array<float, numParameters>& expected)
 {
     for (int i = 0; i < numParameters; ++i)
-        if (! (std::abs (actual[(size_t) i] - expected[(size_t) i]) <= 0.001f))
-            return ::testing::AssertionFailure() << parameterIds[(size_t) i] << " is " << actual[(size_t) i]
-                                                 << ", expected " << expected[(size_t) i];
+        if (!(std::abs (actual[(size_t) i] - expected[(size_t) i]) <= 0.001f))
+            return ::testing::AssertionFailure()
+                   << parameterIds[(size_t) i] << " is " << actual[(size_t) i] << ", expected " << expected[(size_t) i];
     return ::testing::AssertionSuccess();
 }
 
@@ -91,14 +91,14 @@ juce::String makeStateXml (const juce::String& rootAttributes,
 
 bool ObservableState::operator== (const ObservableState& other) const
 {
-    return values == other.values && presetName == other.presetName && program == other.program
-           && locks == other.locks && stateLoadCount == other.stateLoadCount;
+    return values == other.values && presetName == other.presetName && program == other.program &&
+           locks == other.locks && stateLoadCount == other.stateLoadCount;
 }
 
 ObservableState observe (AurvelProcessor& processor)
 {
-    return { rawValues (processor), processor.getCurrentPresetName(), processor.getCurrentProgram(),
-             processor.getTabLocks(), processor.stateLoadCount.load() };
+    return {rawValues (processor), processor.getCurrentPresetName(), processor.getCurrentProgram(),
+            processor.getTabLocks(), processor.stateLoadCount.load()};
 }
 
 ::testing::AssertionResult allParametersFiniteAndInRange (AurvelProcessor& processor)
@@ -107,11 +107,11 @@ ObservableState observe (AurvelProcessor& processor)
     {
         const auto& definition = parameterTable()[(size_t) i];
         const float value = raw (processor, i);
-        if (! std::isfinite (value) || value < definition.minimum || value > definition.maximum)
+        if (!std::isfinite (value) || value < definition.minimum || value > definition.maximum)
             return ::testing::AssertionFailure() << definition.id << " = " << value;
 
         const float normalised = processor.getParameters()[i]->getValue();
-        if (! std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
+        if (!std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
             return ::testing::AssertionFailure() << definition.id << " normalised = " << normalised;
     }
     return ::testing::AssertionSuccess();

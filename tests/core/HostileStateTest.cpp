@@ -42,19 +42,19 @@ TEST (HostileState, AbsurdNumbersBecomeDefaultsOrAreClamped)
         float push, glue, ceiling; // ranges 0..200 (default 100), 0..3 (2), -3..0 (-1)
     };
     const NumberCase cases[] = {
-        { "nan", 100, 2, -1 },       { "NaN", 100, 2, -1 },      { "-nan", 100, 2, -1 },
-        { "inf", 100, 2, -1 },       { "-inf", 100, 2, -1 },     { "Infinity", 100, 2, -1 },
-        { "1e308", 200, 3, 0 },      { "-1e308", 0, 0, -3 },     { "1e39", 200, 3, 0 },
-        { "1e99999", 100, 2, -1 },   { "-0", 0, 0, 0 },          { "0x10", 0, 0, 0 },
-        { "", 0, 0, 0 },             { "12abc", 12, 3, 0 },      { "  7", 7, 3, 0 },
-        { "1e-320", 0, 0, 0 },       { "base64:AAAA", 0, 0, 0 }, { "2.6", 3, 3, 0 },
+        {"nan", 100, 2, -1},     {"NaN", 100, 2, -1},      {"-nan", 100, 2, -1},
+        {"inf", 100, 2, -1},     {"-inf", 100, 2, -1},     {"Infinity", 100, 2, -1},
+        {"1e308", 200, 3, 0},    {"-1e308", 0, 0, -3},     {"1e39", 200, 3, 0},
+        {"1e99999", 100, 2, -1}, {"-0", 0, 0, 0},          {"0x10", 0, 0, 0},
+        {"", 0, 0, 0},           {"12abc", 12, 3, 0},      {"  7", 7, 3, 0},
+        {"1e-320", 0, 0, 0},     {"base64:AAAA", 0, 0, 0}, {"2.6", 3, 3, 0},
     };
 
     for (const auto& c : cases)
     {
         AurvelProcessor processor;
-        loadState (processor, wrapAsStateBlock (makeStateXml (
-                                  "", { { "push", c.text }, { "glue", c.text }, { "ceiling", c.text } })));
+        loadState (processor,
+                   wrapAsStateBlock (makeStateXml ("", {{"push", c.text}, {"glue", c.text}, {"ceiling", c.text}})));
         EXPECT_EQ (raw (processor, pPush), c.push) << "\"" << c.text << "\"";
         EXPECT_EQ (raw (processor, pGlue), c.glue) << "\"" << c.text << "\"";
         EXPECT_FLOAT_EQ (raw (processor, pCeiling), c.ceiling) << "\"" << c.text << "\"";
@@ -70,10 +70,10 @@ TEST (HostileState, NonFiniteValuesAreCaughtWhereverTheFrameworkWouldReadThem)
         juce::String xml;
     };
     const PlaceCase cases[] = {
-        { "a lower-case param tag", "<AURVEL><param id=\"push\" value=\"nan\"/></AURVEL>" },
-        { "any tag with a parameter id", "<AURVEL><X id=\"push\" value=\"inf\"/></AURVEL>" },
-        { "the legacy width", makeStateXml ("", { { "width", "nan" } }) },
-        { "a later duplicate", makeStateXml ("", { { "push", "50" }, { "push", "nan" } }) },
+        {"a lower-case param tag", "<AURVEL><param id=\"push\" value=\"nan\"/></AURVEL>"},
+        {"any tag with a parameter id", "<AURVEL><X id=\"push\" value=\"inf\"/></AURVEL>"},
+        {"the legacy width", makeStateXml ("", {{"width", "nan"}})},
+        {"a later duplicate", makeStateXml ("", {{"push", "50"}, {"push", "nan"}})},
     };
     for (const auto& c : cases)
     {
@@ -121,25 +121,26 @@ TEST (HostileState, EveryTruncationOfAStateIsIgnored)
 TEST (HostileState, StructuresTooBigOrTooDeepAreIgnoredWhileLargeHarmlessOnesLoad)
 {
     const std::string push10 = "<PARAM id=\"push\" value=\"10\"/>";
-    auto repeated = [] (const std::string& piece, int count) {
+    auto repeated = [] (const std::string& piece, int count)
+    {
         std::string text;
         for (int i = 0; i < count; ++i)
             text += piece;
         return text;
     };
-    auto nested = [&] (int depth) {
-        return "<AURVEL>" + repeated ("<a>", depth) + repeated ("</a>", depth) + push10 + "</AURVEL>";
-    };
-    auto flat = [&] (int children) {
-        return "<AURVEL>" + repeated ("<PARAM id=\"unknown\" value=\"nan\"/>", children) + push10 + "</AURVEL>";
-    };
-    auto manyAttributes = [&] (int count) {
+    auto nested = [&] (int depth)
+    { return "<AURVEL>" + repeated ("<a>", depth) + repeated ("</a>", depth) + push10 + "</AURVEL>"; };
+    auto flat = [&] (int children)
+    { return "<AURVEL>" + repeated ("<PARAM id=\"unknown\" value=\"nan\"/>", children) + push10 + "</AURVEL>"; };
+    auto manyAttributes = [&] (int count)
+    {
         std::string xml = "<AURVEL";
         for (int i = 0; i < count; ++i)
             xml += " a" + std::to_string (i) + "=\"\"";
         return xml + ">" + push10 + "</AURVEL>";
     };
-    auto entityHiddenNesting = [&] (int depth) { return "<AURVEL>&" + repeated ("<a>", depth) + ";" + push10 + "</AURVEL>"; };
+    auto entityHiddenNesting = [&] (int depth)
+    { return "<AURVEL>&" + repeated ("<a>", depth) + ";" + push10 + "</AURVEL>"; };
     auto block = [] (const std::string& text) { return wrapAsStateBlock (juce::String (text)); };
 
     struct SizeCase
@@ -149,31 +150,31 @@ TEST (HostileState, StructuresTooBigOrTooDeepAreIgnoredWhileLargeHarmlessOnesLoa
         bool loads;
     };
     const SizeCase cases[] = {
-        { "nesting 100000 deep", block (nested (100000)), false },
-        { "nesting 20 deep", block (nested (20)), true },
-        { "an entity that hides nesting 100000 deep", block (entityHiddenNesting (100000)), false },
-        { "600 unknown children", block (flat (600)), false },
-        { "400 unknown children", block (flat (400)), true },
-        { "5000 root attributes", block (manyAttributes (5000)), true },
-        { "10 MB of spaces before the root", block (std::string (10 * 1024 * 1024, ' ') + flat (1)), false },
-        { "a document type with an entity that names itself",
-          wrapAsStateBlock ("<!DOCTYPE AURVEL [<!ENTITY e \"&e;\">]><AURVEL preset=\"&e;\">"
-                            "<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
-          false },
-        { "an unescaped '&' before an element, which the parser would read past",
-          wrapAsStateBlock ("<AURVEL>&<PARAM id=\"push\" value=\"10\"/>;</AURVEL>"), false },
-        { "a processing instruction followed by text, on which the parser would loop for ever",
-          wrapAsStateBlock ("<?xml version=\"1.0\"?> <AURVEL><?pi?>text<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
-          false },
-        { "a second processing instruction before the root",
-          wrapAsStateBlock ("<?xml version=\"1.0\"?><?pi?><AURVEL><PARAM id=\"push\" value=\"10\"/></AURVEL>"), false },
-        { "a root cut inside a quoted name that holds '>'", wrapAsStateBlock ("<AURVEL preset=\"A>"), false },
-        { "a root cut before its first attribute", wrapAsStateBlock ("<AURVEL "), false },
-        { "junk after the root", wrapAsStateBlock ("<AURVEL><PARAM id=\"push\" value=\"10\"/></AURVEL><junk"), false },
-        { "a document type that points at a file",
-          wrapAsStateBlock ("<!DOCTYPE AURVEL SYSTEM \"/etc/passwd\"><AURVEL preset=\"&x;\">"
-                            "<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
-          false },
+        {"nesting 100000 deep", block (nested (100000)), false},
+        {"nesting 20 deep", block (nested (20)), true},
+        {"an entity that hides nesting 100000 deep", block (entityHiddenNesting (100000)), false},
+        {"600 unknown children", block (flat (600)), false},
+        {"400 unknown children", block (flat (400)), true},
+        {"5000 root attributes", block (manyAttributes (5000)), true},
+        {"10 MB of spaces before the root", block (std::string (10 * 1024 * 1024, ' ') + flat (1)), false},
+        {"a document type with an entity that names itself",
+         wrapAsStateBlock ("<!DOCTYPE AURVEL [<!ENTITY e \"&e;\">]><AURVEL preset=\"&e;\">"
+                           "<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
+         false},
+        {"an unescaped '&' before an element, which the parser would read past",
+         wrapAsStateBlock ("<AURVEL>&<PARAM id=\"push\" value=\"10\"/>;</AURVEL>"), false},
+        {"a processing instruction followed by text, on which the parser would loop for ever",
+         wrapAsStateBlock ("<?xml version=\"1.0\"?> <AURVEL><?pi?>text<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
+         false},
+        {"a second processing instruction before the root",
+         wrapAsStateBlock ("<?xml version=\"1.0\"?><?pi?><AURVEL><PARAM id=\"push\" value=\"10\"/></AURVEL>"), false},
+        {"a root cut inside a quoted name that holds '>'", wrapAsStateBlock ("<AURVEL preset=\"A>"), false},
+        {"a root cut before its first attribute", wrapAsStateBlock ("<AURVEL "), false},
+        {"junk after the root", wrapAsStateBlock ("<AURVEL><PARAM id=\"push\" value=\"10\"/></AURVEL><junk"), false},
+        {"a document type that points at a file",
+         wrapAsStateBlock ("<!DOCTYPE AURVEL SYSTEM \"/etc/passwd\"><AURVEL preset=\"&x;\">"
+                           "<PARAM id=\"push\" value=\"10\"/></AURVEL>"),
+         false},
     };
 
     for (const auto& c : cases)
@@ -201,18 +202,18 @@ TEST (HostileState, TextThatIsNotWellFormedUtf8IsIgnored)
         bool loads;
     };
     const BytesCase cases[] = {
-        { "well-formed letters beyond ASCII", "<AURVEL preset=\"\xc3\x89T\xc3\x89 \xf0\x9f\x8e\xb5\">" + params, true },
-        { "a byte that never starts a character", "<AURVEL preset=\"\xff\">" + params, false },
-        { "a character cut short", "<AURVEL preset=\"\xe2\x82\">" + params, false },
-        { "an overlong zero", "<AURVEL preset=\"\xc0\x80\">" + params, false },
-        { "an overlong letter", "<AURVEL preset=\"\xc1\x81\">" + params, false },
-        { "an encoded surrogate", "<AURVEL preset=\"\xed\xa0\x80\">" + params, false },
-        { "a code point beyond U+10FFFF", "<AURVEL preset=\"\xf4\x90\x80\x80\">" + params, false },
-        { "a lead byte as the very last byte of the block", "<AURVEL>" + params + "\xf0", false },
-        { "Windows-1252 text", "<AURVEL preset=\"caf\xe9\">" + params, false },
-        { "UTF-16 text", std::string ("\xff\xfe<\0A\0/\0>\0", 10), false },
-        { "a zero ends the text", std::string ("<AURVEL>") + params + std::string ("\0\xff\xff", 3), true },
-        { "a zero inside the document", std::string ("<AURVEL preset=\"A\0B\">", 20) + params, false },
+        {"well-formed letters beyond ASCII", "<AURVEL preset=\"\xc3\x89T\xc3\x89 \xf0\x9f\x8e\xb5\">" + params, true},
+        {"a byte that never starts a character", "<AURVEL preset=\"\xff\">" + params, false},
+        {"a character cut short", "<AURVEL preset=\"\xe2\x82\">" + params, false},
+        {"an overlong zero", "<AURVEL preset=\"\xc0\x80\">" + params, false},
+        {"an overlong letter", "<AURVEL preset=\"\xc1\x81\">" + params, false},
+        {"an encoded surrogate", "<AURVEL preset=\"\xed\xa0\x80\">" + params, false},
+        {"a code point beyond U+10FFFF", "<AURVEL preset=\"\xf4\x90\x80\x80\">" + params, false},
+        {"a lead byte as the very last byte of the block", "<AURVEL>" + params + "\xf0", false},
+        {"Windows-1252 text", "<AURVEL preset=\"caf\xe9\">" + params, false},
+        {"UTF-16 text", std::string ("\xff\xfe<\0A\0/\0>\0", 10), false},
+        {"a zero ends the text", std::string ("<AURVEL>") + params + std::string ("\0\xff\xff", 3), true},
+        {"a zero inside the document", std::string ("<AURVEL preset=\"A\0B\">", 20) + params, false},
     };
 
     for (const auto& c : cases)
@@ -239,18 +240,17 @@ TEST (HostileState, OddButWellFormedDocumentsLoadTheParametersTheyName)
         float push, drive;
     };
     const ShapeCase cases[] = {
-        { "text and CDATA around the children",
-          "<AURVEL>hello<![CDATA[<PARAM id=\"drive\" value=\"50\"/>]]><PARAM id=\"push\" value=\"10\"/></AURVEL>", 10,
-          0 },
-        { "a parameter nested inside another",
-          "<AURVEL><PARAM id=\"push\" value=\"10\"><PARAM id=\"drive\" value=\"nan\"/></PARAM></AURVEL>", 10, 0 },
-        { "comments",
-          "<!-- c --><AURVEL><!-- <PARAM id=\"push\" value=\"1\"/> -->x<PARAM id=\"push\" value=\"10\"/></AURVEL>",
-          10, 0 },
-        { "unknown ids only", makeStateXml ("", { { "PUSH", "10" }, { "push ", "10" }, { "drive2", "10" } }), 100, 0 },
-        { "an id without a value next to a known one", makeStateXml ("", { { "push", "10" }, { "drive", nullptr } }), 10,
-          0 },
-        { "white space after the root", "<AURVEL><PARAM id=\"push\" value=\"10\"/></AURVEL>\r\n\t ", 10, 0 },
+        {"text and CDATA around the children",
+         "<AURVEL>hello<![CDATA[<PARAM id=\"drive\" value=\"50\"/>]]><PARAM id=\"push\" value=\"10\"/></AURVEL>", 10,
+         0},
+        {"a parameter nested inside another",
+         "<AURVEL><PARAM id=\"push\" value=\"10\"><PARAM id=\"drive\" value=\"nan\"/></PARAM></AURVEL>", 10, 0},
+        {"comments",
+         "<!-- c --><AURVEL><!-- <PARAM id=\"push\" value=\"1\"/> -->x<PARAM id=\"push\" value=\"10\"/></AURVEL>", 10,
+         0},
+        {"unknown ids only", makeStateXml ("", {{"PUSH", "10"}, {"push ", "10"}, {"drive2", "10"}}), 100, 0},
+        {"an id without a value next to a known one", makeStateXml ("", {{"push", "10"}, {"drive", nullptr}}), 10, 0},
+        {"white space after the root", "<AURVEL><PARAM id=\"push\" value=\"10\"/></AURVEL>\r\n\t ", 10, 0},
     };
 
     for (const auto& c : cases)
@@ -268,7 +268,8 @@ TEST (HostileState, TheFuzzSeedsAndAnyFoundCrashesLoadWithoutHarm)
 {
     const juce::File corpus (AURVEL_FUZZ_CORPUS);
     int files = 0;
-    for (const auto& folder : { corpus.getChildFile ("state"), corpus.getSiblingFile ("regressions").getChildFile ("state") })
+    for (const auto& folder :
+         {corpus.getChildFile ("state"), corpus.getSiblingFile ("regressions").getChildFile ("state")})
     {
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
         {

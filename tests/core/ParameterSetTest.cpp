@@ -21,23 +21,23 @@ struct ExpectedParameter
 
 // What hosts list, in the order they list it.
 const ExpectedParameter expectedParameters[] = {
-    { "push", "Push", 0, 200, 1, 100, "%", false },
-    { "low", "EQ Low", -6, 6, 0.1f, 0, "dB", false },
-    { "lowmid", "EQ Low-Mid", -6, 6, 0.1f, 0, "dB", false },
-    { "mid", "EQ Mid", -6, 6, 0.1f, 0, "dB", false },
-    { "presence", "EQ Presence", -6, 6, 0.1f, 0, "dB", false },
-    { "air", "EQ Air", -6, 6, 0.1f, 0, "dB", false },
-    { "punch", "Punch", -100, 100, 1, 0, "%", false },
-    { "glue", "Glue", 0, 3, 1, 2, "Off|Light|Dynamic|Tight", true },
-    { "wlow", "Width Low", 0, 100, 1, 0, "%", false },
-    { "wlowmid", "Width Low-Mid", 0, 150, 1, 100, "%", false },
-    { "whimid", "Width High-Mid", 0, 150, 1, 100, "%", false },
-    { "whigh", "Width High", 0, 150, 1, 100, "%", false },
-    { "ceiling", "Ceiling", -3, 0, 0.1f, -1, "dB", false },
-    { "drive", "Drive", 0, 100, 1, 0, "%", false },
-    { "limit", "Limiter", 0, 1, 1, 0, "True Peak|Peak", true },
-    { "mix", "Mix", 0, 100, 1, 100, "%", false },
-    { "target", "Target", 0, 2, 1, 0, "Streaming -14|Loud -11|Rap -8", true },
+    {"push", "Push", 0, 200, 1, 100, "%", false},
+    {"low", "EQ Low", -6, 6, 0.1f, 0, "dB", false},
+    {"lowmid", "EQ Low-Mid", -6, 6, 0.1f, 0, "dB", false},
+    {"mid", "EQ Mid", -6, 6, 0.1f, 0, "dB", false},
+    {"presence", "EQ Presence", -6, 6, 0.1f, 0, "dB", false},
+    {"air", "EQ Air", -6, 6, 0.1f, 0, "dB", false},
+    {"punch", "Punch", -100, 100, 1, 0, "%", false},
+    {"glue", "Glue", 0, 3, 1, 2, "Off|Light|Dynamic|Tight", true},
+    {"wlow", "Width Low", 0, 100, 1, 0, "%", false},
+    {"wlowmid", "Width Low-Mid", 0, 150, 1, 100, "%", false},
+    {"whimid", "Width High-Mid", 0, 150, 1, 100, "%", false},
+    {"whigh", "Width High", 0, 150, 1, 100, "%", false},
+    {"ceiling", "Ceiling", -3, 0, 0.1f, -1, "dB", false},
+    {"drive", "Drive", 0, 100, 1, 0, "%", false},
+    {"limit", "Limiter", 0, 1, 1, 0, "True Peak|Peak", true},
+    {"mix", "Mix", 0, 100, 1, 100, "%", false},
+    {"target", "Target", 0, 2, 1, 0, "Streaming -14|Loud -11|Rap -8", true},
 };
 
 TEST (ProcessorFrame, AFreshInstanceIsTheUnmodifiedDefaultPreset)
@@ -122,7 +122,7 @@ TEST (ProcessorFrame, ValueTextsUseTheStepsDecimalsAndTheChoiceTexts)
 TEST (ProcessorFrame, OnlyTheLowWidthStopsAtOneHundredPercent)
 {
     AurvelProcessor processor;
-    for (const auto index : { pWidthLow, pWidthLowMid, pWidthHighMid, pWidthHigh })
+    for (const auto index : {pWidthLow, pWidthLowMid, pWidthHighMid, pWidthHigh})
         setRaw (processor, index, 150.0f);
 
     EXPECT_EQ (raw (processor, pWidthLow), 100.0f);
@@ -142,20 +142,20 @@ TEST (ProcessorFrame, AcceptsMatchingMonoOrStereoLayoutsOnly)
         bool accepted;
     };
     const LayoutCase cases[] = {
-        { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
-        { "mono in, mono out", Set::mono(), Set::mono(), true },
-        { "mono in, stereo out", Set::mono(), Set::stereo(), false },
-        { "stereo in, mono out", Set::stereo(), Set::mono(), false },
-        { "no input, stereo out", Set::disabled(), Set::stereo(), false },
-        { "5.1 in, 5.1 out", Set::create5point1(), Set::create5point1(), false },
-        { "quadraphonic both ways", Set::quadraphonic(), Set::quadraphonic(), false },
+        {"stereo in, stereo out", Set::stereo(), Set::stereo(), true},
+        {"mono in, mono out", Set::mono(), Set::mono(), true},
+        {"mono in, stereo out", Set::mono(), Set::stereo(), false},
+        {"stereo in, mono out", Set::stereo(), Set::mono(), false},
+        {"no input, stereo out", Set::disabled(), Set::stereo(), false},
+        {"5.1 in, 5.1 out", Set::create5point1(), Set::create5point1(), false},
+        {"quadraphonic both ways", Set::quadraphonic(), Set::quadraphonic(), false},
     };
 
     AurvelProcessor processor;
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
-        if (! c.input.isDisabled())
+        if (!c.input.isDisabled())
             layout.inputBuses.add (c.input);
         layout.outputBuses.add (c.output);
         EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.accepted) << c.what;
@@ -165,7 +165,7 @@ TEST (ProcessorFrame, AcceptsMatchingMonoOrStereoLayoutsOnly)
 TEST (ProcessorFrame, TheTargetChoicesAreMinus14Minus11AndMinus8Lufs)
 {
     AurvelProcessor processor;
-    const double expected[] = { -14.0, -11.0, -8.0 };
+    const double expected[] = {-14.0, -11.0, -8.0};
     for (int choice = 0; choice < 3; ++choice)
     {
         setRaw (processor, pTarget, (float) choice);

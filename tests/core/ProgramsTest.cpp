@@ -17,7 +17,7 @@ using namespace aurvel::testing;
 
 std::array<float, numParameters> defaults()
 {
-    std::array<float, numParameters> values {};
+    std::array<float, numParameters> values{};
     for (int i = 0; i < numParameters; ++i)
         values[(size_t) i] = parameterTable()[(size_t) i].defaultValue;
     return values;
@@ -30,16 +30,16 @@ struct ExpectedRow
 };
 
 const ExpectedRow expectedRows[] = {
-    { "DEFAULT", { { pPush, 100 } } },
-    { "STREAMING", { { pPush, 50 } } },
-    { "GENTLE", { { pPush, 30 }, { pGlue, 1 } } },
-    { "LOUD", { { pPush, 130 } } },
-    { "RAP LOUD", { { pPush, 170 }, { pGlue, 3 }, { pDrive, 20 } } },
-    { "MAX", { { pPush, 200 } } },
-    { "PUNCHY", { { pPush, 110 }, { pPunch, 40 }, { pGlue, 1 } } },
-    { "WARM", { { pPush, 100 }, { pLow, 1.5f }, { pAir, -1.0f } } },
-    { "BRIGHT AIR", { { pPush, 100 }, { pAir, 2.0f }, { pPresence, 0.5f } } },
-    { "WIDE", { { pPush, 100 }, { pWidthLowMid, 115 }, { pWidthHighMid, 125 }, { pWidthHigh, 130 } } },
+    {"DEFAULT", {{pPush, 100}}},
+    {"STREAMING", {{pPush, 50}}},
+    {"GENTLE", {{pPush, 30}, {pGlue, 1}}},
+    {"LOUD", {{pPush, 130}}},
+    {"RAP LOUD", {{pPush, 170}, {pGlue, 3}, {pDrive, 20}}},
+    {"MAX", {{pPush, 200}}},
+    {"PUNCHY", {{pPush, 110}, {pPunch, 40}, {pGlue, 1}}},
+    {"WARM", {{pPush, 100}, {pLow, 1.5f}, {pAir, -1.0f}}},
+    {"BRIGHT AIR", {{pPush, 100}, {pAir, 2.0f}, {pPresence, 0.5f}}},
+    {"WIDE", {{pPush, 100}, {pWidthLowMid, 115}, {pWidthHighMid, 125}, {pWidthHigh, 130}}},
 };
 
 std::array<float, numParameters> rowValues (const ExpectedRow& row)
@@ -115,11 +115,11 @@ TEST (TabLocks, ALockedTabKeepsItsValuesWhilePushAlwaysFollowsThePreset)
         std::vector<int> kept;
     };
     const LockCase cases[] = {
-        { "EQ locked, WARM", tabEq, 7, { pLow, pLowMid, pMid, pPresence, pAir } },
-        { "WIDTH locked, WIDE", tabWidth, 9, { pWidthLow, pWidthLowMid, pWidthHighMid, pWidthHigh } },
-        { "PUNCH locked, PUNCHY", tabPunch, 6, { pPunch } },
-        { "GLUE locked, GENTLE", tabGlue, 2, { pGlue } },
-        { "LIMIT locked, RAP LOUD", tabLimit, 4, { pCeiling, pDrive, pLimit, pMix } },
+        {"EQ locked, WARM", tabEq, 7, {pLow, pLowMid, pMid, pPresence, pAir}},
+        {"WIDTH locked, WIDE", tabWidth, 9, {pWidthLow, pWidthLowMid, pWidthHighMid, pWidthHigh}},
+        {"PUNCH locked, PUNCHY", tabPunch, 6, {pPunch}},
+        {"GLUE locked, GENTLE", tabGlue, 2, {pGlue}},
+        {"LIMIT locked, RAP LOUD", tabLimit, 4, {pCeiling, pDrive, pLimit, pMix}},
     };
 
     for (const auto& c : cases)
@@ -201,7 +201,7 @@ TEST (TabLocks, ToggleFlipsOneBitAndTellsTheHostThatNonParameterStateChanged)
     processor.toggleTabLock (tabWidth);
     EXPECT_EQ (processor.getTabLocks(), 1 << tabLimit);
 
-    for (const int outside : { -1, (int) numTabs, 31 })
+    for (const int outside : {-1, (int) numTabs, 31})
         processor.toggleTabLock (outside);
     EXPECT_EQ (processor.getTabLocks(), 1 << tabLimit);
 
@@ -241,7 +241,8 @@ TEST (HostPrograms, AProgramReselectedAfterARestoreKeepsTheRestoredValuesOnce)
     ASSERT_EQ (processor.getCurrentProgram(), 3);
 
     processor.setCurrentProgram (3);
-    EXPECT_TRUE (sameValues (rawValues (processor), awayFromDefaults)) << "the first re-selection keeps the restored values";
+    EXPECT_TRUE (sameValues (rawValues (processor), awayFromDefaults))
+        << "the first re-selection keeps the restored values";
 
     processor.setCurrentProgram (3);
     EXPECT_EQ (raw (processor, pPush), 130.0f) << "a second selection applies the row";
@@ -270,10 +271,12 @@ TEST (HostPrograms, OffThreadSelectionsWaitForTheTimerAndOnlyTheLastApplies)
     AurvelProcessor processor;
     setRaw (processor, pPush, 77.0f);
 
-    std::thread host ([&processor] {
-        processor.setCurrentProgram (4);
-        processor.setCurrentProgram (6);
-    });
+    std::thread host (
+        [&processor]
+        {
+            processor.setCurrentProgram (4);
+            processor.setCurrentProgram (6);
+        });
     host.join();
 
     EXPECT_EQ (raw (processor, pPush), 77.0f);
@@ -330,7 +333,7 @@ TEST (ModifiedMark, FollowsEveryParameterButTheTarget)
     setRaw (processor, pCeiling, -1.0f);
     EXPECT_FALSE (processor.isModifiedSincePreset());
 
-    for (const float target : { 1.0f, 2.0f })
+    for (const float target : {1.0f, 2.0f})
     {
         setRaw (processor, pTarget, target);
         EXPECT_FALSE (processor.isModifiedSincePreset()) << "target " << target;

@@ -65,8 +65,8 @@ TEST (GoldenState, LegacyWidthStateLoadsIntoTheSplitBands)
     setEveryParameterAwayFromDefaults (processor);
     loadState (processor, readFixture ("state-legacy-width.bin"));
 
-    const std::array<float, numParameters> expected { 120.0f, 1.5f, 0.0f,  -0.5f, 0.5f,  -1.0f, 20.0f, 1.0f, 0.0f,
-                                                      80.0f,  80.0f, 80.0f, -0.5f, 15.0f, 0.0f,  90.0f, 1.0f };
+    const std::array<float, numParameters> expected{120.0f, 1.5f,  0.0f,  -0.5f, 0.5f,  -1.0f, 20.0f, 1.0f, 0.0f,
+                                                    80.0f,  80.0f, 80.0f, -0.5f, 15.0f, 0.0f,  90.0f, 1.0f};
     EXPECT_TRUE (sameValues (rawValues (processor), expected));
     EXPECT_EQ (processor.getCurrentPresetName(), "DEFAULT");
     EXPECT_EQ (processor.getCurrentProgram(), 0);

@@ -76,26 +76,26 @@ struct RootCase
 TEST (PluginState, RootAttributesFollowTheNameRuleClampAndMask)
 {
     const RootCase cases[] = {
-        { "a built-in name restores its own program", " preset=\"LOUD\" program=\"7\" locks=\"0\"", "LOUD", 3, 0 },
-        { "a user name keeps the stored program", " preset=\"MY MIX\" program=\"7\" locks=\"0\"", "MY MIX", 7, 0 },
-        { "the name rule counts case", " preset=\"loud\" program=\"7\"", "loud", 7, 0 },
-        { "no attributes at all", "", "DEFAULT", 0, 0 },
-        { "a missing name means DEFAULT, whose program wins", " program=\"5\" locks=\"3\"", "DEFAULT", 0, 3 },
-        { "program above the range", " preset=\"X\" program=\"42\"", "X", 9, 0 },
-        { "program below the range", " preset=\"X\" program=\"-3\"", "X", 0, 0 },
-        { "program as a fraction", " preset=\"X\" program=\"7.9\"", "X", 7, 0 },
-        { "program as text", " preset=\"X\" program=\"seven\"", "X", 0, 0 },
-        { "program beyond an int", " preset=\"X\" program=\"99999999999999999999\"", "X", 9, 0 },
-        { "program at the lowest int", " preset=\"X\" program=\"-2147483648\"", "X", 0, 0 },
-        { "locks with extra bits", " preset=\"X\" locks=\"255\"", "X", 0, 31 },
-        { "locks negative", " preset=\"X\" locks=\"-1\"", "X", 0, 31 },
-        { "an empty name is a name", " preset=\"\" program=\"4\"", "", 4, 0 },
+        {"a built-in name restores its own program", " preset=\"LOUD\" program=\"7\" locks=\"0\"", "LOUD", 3, 0},
+        {"a user name keeps the stored program", " preset=\"MY MIX\" program=\"7\" locks=\"0\"", "MY MIX", 7, 0},
+        {"the name rule counts case", " preset=\"loud\" program=\"7\"", "loud", 7, 0},
+        {"no attributes at all", "", "DEFAULT", 0, 0},
+        {"a missing name means DEFAULT, whose program wins", " program=\"5\" locks=\"3\"", "DEFAULT", 0, 3},
+        {"program above the range", " preset=\"X\" program=\"42\"", "X", 9, 0},
+        {"program below the range", " preset=\"X\" program=\"-3\"", "X", 0, 0},
+        {"program as a fraction", " preset=\"X\" program=\"7.9\"", "X", 7, 0},
+        {"program as text", " preset=\"X\" program=\"seven\"", "X", 0, 0},
+        {"program beyond an int", " preset=\"X\" program=\"99999999999999999999\"", "X", 9, 0},
+        {"program at the lowest int", " preset=\"X\" program=\"-2147483648\"", "X", 0, 0},
+        {"locks with extra bits", " preset=\"X\" locks=\"255\"", "X", 0, 31},
+        {"locks negative", " preset=\"X\" locks=\"-1\"", "X", 0, 31},
+        {"an empty name is a name", " preset=\"\" program=\"4\"", "", 4, 0},
     };
 
     for (const auto& c : cases)
     {
         AurvelProcessor processor;
-        loadState (processor, wrapAsStateBlock (makeStateXml (c.attributes, { { "push", "120" } })));
+        loadState (processor, wrapAsStateBlock (makeStateXml (c.attributes, {{"push", "120"}})));
         EXPECT_EQ (processor.getCurrentPresetName(), c.presetName) << c.what;
         EXPECT_EQ (processor.getCurrentProgram(), c.program) << c.what;
         EXPECT_EQ (processor.getTabLocks(), c.locks) << c.what;
@@ -132,18 +132,13 @@ TEST (PluginState, LegacyWidthFillsTheThreeUpperBands)
         float lowMid, highMid, high;
     };
     const WidthCase cases[] = {
-        { "width 80 and no band values", makeStateXml ("", { { "push", "90" }, { "width", "80" } }), 80, 80, 80 },
-        { "width without a value", makeStateXml ("", { { "width", nullptr } }), 100, 100, 100 },
-        { "the bands win over width",
-          makeStateXml ("", { { "width", "80" }, { "wlowmid", "60" }, { "whimid", "70" }, { "whigh", "75" } }),
-          60,
-          70,
-          75 },
-        { "one band present is enough to ignore width", makeStateXml ("", { { "width", "80" }, { "wlowmid", "60" } }),
-          60,
-          100,
-          100 },
-        { "width comes last", makeStateXml ("", { { "push", "90" }, { "mix", "50" }, { "width", "120" } }), 120, 120, 120 },
+        {"width 80 and no band values", makeStateXml ("", {{"push", "90"}, {"width", "80"}}), 80, 80, 80},
+        {"width without a value", makeStateXml ("", {{"width", nullptr}}), 100, 100, 100},
+        {"the bands win over width",
+         makeStateXml ("", {{"width", "80"}, {"wlowmid", "60"}, {"whimid", "70"}, {"whigh", "75"}}), 60, 70, 75},
+        {"one band present is enough to ignore width", makeStateXml ("", {{"width", "80"}, {"wlowmid", "60"}}), 60, 100,
+         100},
+        {"width comes last", makeStateXml ("", {{"push", "90"}, {"mix", "50"}, {"width", "120"}}), 120, 120, 120},
     };
 
     for (const auto& c : cases)
@@ -163,7 +158,7 @@ TEST (PluginState, AParameterWithoutChildOrValueGoesToItsDefault)
     AurvelProcessor processor;
     setEveryParameterAwayFromDefaults (processor);
     loadState (processor,
-               wrapAsStateBlock (makeStateXml (" preset=\"X\"", { { "push", "140" }, { "mix", nullptr }, { "glue", "1" } })));
+               wrapAsStateBlock (makeStateXml (" preset=\"X\"", {{"push", "140"}, {"mix", nullptr}, {"glue", "1"}})));
 
     EXPECT_EQ (raw (processor, pPush), 140.0f);
     EXPECT_EQ (raw (processor, pGlue), 1.0f);
@@ -215,16 +210,17 @@ TEST (PluginState, ALoadSwitchesHearBackToTheProcessedSoundAndCountsItself)
 
 TEST (PluginState, RejectedBlocksChangeNothing)
 {
-    const auto valid = makeStateXml (" preset=\"LOUD\" program=\"3\" locks=\"31\"", { { "push", "10" } });
-    auto withLength = [] (const juce::String& text, juce::uint32 length) {
+    const auto valid = makeStateXml (" preset=\"LOUD\" program=\"3\" locks=\"31\"", {{"push", "10"}});
+    auto withLength = [] (const juce::String& text, juce::uint32 length)
+    {
         auto block = wrapAsStateBlock (text);
         static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian (length);
         return block;
     };
-    auto firstBytes = [] (const juce::MemoryBlock& block, size_t count) {
-        return juce::MemoryBlock (block.getData(), count);
-    };
-    auto withMagic = [] (const juce::String& text, const char* magic) {
+    auto firstBytes = [] (const juce::MemoryBlock& block, size_t count)
+    { return juce::MemoryBlock (block.getData(), count); };
+    auto withMagic = [] (const juce::String& text, const char* magic)
+    {
         auto block = wrapAsStateBlock (text);
         block.copyFrom (magic, 0, 4);
         return block;
@@ -236,16 +232,17 @@ TEST (PluginState, RejectedBlocksChangeNothing)
         juce::MemoryBlock block;
     };
     const RejectedCase cases[] = {
-        { "empty", {} },
-        { "only the header", firstBytes (wrapAsStateBlock (valid), 8) },
-        { "the header and one byte", firstBytes (wrapAsStateBlock (valid), 9) },
-        { "another magic number", withMagic (valid, "VC1!") },
-        { "zero length", withLength (valid, 0) },
-        { "negative length", withLength (valid, 0x80000000u) },
-        { "text that is not XML", wrapAsStateBlock ("preset=LOUD push=10") },
-        { "XML cut short", wrapAsStateBlock (valid.dropLastCharacters (10)) },
-        { "another root", wrapAsStateBlock ("<OTHER preset=\"LOUD\"><PARAM id=\"push\" value=\"10\"/></OTHER>") },
-        { "a root that merely starts the same", wrapAsStateBlock ("<AURVEL2><PARAM id=\"push\" value=\"10\"/></AURVEL2>") },
+        {"empty", {}},
+        {"only the header", firstBytes (wrapAsStateBlock (valid), 8)},
+        {"the header and one byte", firstBytes (wrapAsStateBlock (valid), 9)},
+        {"another magic number", withMagic (valid, "VC1!")},
+        {"zero length", withLength (valid, 0)},
+        {"negative length", withLength (valid, 0x80000000u)},
+        {"text that is not XML", wrapAsStateBlock ("preset=LOUD push=10")},
+        {"XML cut short", wrapAsStateBlock (valid.dropLastCharacters (10))},
+        {"another root", wrapAsStateBlock ("<OTHER preset=\"LOUD\"><PARAM id=\"push\" value=\"10\"/></OTHER>")},
+        {"a root that merely starts the same",
+         wrapAsStateBlock ("<AURVEL2><PARAM id=\"push\" value=\"10\"/></AURVEL2>")},
     };
 
     for (const auto& c : cases)
@@ -267,7 +264,7 @@ TEST (PluginState, RejectedBlocksChangeNothing)
 
 TEST (PluginState, ALengthBeyondTheBlockReadsWhatIsThere)
 {
-    const auto text = makeStateXml (" preset=\"MINE\"", { { "push", "60" } });
+    const auto text = makeStateXml (" preset=\"MINE\"", {{"push", "60"}});
     auto block = wrapAsStateBlock (text);
     static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 1000000);
 
@@ -285,8 +282,8 @@ TEST (PluginState, AProgramRequestedBeforeALoadDoesNotOverwriteTheRestoredValues
         int requested;
     };
     const PendingCase cases[] = {
-        { "the host re-selects the restored program first", 6 },
-        { "the host selects another program first", 2 },
+        {"the host re-selects the restored program first", 6},
+        {"the host selects another program first", 2},
     };
 
     AurvelProcessor source;
@@ -297,10 +294,12 @@ TEST (PluginState, AProgramRequestedBeforeALoadDoesNotOverwriteTheRestoredValues
     for (const auto& c : cases)
     {
         AurvelProcessor processor;
-        std::thread host ([&] {
-            processor.setCurrentProgram (c.requested);
-            loadState (processor, state);
-        });
+        std::thread host (
+            [&]
+            {
+                processor.setCurrentProgram (c.requested);
+                loadState (processor, state);
+            });
         host.join();
 
         ProcessorAccess::runTimerStep (processor);
@@ -318,10 +317,12 @@ TEST (PluginState, AProgramRequestedAfterALoadStillApplies)
     setEveryParameterAwayFromDefaults (source);
 
     AurvelProcessor processor;
-    std::thread host ([&] {
-        loadState (processor, saveState (source));
-        processor.setCurrentProgram (1);
-    });
+    std::thread host (
+        [&]
+        {
+            loadState (processor, saveState (source));
+            processor.setCurrentProgram (1);
+        });
     host.join();
 
     ProcessorAccess::runTimerStep (processor);

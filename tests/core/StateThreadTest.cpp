@@ -36,7 +36,7 @@ SavedSetting makeSetting (int program, float push, const juce::String& renamedTo
     for (int tab = 0; tab < numTabs; ++tab)
         if ((locks & (1 << tab)) != 0)
             source.toggleTabLock (tab);
-    return { saveState (source), rawValues (source), source.getCurrentPresetName(), program, locks };
+    return {saveState (source), rawValues (source), source.getCurrentPresetName(), program, locks};
 }
 
 void pumpMessages (int milliseconds)
@@ -57,28 +57,30 @@ bool isKnownName (const juce::String& name, const std::vector<SavedSetting>& set
 
 TEST (StateThreads, LoadsOnAHostThreadRaceNothingTheMessageThreadReads)
 {
-    const std::vector<SavedSetting> settings { makeSetting (1, 61, "ALPHA", 3), makeSetting (3, 131, {}, 17),
-                                               makeSetting (7, 171, "MY MIX", 31) };
+    const std::vector<SavedSetting> settings{makeSetting (1, 61, "ALPHA", 3), makeSetting (3, 131, {}, 17),
+                                             makeSetting (7, 171, "MY MIX", 31)};
     AurvelProcessor processor;
-    std::atomic<bool> hostDone { false };
+    std::atomic<bool> hostDone{false};
 
-    std::thread host ([&] {
-        for (int i = 0; i < 400; ++i)
+    std::thread host (
+        [&]
         {
-            const auto& s = settings[(size_t) i % settings.size()];
-            processor.setStateInformation (s.block.getData(), (int) s.block.getSize());
-            if (i % 9 == 0)
-                processor.setCurrentProgram (i % 10);
-            if (i % 7 == 0)
-                saveState (processor);
-            if (i % 50 == 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
-        hostDone = true;
-    });
+            for (int i = 0; i < 400; ++i)
+            {
+                const auto& s = settings[(size_t) i % settings.size()];
+                processor.setStateInformation (s.block.getData(), (int) s.block.getSize());
+                if (i % 9 == 0)
+                    processor.setCurrentProgram (i % 10);
+                if (i % 7 == 0)
+                    saveState (processor);
+                if (i % 50 == 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+            hostDone = true;
+        });
 
     int ticks = 0;
-    while (! hostDone)
+    while (!hostDone)
     {
         // What the editor's timer reads, then the processor's own timer work.
         const auto name = processor.getCurrentPresetName();
@@ -120,9 +122,9 @@ TEST (StateThreads, AReopenedSessionKeepsItsValuesWhenTheHostSelectsAProgramFirs
         int selectedFirst;
     };
     const ReopenCase cases[] = {
-        { "the saved program re-selected first", 6, {}, 6 },
-        { "a user preset over its program, re-selected first", 7, "MY MIX", 7 },
-        { "a host that remembers another program", 7, "MY MIX", 0 },
+        {"the saved program re-selected first", 6, {}, 6},
+        {"a user preset over its program, re-selected first", 7, "MY MIX", 7},
+        {"a host that remembers another program", 7, "MY MIX", 0},
     };
 
     for (const auto& c : cases)
@@ -131,16 +133,18 @@ TEST (StateThreads, AReopenedSessionKeepsItsValuesWhenTheHostSelectsAProgramFirs
         for (int round = 0; round < 20; ++round)
         {
             AurvelProcessor processor;
-            std::atomic<bool> hostDone { false };
-            std::thread host ([&] {
-                // Spread the calls over the timer's period so that ticks land before, between and after them.
-                std::this_thread::sleep_for (std::chrono::milliseconds (round * 3));
-                processor.setCurrentProgram (c.selectedFirst);
-                std::this_thread::sleep_for (std::chrono::microseconds (round * 100));
-                processor.setStateInformation (saved.block.getData(), (int) saved.block.getSize());
-                hostDone = true;
-            });
-            while (! hostDone)
+            std::atomic<bool> hostDone{false};
+            std::thread host (
+                [&]
+                {
+                    // Spread the calls over the timer's period so that ticks land before, between and after them.
+                    std::this_thread::sleep_for (std::chrono::milliseconds (round * 3));
+                    processor.setCurrentProgram (c.selectedFirst);
+                    std::this_thread::sleep_for (std::chrono::microseconds (round * 100));
+                    processor.setStateInformation (saved.block.getData(), (int) saved.block.getSize());
+                    hostDone = true;
+                });
+            while (!hostDone)
                 pumpMessages (1);
             host.join();
             ProcessorAccess::runTimerStep (processor);

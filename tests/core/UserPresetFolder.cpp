@@ -14,7 +14,8 @@ void UserPresetFolderTest::SetUp()
     }
 
     // Tests run as parallel processes, so each home gets a name no other process can pick.
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("aurvel-home-" + juce::Uuid().toString());
+    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getChildFile ("aurvel-home-" + juce::Uuid().toString());
     ASSERT_TRUE (home.createDirectory());
     // The documents folder is found through HOME on this platform; nothing else is redirected.
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

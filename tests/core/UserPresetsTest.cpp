@@ -53,19 +53,19 @@ TEST (UserPresetNames, TypedTextBecomesATrimmedCapitalLegalName)
         juce::String name;
     };
     const NameCase cases[] = {
-        { "spaces around, small letters", "  my mix \t", "MY MIX" },
-        { "inner spaces stay", "my  big mix", "MY  BIG MIX" },
-        { "slashes, colons and question marks go", "a/b\\c:d?e", "ABCDE" },
-        { "every character the file system refuses", "\"#@,;:<>*^|?\\/x", "X" },
-        { "only spaces", "    ", "" },
-        { "only refused characters", "?/:", "" },
-        { "full stops are legal", "v1.2 final.", "V1.2 FINAL." },
-        { "128 characters stay whole", a128, a128 },
-        { "longer names are cut to 128", b200, b200.substring (0, 128) },
-        { "a tail from a full stop in the last 12 survives the cut", c120 + "dddddddddd.abc", c120 + "DDDD.ABC" },
-        { "a full stop exactly 12 from the end still counts", c120 + "X.abcdefghijk",
-          c120.substring (0, 116) + ".ABCDEFGHIJK" },
-        { "a full stop 13 from the end does not", c120 + "X.abcdefghijkl", c120 + "X.ABCDEF" },
+        {"spaces around, small letters", "  my mix \t", "MY MIX"},
+        {"inner spaces stay", "my  big mix", "MY  BIG MIX"},
+        {"slashes, colons and question marks go", "a/b\\c:d?e", "ABCDE"},
+        {"every character the file system refuses", "\"#@,;:<>*^|?\\/x", "X"},
+        {"only spaces", "    ", ""},
+        {"only refused characters", "?/:", ""},
+        {"full stops are legal", "v1.2 final.", "V1.2 FINAL."},
+        {"128 characters stay whole", a128, a128},
+        {"longer names are cut to 128", b200, b200.substring (0, 128)},
+        {"a tail from a full stop in the last 12 survives the cut", c120 + "dddddddddd.abc", c120 + "DDDD.ABC"},
+        {"a full stop exactly 12 from the end still counts", c120 + "X.abcdefghijk",
+         c120.substring (0, 116) + ".ABCDEFGHIJK"},
+        {"a full stop 13 from the end does not", c120 + "X.abcdefghijkl", c120 + "X.ABCDEF"},
     };
 
     for (const auto& c : cases)
@@ -89,7 +89,8 @@ TEST_F (UserPresets, SavingWritesTheTreeInTheDefaultLayoutWithCrLf)
     const auto file = folder().getChildFile ("MY MIX.aurvel");
     ASSERT_TRUE (file.existsAsFile());
     const auto text = file.loadFileAsString();
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<AURVEL>\r\n  <PARAM id=\"")) << text;
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<AURVEL>\r\n  <PARAM id=\""))
+        << text;
     EXPECT_TRUE (text.endsWith ("</AURVEL>\r\n")) << text;
     EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends in CR LF";
 
@@ -126,7 +127,7 @@ TEST_F (UserPresets, AfterAStateLoadTheFileRootCarriesThatStatesAttributes)
 TEST_F (UserPresets, AfterAPartialStateLoadAPresetStillHoldsEveryValue)
 {
     AurvelProcessor processor;
-    loadState (processor, wrapAsStateBlock (makeStateXml ("", { { "push", "140" }, { "mix", nullptr } })));
+    loadState (processor, wrapAsStateBlock (makeStateXml ("", {{"push", "140"}, {"mix", nullptr}})));
     ASSERT_TRUE (saveUserPreset (processor, "partial"));
 
     AurvelProcessor other;
@@ -140,7 +141,7 @@ TEST_F (UserPresets, AfterAPartialStateLoadAPresetStillHoldsEveryValue)
 TEST_F (UserPresets, NamesThatComeOutEmptySaveNothing)
 {
     AurvelProcessor processor;
-    for (const auto* typed : { "", "    ", "\t\r\n", "??//::" })
+    for (const auto* typed : {"", "    ", "\t\r\n", "??//::"})
     {
         EXPECT_FALSE (saveUserPreset (processor, typed)) << "\"" << typed << "\"";
         EXPECT_EQ (processor.getCurrentPresetName(), "DEFAULT");
@@ -194,7 +195,7 @@ TEST_F (UserPresets, ASavedPresetLoadsBackIntoAnotherInstance)
 
 TEST_F (UserPresets, AFileWithOnlyPushLeavesEverythingElseAsItWas)
 {
-    writePresetFile ("PUSH ONLY.aurvel", presetXml ({ { "push", "150.0" } }));
+    writePresetFile ("PUSH ONLY.aurvel", presetXml ({{"push", "150.0"}}));
     AurvelProcessor processor;
     setEveryParameterAwayFromDefaults (processor);
 
@@ -216,8 +217,9 @@ TEST_F (UserPresets, LocksHoldBackTheirTabsAndTheTargetNeverLoads)
     processor.toggleTabLock (tabLimit);
     loadUserPreset (processor, "EVERYTHING");
 
-    for (const int index : { pCeiling, pDrive, pLimit, pMix })
-        EXPECT_EQ (raw (processor, index), parameterTable()[(size_t) index].defaultValue) << parameterIds[(size_t) index];
+    for (const int index : {pCeiling, pDrive, pLimit, pMix})
+        EXPECT_EQ (raw (processor, index), parameterTable()[(size_t) index].defaultValue)
+            << parameterIds[(size_t) index];
     EXPECT_EQ (raw (processor, pTarget), 0.0f);
     EXPECT_FLOAT_EQ (raw (processor, pPush), awayFromDefaults[pPush]);
     EXPECT_FLOAT_EQ (raw (processor, pWidthHigh), awayFromDefaults[pWidthHigh]);
@@ -232,27 +234,27 @@ TEST_F (UserPresets, LegacyWidthFillsTheThreeUpperBands)
         float bands; // wlowmid, whimid and whigh alike
     };
     const WidthCase cases[] = {
-        { "width 120", presetXml ({ { "width", "120.0" } }), 120 },
-        { "width without a value", presetXml ({ { "width", nullptr } }), 100 },
-        { "width of text", presetXml ({ { "width", "wide" } }), 0 },
-        { "width beyond the range", presetXml ({ { "width", "500" } }), 150 },
-        { "negative width", presetXml ({ { "width", "-5" } }), 42 },
-        { "width that is not a number", presetXml ({ { "width", "nan" } }), 42 },
-        { "width next to wlowmid", presetXml ({ { "width", "120" }, { "wlowmid", "42" } }), 42 },
-        { "wlowmid first, then width", presetXml ({ { "wlowmid", "42" }, { "width", "120" } }), 42 },
+        {"width 120", presetXml ({{"width", "120.0"}}), 120},
+        {"width without a value", presetXml ({{"width", nullptr}}), 100},
+        {"width of text", presetXml ({{"width", "wide"}}), 0},
+        {"width beyond the range", presetXml ({{"width", "500"}}), 150},
+        {"negative width", presetXml ({{"width", "-5"}}), 42},
+        {"width that is not a number", presetXml ({{"width", "nan"}}), 42},
+        {"width next to wlowmid", presetXml ({{"width", "120"}, {"wlowmid", "42"}}), 42},
+        {"wlowmid first, then width", presetXml ({{"wlowmid", "42"}, {"width", "120"}}), 42},
     };
 
     for (const auto& c : cases)
     {
         writePresetFile ("LEGACY.aurvel", c.xml);
         AurvelProcessor processor;
-        for (const auto index : { pWidthLowMid, pWidthHighMid, pWidthHigh })
+        for (const auto index : {pWidthLowMid, pWidthHighMid, pWidthHigh})
             setRaw (processor, index, 42.0f);
         setRaw (processor, pWidthLow, 30.0f);
 
         loadUserPreset (processor, "LEGACY");
         EXPECT_EQ (raw (processor, pWidthLowMid), c.bands) << c.what;
-        if (! c.xml.contains ("wlowmid"))
+        if (!c.xml.contains ("wlowmid"))
         {
             EXPECT_EQ (raw (processor, pWidthHighMid), c.bands) << c.what;
             EXPECT_EQ (raw (processor, pWidthHigh), c.bands) << c.what;
@@ -270,17 +272,17 @@ TEST_F (UserPresets, ValuesAreMatchedByExactIdentifierUnderAnyCaseOfTags)
         float push;
     };
     const MatchCase cases[] = {
-        { "the usual form", presetXml ({ { "push", "150" } }), 150 },
-        { "a lower-case root", presetXml ({ { "push", "150" } }, "aurvel"), 150 },
-        { "lower-case PARAM tags", "<AURVEL><param id=\"push\" value=\"150\"/></AURVEL>", 150 },
-        { "an identifier in capitals", presetXml ({ { "PUSH", "150" } }), 77 },
-        { "an identifier with a space", presetXml ({ { "push ", "150" } }), 77 },
-        { "another tag with the identifier", "<AURVEL><VALUE id=\"push\" value=\"150\"/></AURVEL>", 77 },
-        { "a value missing", presetXml ({ { "push", nullptr } }), 77 },
-        { "a value of text", presetXml ({ { "push", "loud" } }), 0 },
-        { "the last of two", presetXml ({ { "push", "120" }, { "push", "130" } }), 130 },
-        { "outside the range", presetXml ({ { "push", "999" } }), 200 },
-        { "between steps", presetXml ({ { "push", "99.6" } }), 100 },
+        {"the usual form", presetXml ({{"push", "150"}}), 150},
+        {"a lower-case root", presetXml ({{"push", "150"}}, "aurvel"), 150},
+        {"lower-case PARAM tags", "<AURVEL><param id=\"push\" value=\"150\"/></AURVEL>", 150},
+        {"an identifier in capitals", presetXml ({{"PUSH", "150"}}), 77},
+        {"an identifier with a space", presetXml ({{"push ", "150"}}), 77},
+        {"another tag with the identifier", "<AURVEL><VALUE id=\"push\" value=\"150\"/></AURVEL>", 77},
+        {"a value missing", presetXml ({{"push", nullptr}}), 77},
+        {"a value of text", presetXml ({{"push", "loud"}}), 0},
+        {"the last of two", presetXml ({{"push", "120"}, {"push", "130"}}), 130},
+        {"outside the range", presetXml ({{"push", "999"}}), 200},
+        {"between steps", presetXml ({{"push", "99.6"}}), 100},
     };
 
     for (const auto& c : cases)
@@ -304,15 +306,16 @@ TEST_F (UserPresets, FilesThatCannotBeReadChangeNothing)
         juce::String asked;
     };
     const UnreadableCase cases[] = {
-        { "a missing file", {}, {}, "GONE" },
-        { "an empty file", "EMPTY.aurvel", "", "EMPTY" },
-        { "text that is not XML", "TEXT.aurvel", "push = 150\r\n", "TEXT" },
-        { "another root", "OTHER.aurvel", presetXml ({ { "push", "150" } }, "PRESET").toStdString(), "OTHER" },
-        { "a document cut short", "CUT.aurvel", presetXml ({ { "push", "150" } }).dropLastCharacters (12).toStdString(), "CUT" },
-        { "a name that leads out of the folder", "", "", "../OUTSIDE" },
-        { "a folder with the preset's name", "", "", "FOLDER" },
+        {"a missing file", {}, {}, "GONE"},
+        {"an empty file", "EMPTY.aurvel", "", "EMPTY"},
+        {"text that is not XML", "TEXT.aurvel", "push = 150\r\n", "TEXT"},
+        {"another root", "OTHER.aurvel", presetXml ({{"push", "150"}}, "PRESET").toStdString(), "OTHER"},
+        {"a document cut short", "CUT.aurvel", presetXml ({{"push", "150"}}).dropLastCharacters (12).toStdString(),
+         "CUT"},
+        {"a name that leads out of the folder", "", "", "../OUTSIDE"},
+        {"a folder with the preset's name", "", "", "FOLDER"},
     };
-    writePresetFile ("../OUTSIDE.aurvel", presetXml ({ { "push", "150" } }));
+    writePresetFile ("../OUTSIDE.aurvel", presetXml ({{"push", "150"}}));
     ASSERT_TRUE (folder().getChildFile ("FOLDER.aurvel").createDirectory());
 
     for (const auto& c : cases)
@@ -331,15 +334,15 @@ TEST_F (UserPresets, FilesThatCannotBeReadChangeNothing)
 
 TEST_F (UserPresets, TheListHoldsOnlyPresetFilesOfTheFolderSortedIgnoringCase)
 {
-    for (const auto* name : { "beta.aurvel", "ALPHA.aurvel", "Gamma.aurvel", "alpha2.aurvel", "notes.txt",
-                              "backup.aurvel.bak", ".aurvel" })
+    for (const auto* name :
+         {"beta.aurvel", "ALPHA.aurvel", "Gamma.aurvel", "alpha2.aurvel", "notes.txt", "backup.aurvel.bak", ".aurvel"})
         writePresetFile (name, presetXml ({}));
     ASSERT_TRUE (folder().getChildFile ("sub").createDirectory());
     ASSERT_TRUE (folder().getChildFile ("sub").getChildFile ("DEEP.aurvel").replaceWithText (presetXml ({})));
     ASSERT_TRUE (folder().getChildFile ("DIR.aurvel").createDirectory());
 
     juce::StringArray expected;
-    expected.addArray (juce::StringArray { "ALPHA", "alpha2", "beta", "Gamma" });
+    expected.addArray (juce::StringArray{"ALPHA", "alpha2", "beta", "Gamma"});
     EXPECT_EQ (listUserPresets().joinIntoString ("|"), expected.joinIntoString ("|"));
 }
 

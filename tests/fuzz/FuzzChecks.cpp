@@ -16,7 +16,7 @@ namespace
 
 std::array<float, numParameters> rawValues (AurvelProcessor& processor)
 {
-    std::array<float, numParameters> values {};
+    std::array<float, numParameters> values{};
     for (int i = 0; i < numParameters; ++i)
         values[(size_t) i] = processor.getParameterTree().getRawParameterValue (parameterIds[(size_t) i])->load();
     return values;
@@ -27,7 +27,8 @@ AurvelProcessor& freshProcessor()
 {
     // Never destroyed, like the framework itself (see initialiseFramework).
     static auto& processor = *new AurvelProcessor();
-    static const juce::MemoryBlock freshState = [] {
+    static const juce::MemoryBlock freshState = []
+    {
         AurvelProcessor fresh;
         juce::MemoryBlock block;
         fresh.getStateInformation (block);
@@ -52,11 +53,11 @@ void requireParametersSane (AurvelProcessor& processor, const char* after)
     {
         const auto& definition = parameterTable()[(size_t) i];
         const float value = values[(size_t) i];
-        if (! std::isfinite (value) || value < definition.minimum || value > definition.maximum)
+        if (!std::isfinite (value) || value < definition.minimum || value > definition.maximum)
             fail (after, definition.id, value);
 
         const float normalised = processor.getParameters()[i]->getValue();
-        if (! std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
+        if (!std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
             fail (after, definition.id, normalised);
     }
 
@@ -80,8 +81,8 @@ void requireStateRoundTrip (AurvelProcessor& processor)
     for (int i = 0; i < numParameters; ++i)
         if (after[(size_t) i] != before[(size_t) i])
             fail ("a saved state loads back different", parameterIds[(size_t) i], after[(size_t) i]);
-    if (again.getCurrentPresetName() != processor.getCurrentPresetName()
-        || again.getTabLocks() != processor.getTabLocks())
+    if (again.getCurrentPresetName() != processor.getCurrentPresetName() ||
+        again.getTabLocks() != processor.getTabLocks())
         fail ("a saved state loads back a different name or locks", "", 0.0f);
 }
 

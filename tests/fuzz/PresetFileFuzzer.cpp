@@ -21,8 +21,8 @@ struct PrivateHome
 {
     PrivateHome() { folder.createDirectory(); }
     ~PrivateHome() { folder.deleteRecursively(); }
-    const juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("aurvel-fuzz-home-" + juce::Uuid().toString());
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("aurvel-fuzz-home-" + juce::Uuid().toString());
 };
 
 [[noreturn]] void fail (const char* what)
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     aurvel::fuzzing::initialiseFramework();
 
     const auto folder = aurvel::getUserPresetFolder();
-    if (! folder.isAChildOf (home.folder) || folder.createDirectory().failed())
+    if (!folder.isAChildOf (home.folder) || folder.createDirectory().failed())
         fail ("no private preset folder");
     presetFile = aurvel::getUserPresetFolder().getChildFile ("FUZZ.aurvel");
     return 0;
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (! presetFile.replaceWithData (data, size))
+    if (!presetFile.replaceWithData (data, size))
         fail ("cannot write the preset file");
 
     auto& processor = aurvel::fuzzing::freshProcessor();
@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     aurvel::fuzzing::requireStateRoundTrip (processor);
 
     // Typed text is always a well-formed string, so only inputs that decode to one are names.
-    const auto typed = aurvel::decodeUtf8Strictly (reinterpret_cast<const char*> (data), juce::jmin (size, (std::size_t) 512));
-    if (! typed.has_value())
+    const auto typed =
+        aurvel::decodeUtf8Strictly (reinterpret_cast<const char*> (data), juce::jmin (size, (std::size_t) 512));
+    if (!typed.has_value())
         return 0;
     const auto name = aurvel::makeUserPresetName (*typed);
     if (name.length() > 128 || name.containsAnyOf ("\"#@,;:<>*^|?\\/"))
