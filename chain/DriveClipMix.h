@@ -3,7 +3,7 @@
 // The input gain that PUSH and DRIVE ask for, tanh saturation, the soft clip towards
 // the ceiling, and MIX against the band reference at the same gain.
 
-#include "ExactTanh.h"
+#include "ExactMath.h"
 #include "StereoDouble.h"
 
 namespace aurvel
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    TanhKernel tanhKernel = &tanhOneByOne;
+    MathKernel tanhKernel = &tanhOneByOne;
     double saturation = 0.0;
     double clipBlend = 0.0;
     double ceiling = 1.0;

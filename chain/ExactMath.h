@@ -1,29 +1,34 @@
 #pragma once
 
-// tanh over arrays of doubles that gives exactly what std::tanh gives on this machine, by
-// the fastest kernel that reproduces the C library's steps in vector lanes. Which kernel
-// that is depends on the CPU and on the library's own choice between its builds, so the
-// choice is made by trying each kernel against std::tanh once.
+// tanh and exp over arrays of doubles that give exactly what std::tanh and std::exp give on
+// this machine, by the fastest kernel that reproduces the C library's steps in vector lanes.
+// Which kernel that is depends on the CPU and on the library's own choice between its
+// builds (with or without fused multiply-adds), so it is found by trying each kernel
+// against the library once.
 
 namespace aurvel
 {
 
-using TanhKernel = void (*) (double* values, int count) noexcept;
+// In place: values[i] becomes tanh (values[i]) or exp (values[i]).
+using MathKernel = void (*) (double* values, int count) noexcept;
 
-struct TanhKernelInfo
+struct MathKernelInfo
 {
     const char* name;
-    TanhKernel run;
+    MathKernel run;
 };
 
-// std::tanh value by value: always right, used until a faster kernel is known to agree.
+// The library value by value: always right, used until a faster kernel is known to agree.
 void tanhOneByOne (double* values, int count) noexcept;
+void expOneByOne (double* values, int count) noexcept;
 
-// Every kernel this CPU can run, fastest first, std::tanh last; the list ends with a null run.
-const TanhKernelInfo* availableTanhKernels() noexcept;
+// Every kernel this CPU can run, fastest first, the library's own last; each list ends with a null run.
+const MathKernelInfo* availableTanhKernels() noexcept;
+const MathKernelInfo* availableExpKernels() noexcept;
 
-// The first available kernel that matches std::tanh bit for bit on a dense probe of
-// arguments; decided on the first call, which may take a fraction of a millisecond.
-const TanhKernelInfo& exactTanhKernel() noexcept;
+// The first available kernel that matches the library bit for bit on a dense probe of
+// arguments; decided on the first call, which takes a fraction of a millisecond.
+const MathKernelInfo& exactTanhKernel() noexcept;
+const MathKernelInfo& exactExpKernel() noexcept;
 
 } // namespace aurvel

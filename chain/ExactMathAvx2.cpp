@@ -1,6 +1,8 @@
-// The four-lane tanh kernels; this file alone is compiled for AVX2 and FMA, so nothing in
-// it may be reached before cpuHasAvx2AndFma() says the CPU runs them.
+// The four-lane tanh and exp kernels. This file alone is compiled for AVX2 and FMA, so
+// nothing in it may run before the CPU is known to have both, and nothing in it may be
+// an inline function that other files also instantiate.
 
+#include "ExpLanes.h"
 #include "TanhLanes.h"
 
 #include <immintrin.h>
@@ -19,18 +21,22 @@ template <bool fused> struct Avx2Ops
     static V sub (V a, V b) noexcept { return _mm256_sub_pd (a, b); }
     static V mul (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
     static V div (V a, V b) noexcept { return _mm256_div_pd (a, b); }
+
     static V mulAdd (V a, V b, V c) noexcept
     {
         return fused ? _mm256_fmadd_pd (a, b, c) : _mm256_add_pd (_mm256_mul_pd (a, b), c);
     }
+
     static V mulSub (V a, V b, V c) noexcept
     {
         return fused ? _mm256_fmsub_pd (a, b, c) : _mm256_sub_pd (_mm256_mul_pd (a, b), c);
     }
+
     static V negMulAdd (V a, V b, V c) noexcept
     {
         return fused ? _mm256_fnmadd_pd (a, b, c) : _mm256_sub_pd (c, _mm256_mul_pd (a, b));
     }
+
     static V abs (V a) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), a); }
     static V negate (V a) noexcept { return _mm256_xor_pd (a, _mm256_set1_pd (-0.0)); }
     static V signOf (V a) noexcept { return _mm256_and_pd (a, _mm256_set1_pd (-0.0)); }
@@ -57,9 +63,19 @@ template <bool fused> struct Avx2Ops
         return _mm256_castsi256_pd (_mm256_slli_epi64 (
             _mm256_castpd_si256 (_mm256_add_pd (biased, _mm256_set1_pd (tanhlanes::integerBits))), 52));
     }
+
+    static void lookup (V shifted, V& tail, V& scale) noexcept
+    {
+        const __m256i k = _mm256_castpd_si256 (shifted);
+        const __m256i index = _mm256_slli_epi64 (_mm256_and_si256 (k, _mm256_set1_epi64x (127)), 1);
+        const auto* base = reinterpret_cast<const long long*> (explanes::table);
+        tail = _mm256_castsi256_pd (_mm256_i64gather_epi64 (base, index, 8));
+        const __m256i head = _mm256_i64gather_epi64 (base + 1, index, 8);
+        scale = _mm256_castsi256_pd (_mm256_add_epi64 (head, _mm256_slli_epi64 (k, 45)));
+    }
 };
 
-template <bool fused> void run (double* values, int count) noexcept
+template <bool fused> void tanhRun (double* values, int count) noexcept
 {
     int i = 0;
     for (; i + 4 <= count; i += 4)
@@ -74,16 +90,52 @@ template <bool fused> void run (double* values, int count) noexcept
             values[i + j] = tail[j];
     }
 }
+
+template <bool fused> bool expRun (double* values, int count) noexcept
+{
+    const __m256d high = _mm256_set1_pd (explanes::largestArgument);
+    const __m256d magnitudeMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffll));
+    __m256d outside = _mm256_setzero_pd();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m256d x = _mm256_loadu_pd (values + i);
+        outside = _mm256_or_pd (outside, _mm256_cmp_pd (_mm256_and_pd (x, magnitudeMask), high, _CMP_NLT_UQ));
+        _mm256_storeu_pd (values + i, explanes::exp<Avx2Ops<fused>> (x));
+    }
+    if (i < count)
+    {
+        double tail[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int j = 0; i + j < count; ++j)
+            tail[j] = values[i + j];
+        const __m256d x = _mm256_loadu_pd (tail);
+        outside = _mm256_or_pd (outside, _mm256_cmp_pd (_mm256_and_pd (x, magnitudeMask), high, _CMP_NLT_UQ));
+        _mm256_storeu_pd (tail, explanes::exp<Avx2Ops<fused>> (x));
+        for (int j = 0; i + j < count; ++j)
+            values[i + j] = tail[j];
+    }
+    return _mm256_movemask_pd (outside) == 0;
+}
 } // namespace
 
 void tanhAvx2Rounded (double* values, int count) noexcept
 {
-    run<false> (values, count);
+    tanhRun<false> (values, count);
 }
 
 void tanhAvx2Fused (double* values, int count) noexcept
 {
-    run<true> (values, count);
+    tanhRun<true> (values, count);
+}
+
+bool expAvx2Rounded (double* values, int count) noexcept
+{
+    return expRun<false> (values, count);
+}
+
+bool expAvx2Fused (double* values, int count) noexcept
+{
+    return expRun<true> (values, count);
 }
 
 } // namespace aurvel

@@ -1,5 +1,6 @@
 #include "Glue.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace aurvel
@@ -40,9 +41,114 @@ void Glue::Band::updateWanted (float level) noexcept
         lastWanted = (over + 3.0f) * (over + 3.0f) * (1.0f - 1.0f / ratio) / 12.0f;
 }
 
+bool Glue::Band::run (const double* detected, double* exponents, int numSamples, bool off, std::int32_t subBlockLength) noexcept
+{
+    // The state lives in locals through the run: the stores to exponents could otherwise alias it.
+    double env = envDb;
+    double subBlockPeak = window.subBlockPeak;
+    double windowPeak = window.windowPeak;
+    std::int32_t countdown = window.countdown;
+    float level = lastLevel;
+    double wanted = lastWanted;
+    bool resting = true;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // K, the peak of roughly the last 20 ms.
+        subBlockPeak = std::max (subBlockPeak, detected[i]);
+        const double peak = std::max (subBlockPeak, windowPeak);
+        if (--countdown < 1)
+        {
+            window.subBlockPeak = subBlockPeak;
+            window.closeSubBlock (subBlockLength);
+            subBlockPeak = window.subBlockPeak;
+            windowPeak = window.windowPeak;
+            countdown = window.countdown;
+        }
+
+        if (off)
+        {
+            env = 0.0;
+        }
+        else
+        {
+            // Beyond the float range the single-precision knee would turn inf - inf into NaN.
+            const float newLevel = (float) std::min (peak, (double) FLT_MAX);
+            if (newLevel != level)
+            {
+                updateWanted (newLevel);
+                level = newLevel;
+                wanted = lastWanted;
+            }
+            // At rest with nothing wanted the envelope stays exactly 0.
+            if (wanted != 0.0 || env != 0.0)
+            {
+                const double c = wanted > env ? attack : release;
+                env = c * env + (1.0 - c) * wanted;
+                if (env < 0.0000001)
+                    env = 0.0;
+            }
+        }
+
+        exponents[i] = -env * 0.11512925464970229;
+        resting = resting && env == 0.0;
+    }
+
+    envDb = env;
+    window.subBlockPeak = subBlockPeak;
+    window.windowPeak = windowPeak;
+    window.countdown = countdown;
+    return resting;
+}
+
+void Glue::process (Bands* bands, int numSamples) noexcept
+{
+    const bool off = cachedMode == 0;
+
+    double detected[numBands][maxRun];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        detected[0][i] = bands[i].low.abs().maxLane();
+        detected[1][i] = (bands[i].lowMid + bands[i].highMid).abs().maxLane();
+        detected[2][i] = bands[i].high.abs().maxLane();
+    }
+
+    // The gains of every band that moved go through one exp pass; a band resting at 0 dB for
+    // the whole run keeps a gain of exactly 1.
+    double gains[numBands * maxRun];
+    double* bandGains[numBands];
+    int moving = 0;
+    for (int g = 0; g < numBands; ++g)
+    {
+        double* out = gains + moving * numSamples;
+        const bool resting = bandState[g].run (detected[g], out, numSamples, off, subBlock);
+        bandGains[g] = resting ? nullptr : out;
+        moving += resting ? 0 : 1;
+    }
+    expKernel (gains, moving * numSamples);
+
+    // A gain of exactly 1 leaves a band as it is, so the multiply is skipped.
+    if (const double* gain = bandGains[0])
+        for (int i = 0; i < numSamples; ++i)
+            if (gain[i] != 1.0)
+                bands[i].low = bands[i].low * StereoDouble (gain[i]);
+    if (const double* gain = bandGains[1])
+        for (int i = 0; i < numSamples; ++i)
+            if (gain[i] != 1.0)
+            {
+                bands[i].lowMid = bands[i].lowMid * StereoDouble (gain[i]);
+                bands[i].highMid = bands[i].highMid * StereoDouble (gain[i]);
+            }
+    if (const double* gain = bandGains[2])
+        for (int i = 0; i < numSamples; ++i)
+            if (gain[i] != 1.0)
+                bands[i].high = bands[i].high * StereoDouble (gain[i]);
+}
+
 void Glue::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    expKernel = exactExpKernel().run;
     subBlock = std::max (1, (int) (0.001 * sampleRate));
     cachedMode = -1;
 }

@@ -5,6 +5,7 @@
 
 #include "BandSplit.h"
 #include "ChainTypes.h"
+#include "ExactMath.h"
 #include "Filters.h"
 
 #include <algorithm>
@@ -27,26 +28,12 @@ public:
     void setMode (std::int32_t mode) noexcept;
     void setAmounts (float glueAmount, float thresholdOffsetDb, const ChainTuning& tuning) noexcept;
 
-    // Detects on all processed channels and scales the glue bands in place.
-    void process (Bands& bands) noexcept
-    {
-        const bool off = cachedMode == 0;
+    static constexpr int maxRun = 32;
 
-        const double lowGain = bandState[0].process (bands.low.abs().maxLane(), off, subBlock);
-        const double midGain = bandState[1].process ((bands.lowMid + bands.highMid).abs().maxLane(), off, subBlock);
-        const double highGain = bandState[2].process (bands.high.abs().maxLane(), off, subBlock);
+    // Detects on all processed channels and scales the glue bands in place, a run of up to maxRun samples.
+    void process (Bands* bands, int numSamples) noexcept;
 
-        // A gain of exactly 1 leaves a band as it is, so the multiply is skipped.
-        if (lowGain != 1.0)
-            bands.low = bands.low * StereoDouble (lowGain);
-        if (midGain != 1.0)
-        {
-            bands.lowMid = bands.lowMid * StereoDouble (midGain);
-            bands.highMid = bands.highMid * StereoDouble (midGain);
-        }
-        if (highGain != 1.0)
-            bands.high = bands.high * StereoDouble (highGain);
-    }
+    void process (Bands& bands) noexcept { process (&bands, 1); }
 
     float getReductionDb (int band) const noexcept { return (float) bandState[band].envDb; }
 
@@ -58,16 +45,6 @@ private:
         double windowPeak = 0.0;
         std::int32_t slotIndex = 0;
         std::int32_t countdown = 0;
-
-        // Returns the level K: the peak of roughly the last 20 ms.
-        double push (double level, std::int32_t subBlockLength) noexcept
-        {
-            subBlockPeak = std::max (subBlockPeak, level);
-            const double k = std::max (subBlockPeak, windowPeak);
-            if (--countdown < 1)
-                closeSubBlock (subBlockLength);
-            return k;
-        }
 
         void closeSubBlock (std::int32_t subBlockLength) noexcept;
         void clear() noexcept { *this = PeakWindow(); }
@@ -81,48 +58,19 @@ private:
         PeakWindow window;
         float ratio = 1.0f;
         float thresholdDb = 0.0f;
-        // The knee is worked out only when the level or the block's amounts change, the gain only when the envelope moves.
+        // The knee is worked out only when the level or the block's amounts change.
         float lastLevel = -1.0f;
         float lastWanted = 0.0f;
-        double lastEnvDb = 0.0;
-        double lastGain = 1.0;
 
-        double process (double detected, bool off, std::int32_t subBlockLength) noexcept
-        {
-            const double peak = window.push (detected, subBlockLength);
-            if (off)
-            {
-                envDb = 0.0;
-            }
-            else
-            {
-                // Beyond the float range the single-precision knee would turn inf - inf into NaN.
-                const float level = (float) std::min (peak, (double) FLT_MAX);
-                if (level != lastLevel)
-                    updateWanted (level);
-                const double wanted = lastWanted;
-                // At rest with nothing wanted the envelope stays exactly 0.
-                if (wanted != 0.0 || envDb != 0.0)
-                {
-                    const double c = wanted > envDb ? attack : release;
-                    envDb = c * envDb + (1.0 - c) * wanted;
-                    if (envDb < 0.0000001)
-                        envDb = 0.0;
-                }
-            }
-
-            if (envDb != lastEnvDb)
-            {
-                lastEnvDb = envDb;
-                lastGain = dbToGain (-envDb);
-            }
-            return lastGain;
-        }
+        // Moves the envelope over a run of detector values, writing each sample's gain exponent
+        // -envDb * ln(10)/20; true when the envelope stayed at exactly 0 throughout.
+        bool run (const double* detected, double* exponents, int numSamples, bool off, std::int32_t subBlockLength) noexcept;
 
         void updateWanted (float level) noexcept;
     };
 
     double sampleRate = 44100.0;
+    MathKernel expKernel = &expOneByOne;
     Band bandState[numBands];
     std::int32_t cachedMode = -1;
     std::int32_t subBlock = 44;

@@ -227,8 +227,7 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     bandSplit.process (k.signal, k.bands, length);
     for (int i = 0; i < length; ++i)
         k.reference[i] = BandSplit::sum (k.bands[i]);
-    for (int i = 0; i < length; ++i)
-        glue.process (k.bands[i]);
+    glue.process (k.bands, length);
     for (int i = 0; i < length; ++i)
     {
         const double widths[4] = { k.widths[0][i], k.widths[1][i], k.widths[2][i], k.widths[3][i] };

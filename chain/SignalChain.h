@@ -57,7 +57,7 @@ private:
     // The EQ steps every 32 samples from the block start, so the block is run in chunks of
     // that length, stage by stage: the same arithmetic per sample, in loops the CPU can overlap.
     static constexpr int chunkLength = 32;
-    static_assert (chunkLength <= DriveClipMix::maxRun);
+    static_assert (chunkLength <= DriveClipMix::maxRun && chunkLength <= Glue::maxRun);
 
     struct ChunkScratch
     {
