@@ -33,7 +33,7 @@ if [[ ${1:-} != --on-display ]]; then
     # Away from every default: push 150, other settings moved, the preset "MY SONG", EQ and WIDTH locked.
     "$seeder" seed "$HOME/.config/Aurvel.settings" > /dev/null || { echo "$name: could not seed the settings"; exit 1; }
     started=$SECONDS
-    timeout --kill-after=5 80 "$root/tests/editor/run-on-own-display.sh" bash "${BASH_SOURCE[0]}" --on-display
+    timeout --kill-after=5 70 "$root/tests/editor/run-on-own-display.sh" bash "${BASH_SOURCE[0]}" --on-display
     status=$?
     ((status == 124)) && echo "$name: timed out"
     ((status == 0)) && echo "$name: passed in $((SECONDS - started)) s"
@@ -44,8 +44,13 @@ fi
 source "$root/tests/standalone/window-actions.sh"
 settings="$HOME/.config/Aurvel.settings"
 pid=""
-trap '[[ -n $pid ]] && kill "$pid" 2> /dev/null' TERM INT
-fail() { echo "$name: $*"; [[ -n $pid ]] && kill "$pid" 2> /dev/null; echo "--- program output"; cat "$AURVEL_WORK/app.log"; exit 1; }
+trap '[[ -n $pid ]] && kill "$pid" 2> /dev/null; exit 143' TERM INT
+fail() { # what went wrong, printed last so that it is the line a reader sees
+    [[ -n $pid ]] && kill "$pid" 2> /dev/null
+    echo "--- program output"; cat "$AURVEL_WORK/app.log"
+    echo "$name: $*"
+    exit 1
+}
 
 "$AURVEL_APP" > "$AURVEL_WORK/app.log" 2>&1 &
 pid=$!
@@ -55,6 +60,7 @@ before="$AURVEL_SHOTS/standalone-reset-before.png"
 standalone_wait_painted "$window" "$before" "$name: seeded" || fail "the seeded editor did not paint"
 notice=$(standalone_notice_pixels "$before")
 ((notice >= 10000)) || fail "the input-muted notice is not shown before the reset ($notice pixels)"
+echo "$name: seeded: the input-muted notice shows ($notice of its pixels)"
 
 standalone_choose_reset "$window" "$AURVEL_SHOTS/standalone-reset-menu.png" "$name" || fail "could not choose the reset"
 sleep 1
@@ -69,8 +75,10 @@ echo "$name: $changed pixels differ from before the reset"
 ((${changed:-0} >= 2000)) || fail "the editor looks the same as before the reset"
 notice=$(standalone_notice_pixels "$after")
 ((notice >= 10000)) || fail "the input-muted notice is gone after the reset ($notice pixels)"
+echo "$name: reset: the input-muted notice still shows ($notice of its pixels)"
 
 standalone_close_and_wait "$window" "$pid" 10 "$name" || fail "did not quit cleanly"
 pid=""
+rm -f "$AURVEL_WORK/pid"
 "$AURVEL_READER" check-defaults "$settings" \
     || { echo "--- settings"; cat "$settings"; echo "$name: the saved state is not the default one"; exit 1; }

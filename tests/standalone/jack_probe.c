@@ -1,6 +1,6 @@
 /* aurvel-jack-probe: plays a known stereo test signal into a JACK client's inputs and records what comes
- * back from its outputs, then tells whether that audio was processed: finite, not silent and louder than
- * what went in.
+ * back from its outputs, then tells whether that audio was processed: finite, not silent, louder than
+ * what went in and under full scale.
  *
  *   aurvel-jack-probe SECONDS TIMEOUT_SECONDS [MIN_GAIN_DB]
  *
@@ -8,7 +8,7 @@
  * runs source -> program -> capture in one cycle without a feedback edge. The caller makes the
  * connections; recording starts once all four ports are connected and half a second has passed, so
  * connection order and the program's start-up never reach the measurement. Prints "ready" when the
- * ports exist, then one line of results; exits 0 when the audio passed, 1 when it did not, 2 on
+ * ports exist, then a line of results per channel; exits 0 when the audio passed, 1 when it did not, 2 on
  * usage or JACK errors. */
 
 #include <jack/jack.h>
@@ -37,8 +37,7 @@ static atomic_int done;
 static atomic_int shutDown;
 static jack_nframes_t sampleRate;
 
-/* A pseudo-random mix with a falling spectrum and a steady low tone, at about -26 dBFS RMS like a raw mix:
- * enough like music for the loudness and limiting stages to act on it, the same on every run. */
+/* White noise in -1 to 1 from a fixed seed, so every run plays the same signal. */
 static float nextNoise (void)
 {
     noiseState ^= noiseState >> 12;
@@ -55,6 +54,8 @@ static int allConnected (void)
     return 1;
 }
 
+/* Noise with a falling spectrum over a steady low tone, at about -26 dBFS RMS like a raw mix: enough like
+ * music for the loudness, glue and limiting stages to act on it. */
 static int playSource (jack_nframes_t frames, void* unused)
 {
     (void) unused;

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions that drive the standalone program's window on a virtual display with xdotool, as a
 # user would with the mouse: find it, wait for the editor's first paint, open the "Options" menu, choose
 # from it and close the window. Sourced by the standalone checks in scripts/checks/; each function prints
@@ -47,7 +48,7 @@ standalone_notice_pixels() { # shot
 # Opens the window's "Options" menu and clicks its last item, "Reset to default state"; SHOT records the
 # open menu with that item under the pointer.
 standalone_choose_reset() { # window shot label
-    local window=$1 shot=$2 label=$3 menu width height _
+    local window=$1 shot=$2 label=$3 menu width height WIDTH HEIGHT _
     xdotool mousemove --window "$window" "$standaloneOptionsX" "$standaloneOptionsY" click 1
     if ! menu=$(standalone_find_window menu 5); then
         echo "$label: the Options button opened no menu"
@@ -70,7 +71,7 @@ standalone_choose_reset() { # window shot label
 
 # Closes the window with its own close button, waits up to SECONDS for PID to end and returns its status.
 standalone_close_and_wait() { # window pid seconds label
-    local window=$1 pid=$2 seconds=$3 label=$4 _ status
+    local window=$1 pid=$2 seconds=$3 label=$4 WIDTH _ status
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^WIDTH=')"
     xdotool mousemove --window "$window" $((WIDTH - standaloneCloseFromRight)) "$standaloneTitleY" click 1
     for _ in $(seq $((seconds * 10))); do
