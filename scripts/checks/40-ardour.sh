@@ -65,6 +65,10 @@ wavcheck="$(artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
 cli="$(find "$build" -name aurvel-cli -type f -perm -u+x 2>/dev/null | head -n 1)"
 echo "bundle: $bundle"
 
+# The plug-in connects to whatever X display it finds (":0" when none is named); one that another
+# process shuts down mid-run would end the session, so the runs get a display that does not exist.
+export DISPLAY=:65535
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/aurvel-ardour.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
@@ -75,15 +79,21 @@ done
 #------------------------------------------------------------------------------
 # Every Ardour run works in its own sandbox, so independent runs go side by side.
 
-declare -a names=()
 run() { # run NAME SCRIPT ARGS...: start a harness run in the background
     local name="$1" script="$2"
     shift 2
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-    names+=("$name")
     (
-        timeout 240 "$harness/$script" "$bundle" "$@" >"$work/$name.log" 2>&1
-        echo $? >"$work/$name.rc"
+        # A session process that dies of a signal is started again, up to three times in all.
+        local rc attempt
+        for attempt in 1 2 3; do
+            timeout 240 "$harness/$script" "$bundle" "$@" >"$work/$name.log" 2>&1
+            rc=$?
+            [ "$rc" -ge 128 ] && [ "$rc" != 255 ] || break
+            echo "$rc" >>"$work/$name.crashes"
+            cp "$work/$name.log" "$work/$name.crash$attempt.log"
+        done
+        echo "$rc" >"$work/$name.rc"
     ) &
 }
 
@@ -98,14 +108,18 @@ state_settings=(--set Push=0.685 --set "EQ Low=0.7" --set "EQ Low-Mid=0.45" --se
                 --set "Width High=1" --set Ceiling=0.2 --set Drive=0.12 --set Limiter=1 --set Mix=0.73
                 --set Target=1)
 
+# Ardour 7.3's luasession now and then dies after an export (heap corruption found in its own
+# automation and export code, with a minimal framework plug-in too); it does so less often at a
+# 256-sample cycle than at the dummy engine's own 1024, and real hosts often run that small anyway.
+block=256
 s48="$work/stimulus-48000.wav"
-run default process.sh --input "$s48" --output "$work/default.wav" --settle 600
-run program4 process.sh --input "$s48" --output "$work/program4.wav" --program 4 --settle 600
-run settings process.sh --input "$s48" --output "$work/settings.wav" "${settings[@]}" --settle 600
-run rate44100 process.sh --input "$work/stimulus-44100.wav" --output "$work/rate44100.wav" --settle 600
-run rate96000 process.sh --input "$work/stimulus-96000.wav" --output "$work/rate96000.wav" --settle 600
-run bypass process.sh --input "$s48" --output "$work/bypass.wav" --set Bypass=1 --settle 600
-run push0 process.sh --input "$s48" --output "$work/push0.wav" --set Push=0 --settle 600
+run default process.sh --input "$s48" --output "$work/default.wav" --settle 600 --block "$block"
+run program4 process.sh --input "$s48" --output "$work/program4.wav" --program 4 --settle 600 --block "$block"
+run settings process.sh --input "$s48" --output "$work/settings.wav" "${settings[@]}" --settle 600 --block "$block"
+run rate44100 process.sh --input "$work/stimulus-44100.wav" --output "$work/rate44100.wav" --settle 600 --block "$block"
+run rate96000 process.sh --input "$work/stimulus-96000.wav" --output "$work/rate96000.wav" --settle 600 --block "$block"
+run bypass process.sh --input "$s48" --output "$work/bypass.wav" --set Bypass=1 --settle 600 --block "$block"
+run push0 process.sh --input "$s48" --output "$work/push0.wav" --set Push=0 --settle 600 --block "$block"
 run state state.sh "${state_settings[@]}"
 run state-program state.sh --program 1 --set Push=0.685 --set Drive=0.3 --set Glue=0 --set "EQ Air=0.25"
 
@@ -116,20 +130,25 @@ timeout 60 "$harness/scan.sh" "$bundle" --expect classes=1 --expect name=Aurvel 
     --expect midi-in=0 --expect midi-out=0 >"$scan_log" 2>&1
 scan_rc=$?
 
-# Ardour resets the plug-in when an export starts and runs it over one latency of silence before the
-# range; the glue's millisecond peak windows count from that reset, so the command line gets the same
-# silence in front of the same input to start its render the same way.
+# Ardour activates the plug-in afresh before an export and runs it over one latency of silence, and
+# sometimes whole engine cycles of silence, before the range; the glue's millisecond peak windows
+# count from that activation, so the command line renders the same input behind each of those
+# amounts of silence, and the export must match one of them.
+cli_pads=(88 $((88 + block)) $((88 + 2 * block)))
 cli_outputs=()
-cli_render() { # cli_render NAME ARGS...: the command line's render of the 48 kHz stimulus
-    local name="$1"
+cli_render() { # cli_render NAME ARGS...: the command line's renders of the 48 kHz stimulus
+    local name="$1" pad
     shift
-    if "$cli" render "$work/stimulus-48000-padded.wav" "$work/cli-$name.wav" --bits 32f "$@" \
-        >"$work/cli-$name.log" 2>&1; then
-        cli_outputs+=("$name")
-    fi
+    for pad in "${cli_pads[@]}"; do
+        "$cli" render "$work/stimulus-48000-pad$pad.wav" "$work/cli-$name-pad$pad.wav" --bits 32f "$@" \
+            >"$work/cli-$name.log" 2>&1 || return
+    done
+    cli_outputs+=("$name")
 }
 if [ -n "$cli" ]; then
-    "$wavcheck" pad "$s48" "$work/stimulus-48000-padded.wav" 88 || die "could not write the padded stimulus"
+    for pad in "${cli_pads[@]}"; do
+        "$wavcheck" pad "$s48" "$work/stimulus-48000-pad$pad.wav" "$pad" || die "could not write the padded stimulus"
+    done
     cli_render default
     cli_render program4 --program 4
     cli_render settings "${cli_settings[@]}"
@@ -149,7 +168,13 @@ else
 fi
 
 harness_passed() { # harness_passed NAME: the run's own checks passed
-    local rc
+    local rc crash
+    if [ -f "$work/$1.crashes" ]; then
+        for crash in $(cat "$work/$1.crashes"); do
+            echo "warn: $1: Ardour's session process died (exit $crash, SIG$(kill -l $((crash - 128)) 2>/dev/null)); run again"
+        done
+        show_log "$work/$1.crash1.log" 4
+    fi
     rc="$(cat "$work/$1.rc" 2>/dev/null || echo none)"
     if [ "$rc" = 0 ]; then
         ok "$1: Ardour run passed its own checks ($(sed -n 's/^total: //p' "$work/$1.log"))"
@@ -233,11 +258,15 @@ check_like_cli() { # check_like_cli NAME: the export matches the command line's 
             return
             ;;
     esac
-    if out="$("$wavcheck" compare "$work/$1.wav" "$work/cli-$1.wav" --lag 88 --tolerance 1e-6 2>&1)"; then
-        ok "$1: Ardour's export matches aurvel-cli render ($out)"
-    else
-        fail "$1: Ardour's export against aurvel-cli render: $out"
-    fi
+    local pad tried=()
+    for pad in "${cli_pads[@]}"; do
+        if out="$("$wavcheck" compare "$work/$1.wav" "$work/cli-$1-pad$pad.wav" --lag "$pad" --tolerance 1e-6 2>&1)"; then
+            ok "$1: Ardour's export matches aurvel-cli render after $pad samples of silence ($out)"
+            return
+        fi
+        tried+=("after $pad: $out")
+    done
+    fail "$1: Ardour's export against aurvel-cli render: ${tried[*]}"
 }
 
 if harness_passed default; then
