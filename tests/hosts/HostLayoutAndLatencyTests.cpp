@@ -21,11 +21,11 @@ TEST (HostLayouts, StereoAndMonoAcceptedMixedOrWiderRefused)
 {
     using Set = juce::AudioChannelSet;
     const LayoutRow rows[] = {
-        { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
-        { "mono in, mono out", Set::mono(), Set::mono(), true },
-        { "mono in, stereo out", Set::mono(), Set::stereo(), false },
-        { "stereo in, mono out", Set::stereo(), Set::mono(), false },
-        { "5.1 in, 5.1 out", Set::create5point1(), Set::create5point1(), false },
+        {"stereo in, stereo out", Set::stereo(), Set::stereo(), true},
+        {"mono in, mono out", Set::mono(), Set::mono(), true},
+        {"mono in, stereo out", Set::mono(), Set::stereo(), false},
+        {"stereo in, mono out", Set::stereo(), Set::mono(), false},
+        {"5.1 in, 5.1 out", Set::create5point1(), Set::create5point1(), false},
     };
 
     auto instance = hosted::createInstance();
@@ -64,7 +64,7 @@ struct LatencyRow
 
 TEST (HostLatency, LookaheadPlusSixteenSamplesAtEachRate)
 {
-    const LatencyRow rows[] = { { 44100.0, 82 }, { 48000.0, 88 }, { 88200.0, 148 }, { 96000.0, 160 }, { 192000.0, 304 } };
+    const LatencyRow rows[] = {{44100.0, 82}, {48000.0, 88}, {88200.0, 148}, {96000.0, 160}, {192000.0, 304}};
 
     for (const auto& row : rows)
     {

@@ -18,23 +18,23 @@ struct ParameterRow
 
 // In the order hosts list them.
 const ParameterRow parameterRows[] = {
-    { "Push", "100", "%" },
-    { "EQ Low", "0.0", "dB" },
-    { "EQ Low-Mid", "0.0", "dB" },
-    { "EQ Mid", "0.0", "dB" },
-    { "EQ Presence", "0.0", "dB" },
-    { "EQ Air", "0.0", "dB" },
-    { "Punch", "0", "%" },
-    { "Glue", "Dynamic", "" },
-    { "Width Low", "0", "%" },
-    { "Width Low-Mid", "100", "%" },
-    { "Width High-Mid", "100", "%" },
-    { "Width High", "100", "%" },
-    { "Ceiling", "-1.0", "dB" },
-    { "Drive", "0", "%" },
-    { "Limiter", "True Peak", "" },
-    { "Mix", "100", "%" },
-    { "Target", "Streaming -14", "" },
+    {"Push", "100", "%"},
+    {"EQ Low", "0.0", "dB"},
+    {"EQ Low-Mid", "0.0", "dB"},
+    {"EQ Mid", "0.0", "dB"},
+    {"EQ Presence", "0.0", "dB"},
+    {"EQ Air", "0.0", "dB"},
+    {"Punch", "0", "%"},
+    {"Glue", "Dynamic", ""},
+    {"Width Low", "0", "%"},
+    {"Width Low-Mid", "100", "%"},
+    {"Width High-Mid", "100", "%"},
+    {"Width High", "100", "%"},
+    {"Ceiling", "-1.0", "dB"},
+    {"Drive", "0", "%"},
+    {"Limiter", "True Peak", ""},
+    {"Mix", "100", "%"},
+    {"Target", "Streaming -14", ""},
 };
 constexpr int numOwnParameters = (int) std::size (parameterRows);
 
@@ -98,22 +98,22 @@ struct TypedValue
 };
 
 const TypedValue typedValues[] = {
-    { "Ceiling", "-2.5", "-2.5" },
-    { "Ceiling", "-2.5 dB", "-2.5" },
-    { "Ceiling", "-7", "-3.0" },
-    { "EQ Air", "1.26", "1.3" },
-    { "EQ Low", "-6", "-6.0" },
-    { "Push", "150", "150" },
-    { "Push", "33.4", "33" },
-    { "Punch", "-40", "-40" },
-    { "Width Low", "150", "100" },
-    { "Width High", "150", "150" },
-    { "Mix", "0", "0" },
-    { "Glue", "Tight", "Tight" },
-    { "Glue", "Off", "Off" },
-    { "Limiter", "Peak", "Peak" },
-    { "Target", "Rap -8", "Rap -8" },
-    { "Target", "Loud -11", "Loud -11" },
+    {"Ceiling", "-2.5", "-2.5"},
+    {"Ceiling", "-2.5 dB", "-2.5"},
+    {"Ceiling", "-7", "-3.0"},
+    {"EQ Air", "1.26", "1.3"},
+    {"EQ Low", "-6", "-6.0"},
+    {"Push", "150", "150"},
+    {"Push", "33.4", "33"},
+    {"Punch", "-40", "-40"},
+    {"Width Low", "150", "100"},
+    {"Width High", "150", "150"},
+    {"Mix", "0", "0"},
+    {"Glue", "Tight", "Tight"},
+    {"Glue", "Off", "Off"},
+    {"Limiter", "Peak", "Peak"},
+    {"Target", "Rap -8", "Rap -8"},
+    {"Target", "Loud -11", "Loud -11"},
 };
 
 TEST (HostParameters, TypedTextIsReadBackAsTheParametersValue)
@@ -135,7 +135,7 @@ TEST (HostParameters, ChoicesHaveOneStepPerEntry)
     auto instance = hosted::createInstance();
     ASSERT_NE (instance, nullptr);
 
-    const std::pair<const char*, int> choices[] = { { "Glue", 4 }, { "Limiter", 2 }, { "Target", 3 } };
+    const std::pair<const char*, int> choices[] = {{"Glue", 4}, {"Limiter", 2}, {"Target", 3}};
     for (const auto& [name, count] : choices)
     {
         auto* p = hosted::findParameter (*instance, name);

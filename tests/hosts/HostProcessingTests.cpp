@@ -24,8 +24,10 @@ juce::AudioBuffer<float> makeStimulus (double sampleRate, double seconds)
         const float level = i < 3 * n / 4 ? 0.1f : 1.4f;
         const float noiseL = (random.nextFloat() * 2.0f - 1.0f) * level;
         const float noiseR = (random.nextFloat() * 2.0f - 1.0f) * level;
-        buffer.setSample (0, i, noiseL * 0.5f + level * 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
-        buffer.setSample (1, i, noiseR * 0.5f + level * 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3300.0 * t));
+        buffer.setSample (
+            0, i, noiseL * 0.5f + level * 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
+        buffer.setSample (
+            1, i, noiseR * 0.5f + level * 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3300.0 * t));
     }
     buffer.setSample (0, n / 8, 0.9f);
     buffer.setSample (1, n / 8 + 480, -0.9f);
@@ -63,7 +65,7 @@ struct BypassRow
     int latency;
 };
 
-const BypassRow bypassRows[] = { { 44100.0, 512, 82 }, { 48000.0, 1024, 88 }, { 48000.0, 100, 88 }, { 96000.0, 64, 160 } };
+const BypassRow bypassRows[] = {{44100.0, 512, 82}, {48000.0, 1024, 88}, {48000.0, 100, 88}, {96000.0, 64, 160}};
 
 TEST (HostProcessing, BypassedOutputIsTheInputDelayedByTheLatency)
 {
@@ -71,7 +73,8 @@ TEST (HostProcessing, BypassedOutputIsTheInputDelayedByTheLatency)
     {
         auto instance = hosted::createInstance (row.sampleRate, row.blockSize);
         ASSERT_NE (instance, nullptr);
-        ASSERT_EQ (hosted::prepareAndWaitForLatency (*instance, row.sampleRate, row.blockSize, row.latency), row.latency);
+        ASSERT_EQ (hosted::prepareAndWaitForLatency (*instance, row.sampleRate, row.blockSize, row.latency),
+                   row.latency);
 
         auto* bypass = instance->getBypassParameter();
         ASSERT_NE (bypass, nullptr);
@@ -113,7 +116,8 @@ TEST (HostProcessing, PushAtZeroPassesTheInputDelayedByTheLatency)
     {
         auto instance = hosted::createInstance (row.sampleRate, row.blockSize);
         ASSERT_NE (instance, nullptr);
-        ASSERT_EQ (hosted::prepareAndWaitForLatency (*instance, row.sampleRate, row.blockSize, row.latency), row.latency);
+        ASSERT_EQ (hosted::prepareAndWaitForLatency (*instance, row.sampleRate, row.blockSize, row.latency),
+                   row.latency);
 
         auto* push = hosted::findParameter (*instance, "Push");
         ASSERT_NE (push, nullptr);
@@ -131,7 +135,7 @@ TEST (HostProcessing, PushAtZeroPassesTheInputDelayedByTheLatency)
 
 TEST (HostProcessing, ProcessedOutputIsLateByExactlyTheReportedLatency)
 {
-    for (const auto& [rate, latency] : { std::pair (44100.0, 82), std::pair (48000.0, 88), std::pair (96000.0, 160) })
+    for (const auto& [rate, latency] : {std::pair (44100.0, 82), std::pair (48000.0, 88), std::pair (96000.0, 160)})
     {
         auto instance = hosted::createInstance (rate, 512);
         ASSERT_NE (instance, nullptr);

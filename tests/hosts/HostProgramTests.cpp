@@ -9,8 +9,8 @@ namespace aurvel
 namespace
 {
 
-const char* const programNames[] = { "DEFAULT", "STREAMING", "GENTLE", "LOUD", "RAP LOUD",
-                                     "MAX",     "PUNCHY",    "WARM",   "BRIGHT AIR", "WIDE" };
+const char* const programNames[] = {"DEFAULT", "STREAMING", "GENTLE", "LOUD",       "RAP LOUD",
+                                    "MAX",     "PUNCHY",    "WARM",   "BRIGHT AIR", "WIDE"};
 
 TEST (HostPrograms, TenBuiltInPresetsInOrder)
 {
@@ -30,10 +30,10 @@ struct ProgramRow
 };
 
 const ProgramRow programRows[] = {
-    { 4, { { "Push", "170" }, { "Glue", "Tight" }, { "Drive", "20" } } },
-    { 7, { { "Push", "100" }, { "EQ Low", "1.5" }, { "EQ Air", "-1.0" } } },
-    { 9, { { "Push", "100" }, { "Width Low-Mid", "115" }, { "Width High-Mid", "125" }, { "Width High", "130" } } },
-    { 1, { { "Push", "50" } } },
+    {4, {{"Push", "170"}, {"Glue", "Tight"}, {"Drive", "20"}}},
+    {7, {{"Push", "100"}, {"EQ Low", "1.5"}, {"EQ Air", "-1.0"}}},
+    {9, {{"Push", "100"}, {"Width Low-Mid", "115"}, {"Width High-Mid", "125"}, {"Width High", "130"}}},
+    {1, {{"Push", "50"}}},
 };
 
 TEST (HostPrograms, ChoosingAProgramAppliesItsRowAndLeavesTheRestAtDefaults)
@@ -54,9 +54,12 @@ TEST (HostPrograms, ChoosingAProgramAppliesItsRowAndLeavesTheRestAtDefaults)
         instance->setCurrentProgram (row.program);
         auto* first = hosted::findParameter (*instance, row.shown.front().first);
         ASSERT_NE (first, nullptr);
-        EXPECT_TRUE (hosted::waitUntil ([&] {
-            return mix->getCurrentValueAsText() == "100" && first->getCurrentValueAsText() == row.shown.front().second;
-        })) << "program " << row.program << " did not reach the host";
+        EXPECT_TRUE (hosted::waitUntil (
+            [&] {
+                return mix->getCurrentValueAsText() == "100" &&
+                       first->getCurrentValueAsText() == row.shown.front().second;
+            }))
+            << "program " << row.program << " did not reach the host";
 
         EXPECT_EQ (instance->getCurrentProgram(), row.program);
         for (auto* p : instance->getParameters())

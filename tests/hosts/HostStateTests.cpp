@@ -11,11 +11,11 @@ namespace
 
 // A value away from the default for every parameter, and away from every program's row.
 const std::pair<const char*, const char*> settings[] = {
-    { "Push", "137" },           { "EQ Low", "2.3" },       { "EQ Low-Mid", "-1.7" },   { "EQ Mid", "0.4" },
-    { "EQ Presence", "-4.1" },   { "EQ Air", "5.9" },       { "Punch", "-25" },         { "Glue", "Tight" },
-    { "Width Low", "40" },       { "Width Low-Mid", "90" }, { "Width High-Mid", "135" }, { "Width High", "150" },
-    { "Ceiling", "-2.4" },       { "Drive", "12" },         { "Limiter", "Peak" },      { "Mix", "73" },
-    { "Target", "Rap -8" },
+    {"Push", "137"},         {"EQ Low", "2.3"},       {"EQ Low-Mid", "-1.7"},    {"EQ Mid", "0.4"},
+    {"EQ Presence", "-4.1"}, {"EQ Air", "5.9"},       {"Punch", "-25"},          {"Glue", "Tight"},
+    {"Width Low", "40"},     {"Width Low-Mid", "90"}, {"Width High-Mid", "135"}, {"Width High", "150"},
+    {"Ceiling", "-2.4"},     {"Drive", "12"},         {"Limiter", "Peak"},       {"Mix", "73"},
+    {"Target", "Rap -8"},
 };
 
 struct StateRow
@@ -26,8 +26,8 @@ struct StateRow
 };
 
 const StateRow stateRows[] = {
-    { "settings over program 6", 6, -1 },
-    { "settings over program 1, host re-selects program 1 before restoring", 1, 1 },
+    {"settings over program 6", 6, -1},
+    {"settings over program 1, host re-selects program 1 before restoring", 1, 1},
 };
 
 void pumpMessages (int ms)
@@ -55,7 +55,8 @@ TEST (HostState, RoundTripRestoresEveryParameterAndTheProgram)
         }
         pumpMessages (100);
         for (const auto& [name, text] : settings)
-            EXPECT_EQ (hosted::findParameter (*saved, name)->getCurrentValueAsText(), juce::String (text)) << "before saving: " << name;
+            EXPECT_EQ (hosted::findParameter (*saved, name)->getCurrentValueAsText(), juce::String (text))
+                << "before saving: " << name;
 
         juce::MemoryBlock state;
         saved->getStateInformation (state);

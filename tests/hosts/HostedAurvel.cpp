@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace aurvel::hosted
 {
 
@@ -52,7 +51,7 @@ void setPlainValue (juce::AudioProcessorParameter& parameter, const juce::String
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;

@@ -16,7 +16,8 @@ Audio makeStimulus (int sampleRate)
 
     const double toneLevel = std::pow (10.0, -20.0 / 20.0);
     std::uint32_t seed = 0x2545f491u;
-    auto noise = [&seed] {
+    auto noise = [&seed]
+    {
         seed = seed * 1664525u + 1013904223u;
         return (double) (seed >> 8) / 8388608.0 - 1.0;
     };

@@ -22,10 +22,11 @@ namespace
 
 int usage()
 {
-    std::fprintf (stderr, "usage: aurvel-wavcheck stimulus OUT.wav RATE\n"
-                          "       aurvel-wavcheck pad IN.wav OUT.wav FRAMES\n"
-                          "       aurvel-wavcheck compare REFERENCE.wav TEST.wav [--lag N | --max-lag N] [--tolerance T]\n"
-                          "       aurvel-wavcheck onset INPUT.wav OUTPUT.wav\n");
+    std::fprintf (stderr,
+                  "usage: aurvel-wavcheck stimulus OUT.wav RATE\n"
+                  "       aurvel-wavcheck pad IN.wav OUT.wav FRAMES\n"
+                  "       aurvel-wavcheck compare REFERENCE.wav TEST.wav [--lag N | --max-lag N] [--tolerance T]\n"
+                  "       aurvel-wavcheck onset INPUT.wav OUTPUT.wav\n");
     return 2;
 }
 
@@ -37,7 +38,7 @@ int stimulus (int argc, char** argv)
     if (rate < 8000 || rate > 384000)
         return usage();
     std::string error;
-    if (! aurvel::wav::write (argv[2], aurvel::wav::makeStimulus (rate), error))
+    if (!aurvel::wav::write (argv[2], aurvel::wav::makeStimulus (rate), error))
     {
         std::fprintf (stderr, "error: %s\n", error.c_str());
         return 2;
@@ -48,7 +49,7 @@ int stimulus (int argc, char** argv)
 bool readBoth (const char* first, const char* second, aurvel::wav::Audio& a, aurvel::wav::Audio& b)
 {
     std::string error;
-    if (! aurvel::wav::read (first, a, error) || ! aurvel::wav::read (second, b, error))
+    if (!aurvel::wav::read (first, a, error) || !aurvel::wav::read (second, b, error))
     {
         std::fprintf (stderr, "error: %s\n", error.c_str());
         return false;
@@ -68,8 +69,8 @@ int pad (int argc, char** argv)
         return usage();
     aurvel::wav::Audio audio;
     std::string error;
-    if (! aurvel::wav::read (argv[2], audio, error)
-        || ! aurvel::wav::write (argv[3], aurvel::wav::withLeadingSilence (audio, std::atol (argv[4])), error))
+    if (!aurvel::wav::read (argv[2], audio, error) ||
+        !aurvel::wav::write (argv[3], aurvel::wav::withLeadingSilence (audio, std::atol (argv[4])), error))
     {
         std::fprintf (stderr, "error: %s\n", error.c_str());
         return 2;
@@ -85,7 +86,7 @@ int onsetCommand (int argc, char** argv)
     if (argc != 4)
         return usage();
     aurvel::wav::Audio input, output;
-    if (! readBoth (argv[2], argv[3], input, output))
+    if (!readBoth (argv[2], argv[3], input, output))
         return 2;
 
     bool aligned = true;
@@ -130,10 +131,10 @@ int compare (int argc, char** argv)
     }
 
     aurvel::wav::Audio reference, test;
-    if (! readBoth (argv[2], argv[3], reference, test))
+    if (!readBoth (argv[2], argv[3], reference, test))
         return 2;
 
-    if (! fixedLag)
+    if (!fixedLag)
         lag = aurvel::wav::bestLag (reference, test, maxLag);
     const auto result = aurvel::wav::compareAt (reference, test, lag);
     std::printf ("lag=%d largest-difference=%.3g frames=%ld\n", result.lag, result.largestDifference,

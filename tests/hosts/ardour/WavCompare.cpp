@@ -45,8 +45,8 @@ Comparison compareAt (const Audio& reference, const Audio& test, int lag)
     for (int c = 0; c < channels; ++c)
         for (long i = from; i < to; ++i)
             result.largestDifference =
-                std::max (result.largestDifference, std::abs ((double) test.channels[(size_t) c][(size_t) (i + lag)]
-                                                              - (double) reference.channels[(size_t) c][(size_t) i]));
+                std::max (result.largestDifference, std::abs ((double) test.channels[(size_t) c][(size_t) (i + lag)] -
+                                                              (double) reference.channels[(size_t) c][(size_t) i]));
     return result;
 }
 

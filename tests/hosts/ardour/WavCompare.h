@@ -9,7 +9,7 @@ namespace aurvel::wav
 
 struct Comparison
 {
-    int lag = 0;                   // test frame i + lag holds reference frame i
+    int lag = 0;                    // test frame i + lag holds reference frame i
     double largestDifference = 0.0; // over every channel and every frame both files hold at that lag
     long framesCompared = 0;
 };

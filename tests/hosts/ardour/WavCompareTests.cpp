@@ -35,12 +35,34 @@ struct Case
 TEST (WavCompare, FindsTheLagAndTheLargestDifference)
 {
     const Case cases[] = {
-        { "identical", [] (const Audio& a) { return a; }, 0, 0.0 },
-        { "late by the latency", [] (const Audio& a) { return delayed (a, 88); }, 88, 0.0 },
-        { "one sample late", [] (const Audio& a) { return delayed (a, 1); }, 1, 0.0 },
-        { "early", [] (const Audio& a) { Audio b = a; for (auto& ch : b.channels) ch.erase (ch.begin(), ch.begin() + 40); return b; }, -40, 0.0 },
-        { "one sample off by 1e-5", [] (const Audio& a) { Audio b = a; b.channels[1][70000] += 1e-5f; return b; }, 0, 1e-5 },
-        { "right channel silent", [] (const Audio& a) { Audio b = a; std::fill (b.channels[1].begin(), b.channels[1].end(), 0.0f); return b; }, 0, 0.5 },
+        {"identical", [] (const Audio& a) { return a; }, 0, 0.0},
+        {"late by the latency", [] (const Audio& a) { return delayed (a, 88); }, 88, 0.0},
+        {"one sample late", [] (const Audio& a) { return delayed (a, 1); }, 1, 0.0},
+        {"early",
+         [] (const Audio& a)
+         {
+             Audio b = a;
+             for (auto& ch : b.channels)
+                 ch.erase (ch.begin(), ch.begin() + 40);
+             return b;
+         },
+         -40, 0.0},
+        {"one sample off by 1e-5",
+         [] (const Audio& a)
+         {
+             Audio b = a;
+             b.channels[1][70000] += 1e-5f;
+             return b;
+         },
+         0, 1e-5},
+        {"right channel silent",
+         [] (const Audio& a)
+         {
+             Audio b = a;
+             std::fill (b.channels[1].begin(), b.channels[1].end(), 0.0f);
+             return b;
+         },
+         0, 0.5},
     };
 
     const Audio reference = makeStimulus (48000);

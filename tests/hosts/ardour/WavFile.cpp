@@ -13,7 +13,8 @@ namespace
 
 std::uint32_t le32 (const unsigned char* p)
 {
-    return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);
+    return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) |
+           ((std::uint32_t) p[3] << 24);
 }
 
 std::uint16_t le16 (const unsigned char* p)
@@ -53,7 +54,8 @@ double sampleAt (const unsigned char* p, int format, int bits)
         return (std::int16_t) le16 (p) / 32768.0;
     if (bits == 24)
     {
-        std::int32_t v = (std::int32_t) ((std::uint32_t) p[0] << 8 | (std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 24);
+        std::int32_t v =
+            (std::int32_t) ((std::uint32_t) p[0] << 8 | (std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 24);
         return (v >> 8) / 8388608.0;
     }
     return (std::int32_t) le32 (p) / 2147483648.0;
@@ -64,7 +66,7 @@ double sampleAt (const unsigned char* p, int format, int bits)
 bool read (const std::string& path, Audio& audio, std::string& error)
 {
     std::ifstream in (path, std::ios::binary);
-    if (! in)
+    if (!in)
     {
         error = "cannot open " + path;
         return false;
@@ -97,9 +99,9 @@ bool read (const std::string& path, Audio& audio, std::string& error)
         }
         else if (id == "data")
         {
-            const bool supported = (format == 1 && (bits == 16 || bits == 24 || bits == 32))
-                                   || (format == 3 && (bits == 32 || bits == 64));
-            if (! supported || channels < 1 || blockAlign != channels * bits / 8)
+            const bool supported = (format == 1 && (bits == 16 || bits == 24 || bits == 32)) ||
+                                   (format == 3 && (bits == 32 || bits == 64));
+            if (!supported || channels < 1 || blockAlign != channels * bits / 8)
             {
                 error = "unsupported WAV encoding in " + path;
                 return false;
@@ -110,8 +112,8 @@ bool read (const std::string& path, Audio& audio, std::string& error)
             audio.channels.assign ((size_t) channels, std::vector<float> ((size_t) frames));
             for (long f = 0; f < frames; ++f)
                 for (int c = 0; c < channels; ++c)
-                    audio.channels[(size_t) c][(size_t) f] =
-                        (float) sampleAt (data + body + (size_t) f * (size_t) blockAlign + (size_t) (c * bits / 8), format, bits);
+                    audio.channels[(size_t) c][(size_t) f] = (float) sampleAt (
+                        data + body + (size_t) f * (size_t) blockAlign + (size_t) (c * bits / 8), format, bits);
             return true;
         }
         pos = body + length + (length & 1);
@@ -150,7 +152,7 @@ bool write (const std::string& path, const Audio& audio, std::string& error)
 
     std::ofstream file (path, std::ios::binary);
     file.write (out.data(), (std::streamsize) out.size());
-    if (! file)
+    if (!file)
     {
         error = "cannot write " + path;
         return false;
