@@ -115,7 +115,8 @@ int checkJack (const juce::File& file)
     auto setup = settings->getXmlValue ("audioSetup");
     if (setup == nullptr || setup->getStringAttribute ("deviceType") != "JACK")
     {
-        std::cout << "saved audio setup is not JACK: " << (setup ? setup->toString (juce::XmlElement::TextFormat().singleLine()) : "none") << "\n";
+        std::cout << "saved audio setup is not JACK: "
+                  << (setup ? setup->toString (juce::XmlElement::TextFormat().singleLine()) : "none") << "\n";
         return 1;
     }
     if (settings->getBoolValue ("shouldMuteInput", true))

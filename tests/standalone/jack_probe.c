@@ -27,7 +27,7 @@ static jack_client_t* capture;
 static jack_port_t* sourcePorts[CHANNELS];
 static jack_port_t* capturePorts[CHANNELS];
 
-static float* sent[CHANNELS];     /* the first frames played; the signal is steady, so their level is its level */
+static float* sent[CHANNELS]; /* the first frames played; the signal is steady, so their level is its level */
 static float* received[CHANNELS];
 static size_t sentFrames, receivedFrames, wantedFrames, settleFrames, connectedFrames;
 static unsigned long long noiseState = 0x2545F4914F6CDD1DULL;
@@ -181,7 +181,7 @@ int main (int argc, char** argv)
     printf ("ready at %u Hz\n", (unsigned) sampleRate);
     fflush (stdout);
 
-    const struct timespec pause = { 0, 20 * 1000 * 1000 };
+    const struct timespec pause = {0, 20 * 1000 * 1000};
     for (double waited = 0.0; !atomic_load (&done) && !atomic_load (&shutDown) && waited < timeout; waited += 0.02)
         nanosleep (&pause, NULL);
     const int finished = atomic_load (&done);
@@ -212,8 +212,9 @@ int main (int argc, char** argv)
         }
         const double in = rmsDb (sent[c], wantedFrames), out = nonFinite ? NAN : rmsDb (received[c], receivedFrames);
         const double peakDb = peak > 0.0f ? 20.0 * log10 (peak) : -200.0;
-        printf ("channel %d: source %.1f dBFS RMS, processed %.1f dBFS RMS (gain %+.1f dB), peak %.1f dBFS, %zu non-finite\n",
-                c + 1, in, out, out - in, peakDb, nonFinite);
+        printf (
+            "channel %d: source %.1f dBFS RMS, back %.1f dBFS RMS (gain %+.1f dB), peak %.1f dBFS, %zu non-finite\n",
+            c + 1, in, out, out - in, peakDb, nonFinite);
         if (nonFinite > 0)
         {
             printf ("aurvel-jack-probe: channel %d carried non-finite samples\n", c + 1);
