@@ -10,12 +10,24 @@
 #include <exception>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace aurvel
 {
 namespace
 {
 constexpr double quietestListenLufs = -50.0;
 constexpr int stallTicksBeforeGivingUp = 40;
+
+// The fitting workers' allocator pools would otherwise keep tens of megabytes resident in the host.
+void releaseBuildMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim (0);
+#endif
+}
 } // namespace
 
 void AurvelProcessor::requestListen()
@@ -46,6 +58,7 @@ void AurvelProcessor::updateListen()
         if (builderThread.joinable())
             builderThread.join();
         building = false;
+        releaseBuildMemory();
 
         if (resultsStateLoadCount != stateLoadCount.load())
         {
