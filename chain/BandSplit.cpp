@@ -20,10 +20,42 @@ void BandSplit::prepare (double sampleRate) noexcept
     lowPass4k = make (ButterworthKind::lowPass, 4000.0);
     highPass4k = make (ButterworthKind::highPass, 4000.0);
     allPass4k = make (ButterworthKind::allPass, 4000.0);
+
+    setPair (split120Pair, lowPass120, highPass120);
+    setPair (allPass4kLowPass4kPair, allPass4k, lowPass4k);
+    setPair (allPass1kLowPass4kPair, allPass1k, lowPass4k);
+    setPair (highPass4kLowPass1kPair, highPass4k, lowPass1k);
+    setPair (allPass1kHighPass1kPair, allPass1k, highPass1k);
+#if AURVEL_AVX_KERNELS
+    __builtin_cpu_init();
+    pairsAvailable = __builtin_cpu_supports ("avx");
+#endif
+}
+
+void BandSplit::setPair (PairCoefficients& pair, const StereoCoefficients& first, const StereoCoefficients& second) noexcept
+{
+    const auto fill = [] (double (&lanes)[4], StereoDouble a, StereoDouble b)
+    {
+        lanes[0] = lanes[1] = a.left();
+        lanes[2] = lanes[3] = b.left();
+    };
+    fill (pair.b0, first.b0, second.b0);
+    fill (pair.b1, first.b1, second.b1);
+    fill (pair.b2, first.b2, second.b2);
+    fill (pair.a1, first.a1, second.a1);
+    fill (pair.a2, first.a2, second.a2);
 }
 
 void BandSplit::process (const StereoDouble* in, Bands* out, int numSamples) noexcept
 {
+#if AURVEL_AVX_KERNELS
+    if (pairsAvailable)
+    {
+        processPairs (in, out, numSamples);
+        return;
+    }
+#endif
+
     // The 120 Hz split and the low band's all-passes; the rest of the signal waits in lowMid.
     {
         const StereoCoefficients lp = lowPass120, hp = highPass120, ap4 = allPass4k, ap1 = allPass1k;

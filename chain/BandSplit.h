@@ -36,8 +36,8 @@ public:
         return b;
     }
 
-    // The same split over a run of samples, crossover by crossover, with the states held in
-    // locals so that they can stay in registers; bit for bit the same as sample by sample.
+    // The same split over a run of samples, bit for bit the same as sample by sample: crossover
+    // by crossover with the states held in locals, or with AVX two sections side by side.
     void process (const StereoDouble* in, Bands* out, int numSamples) noexcept;
 
     // The plain sum of the bands before glue and width, in band order.
@@ -47,6 +47,18 @@ public:
     }
 
 private:
+    void processPairs (const StereoDouble* in, Bands* out, int numSamples) noexcept;
+
+    // Two sections per 256-bit vector, each coefficient as (first, first, second, second).
+    struct PairCoefficients
+    {
+        double b0[4], b1[4], b2[4], a1[4], a2[4];
+    };
+    void setPair (PairCoefficients& pair, const StereoCoefficients& first, const StereoCoefficients& second) noexcept;
+
+    bool pairsAvailable = false;
+    PairCoefficients split120Pair, allPass4kLowPass4kPair, allPass1kLowPass4kPair, highPass4kLowPass1kPair,
+        allPass1kHighPass1kPair;
     StereoCoefficients lowPass120, highPass120, lowPass1k, highPass1k, allPass1k, lowPass4k, highPass4k, allPass4k;
 
     StereoBiquadState lowPass120A, lowPass120B, highPass120A, highPass120B;

@@ -34,6 +34,17 @@ public:
         dry[i] = drySample;
     }
 
+    // A run of one channel, the first sample at counter.
+    void write (std::int64_t counter, int channel, const float* wetSamples, const float* drySamples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const size_t at = slot (counter + i, channel);
+            wet[at] = wetSamples[i];
+            dry[at] = drySamples[i];
+        }
+    }
+
     float wetAt (std::int64_t counter, int channel) const noexcept { return wet[slot (counter, channel)]; }
     float dryAt (std::int64_t counter, int channel) const noexcept { return dry[slot (counter, channel)]; }
 

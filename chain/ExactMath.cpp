@@ -17,7 +17,7 @@
 
 namespace aurvel
 {
-#if AURVEL_MATH_AVX2
+#if AURVEL_AVX_KERNELS
 // Defined in ExactMathAvx2.cpp, compiled for AVX2 and FMA; only called once the CPU has both.
 void tanhAvx2Rounded (double* values, int count) noexcept;
 void tanhAvx2Fused (double* values, int count) noexcept;
@@ -87,7 +87,7 @@ namespace
 {
 bool cpuHasAvx2AndFma() noexcept
 {
-#if AURVEL_MATH_AVX2
+#if AURVEL_AVX_KERNELS
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
@@ -273,7 +273,7 @@ const MathKernelInfo* buildTanhList() noexcept
 {
     static MathKernelInfo list[5]{};
     int n = 0;
-#if AURVEL_MATH_AVX2
+#if AURVEL_AVX_KERNELS
     if (cpuHasAvx2AndFma())
     {
         list[n++] = {"avx2-fused", &tanhAvx2Fused};
@@ -292,7 +292,7 @@ const MathKernelInfo* buildExpList() noexcept
 {
     static MathKernelInfo list[5]{};
     int n = 0;
-#if AURVEL_MATH_AVX2
+#if AURVEL_AVX_KERNELS
     if (cpuHasAvx2AndFma())
     {
         list[n++] = {"avx2-fused", &expWithFallback<&expAvx2Fused>};

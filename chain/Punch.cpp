@@ -14,6 +14,7 @@ void Punch::prepare (double sampleRate) noexcept
     slowAttack = onePoleCoefficient (0.020, sampleRate);
     release = onePoleCoefficient (0.080, sampleRate);
     gainSmoothing = onePoleCoefficient (0.0005, sampleRate);
+    expKernel = exactExpKernel().run;
 }
 
 void Punch::reset() noexcept
@@ -21,7 +22,7 @@ void Punch::reset() noexcept
     fastEnv = slowEnv = gainDb = 0.0;
 }
 
-double Punch::process (double loudest, double amount, double depth) noexcept
+inline void Punch::step (double loudest, double amount, double depth) noexcept
 {
     const double fastCoeff = loudest > fastEnv ? fastAttack : release;
     fastEnv = fastCoeff * fastEnv + (1.0 - fastCoeff) * loudest;
@@ -39,7 +40,11 @@ double Punch::process (double loudest, double amount, double depth) noexcept
     gainDb = target + gainSmoothing * (gainDb - target);
     if (amount == 0.0 && std::abs (gainDb) < 0.000001)
         gainDb = 0.0;
+}
 
+double Punch::process (double loudest, double amount, double depth) noexcept
+{
+    step (loudest, amount, depth);
     if (gainDb == 0.0)
         return 1.0;
     if (gainDb != lastGainDb)
@@ -49,5 +54,27 @@ double Punch::process (double loudest, double amount, double depth) noexcept
     }
     return lastGain;
 }
+
+void Punch::process (const double* loudest, const double* amounts, double depth, double* gains, int numSamples) noexcept
+{
+    // The state lives in a copy through the run, which the stores to gains cannot alias. A gain of
+    // 0 dB is exactly 1 and needs no exp; a run that stays there needs no pass at all.
+    Punch p = *this;
+    bool anyGain = false;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        p.step (loudest[i], amounts[i], depth);
+        gains[i] = p.gainDb * 0.11512925464970229;
+        anyGain = anyGain || p.gainDb != 0.0;
+    }
+    *this = p;
+    if (! anyGain)
+    {
+        std::fill_n (gains, numSamples, 1.0);
+        return;
+    }
+    expKernel (gains, numSamples);
+}
+
 
 } // namespace aurvel

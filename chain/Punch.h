@@ -3,6 +3,8 @@
 // PUNCH: a transient shaper that compares a fast and a slow peak envelope of the
 // loudest channel and turns the difference into one gain for all channels.
 
+#include "ExactMath.h"
+
 namespace aurvel
 {
 
@@ -15,9 +17,17 @@ public:
     // Takes the loudest |postEq| of this sample and the smoothed punch amount; returns the linear gain.
     double process (double loudest, double amount, double depth) noexcept;
 
+    // The same over a run of up to maxRun samples, every gain through one exp pass.
+    static constexpr int maxRun = 32;
+    void process (const double* loudest, const double* amounts, double depth, double* gains, int numSamples) noexcept;
+
     double getGainDb() const noexcept { return gainDb; }
 
 private:
+    // Moves the envelopes and the smoothed gain by one sample.
+    void step (double loudest, double amount, double depth) noexcept;
+
+    MathKernel expKernel = &expOneByOne;
     double fastEnv = 0.0;
     double slowEnv = 0.0;
     double gainDb = 0.0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace aurvel
 {
@@ -48,7 +49,8 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels)
     while (delaySize < lookahead + 24)
         delaySize <<= 1;
 
-    delayLines.prepare (delaySize);
+    // Twice the length, so that a whole chunk can go in before the first of its samples comes out.
+    delayLines.prepare (2 * delaySize);
     limiter.prepare (sampleRate, lookahead);
     bandSplit.prepare (sampleRate);
     loudness.prepare (sampleRate);
@@ -82,6 +84,7 @@ void SignalChain::reset()
     loudness.reset();
     hear.reset();
     snapPending = true;
+    settledFillValid = false;
 }
 
 int SignalChain::getLatencySamples() const noexcept
@@ -172,18 +175,27 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     constexpr bool stereo = numProcessed == 2;
     auto& k = scratch;
 
-    // Smoothing, and the EQ's 32-sample step at the chunk's first sample.
+    // Smoothing, and the EQ's 32-sample step at the chunk's first sample. Settled values fill whole
+    // arrays, which then serve every following chunk that settles on the very same bits.
     if (smoothed.isSettled (amounts))
     {
-        std::fill_n (k.gainLinear, length, gainToLinear (smoothed.gainDb));
-        std::fill_n (k.engage, length, smoothed.engage);
-        std::fill_n (k.mix, length, smoothed.mix);
-        std::fill_n (k.punch, length, smoothed.punch);
-        for (int w = 0; w < 4; ++w)
-            std::fill_n (k.widths[w], length, smoothed.widths[w]);
+        const double settled[8] = { gainToLinear (smoothed.gainDb), smoothed.engage, smoothed.mix, smoothed.punch,
+                                    smoothed.widths[0], smoothed.widths[1], smoothed.widths[2], smoothed.widths[3] };
+        if (! settledFillValid || std::memcmp (settled, settledFill, sizeof settled) != 0)
+        {
+            std::fill_n (k.gainLinear, chunkLength, settled[0]);
+            std::fill_n (k.engage, chunkLength, settled[1]);
+            std::fill_n (k.mix, chunkLength, settled[2]);
+            std::fill_n (k.punch, chunkLength, settled[3]);
+            for (int w = 0; w < 4; ++w)
+                std::fill_n (k.widths[w], chunkLength, settled[4 + w]);
+            std::memcpy (settledFill, settled, sizeof settled);
+            settledFillValid = true;
+        }
     }
     else
     {
+        settledFillValid = false;
         for (int i = 0; i < length; ++i)
         {
             smoothed.step (amounts, smoothingCoeff);
@@ -197,14 +209,16 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     }
     toneEq.update (amounts.eqTargetDb);
 
-    // Scrubbed input and the capture; the second lane stays silent for a mono chain.
+    // Scrubbed input and the capture; the second lane stays silent for a mono chain. Only this thread
+    // starts a capture, so one that is off at the chunk's start stays off through it.
+    const bool mayCapture = capture.capturing.load();
     for (int i = 0; i < length; ++i)
     {
         const float left = finiteOrZero (channelData[0][offset + i]);
         const float right = stereo ? finiteOrZero (channelData[1][offset + i]) : 0.0f;
         k.dry[i] = StereoDouble ((double) left, (double) right);
 
-        if (capture.capturing.load())
+        if (mayCapture && capture.capturing.load())
         {
             const std::int32_t position = capture.writePosition.load();
             if (position >= 0 && position < capture.capacity)
@@ -218,10 +232,13 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     }
 
     // Tone EQ, then punch: one gain from the loudest channel.
+    std::copy_n (k.dry, length, k.signal);
+    toneEq.process (k.signal, length);
     for (int i = 0; i < length; ++i)
-        k.signal[i] = toneEq.process (k.dry[i]);
+        k.loudest[i] = k.signal[i].abs().maxLane();
+    punch.process (k.loudest, k.punch, tuning.punchDepth, k.punchGain, length);
     for (int i = 0; i < length; ++i)
-        k.signal[i] = k.signal[i] * StereoDouble (punch.process (k.signal[i].abs().maxLane(), k.punch[i], tuning.punchDepth));
+        k.signal[i] = k.signal[i] * StereoDouble (k.punchGain[i]);
 
     // Band split, glue, width.
     bandSplit.process (k.signal, k.bands, length);
@@ -240,18 +257,23 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
         k.signal[i] = k.dry[i] + (k.signal[i] - k.dry[i]) * StereoDouble (k.engage[i]);
 
     // The lookahead limiter and the delayed, limited output.
+    for (int ch = 0; ch < numProcessed; ++ch)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            k.wet[ch][i] = (float) withinFloatRange (k.signal[i].lane (ch));
+            k.dryIn[ch][i] = (float) k.dry[i].lane (ch);
+        }
+        delayLines.write (sampleCounter, ch, k.wet[ch], k.dryIn[ch], length);
+    }
+    const float* const wet[2] = { k.wet[0], k.wet[1] };
+    limiter.detect (wet, numProcessed, length, amounts.truePeak, amounts.limitThreshold, k.peaks);
+
     for (int i = 0; i < length; ++i)
     {
         const std::int64_t counter = sampleCounter + i;
-        for (int ch = 0; ch < numProcessed; ++ch)
-        {
-            const double out = withinFloatRange (k.signal[i].lane (ch));
-            delayLines.write (counter, ch, (float) out, (float) k.dry[i].lane (ch));
-            limiter.detect (ch, out, amounts.truePeak, amounts.limitThreshold);
-        }
-
         const bool bypassed = k.engage[i] == 0.0;
-        const double limiterGain = limiter.computeGain (amounts.limitThreshold, counter, bypassed);
+        const double limiterGain = limiter.computeGain (k.peaks[i], amounts.limitThreshold, counter, bypassed);
         k.limiterGain[i] = limiterGain;
 
         const std::int64_t readAt = counter - latency;

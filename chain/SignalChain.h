@@ -57,7 +57,8 @@ private:
     // The EQ steps every 32 samples from the block start, so the block is run in chunks of
     // that length, stage by stage: the same arithmetic per sample, in loops the CPU can overlap.
     static constexpr int chunkLength = 32;
-    static_assert (chunkLength <= DriveClipMix::maxRun && chunkLength <= Glue::maxRun);
+    static_assert (chunkLength <= DriveClipMix::maxRun && chunkLength <= Glue::maxRun
+                   && chunkLength <= TruePeakDetector::maxRun && chunkLength <= Punch::maxRun);
 
     struct ChunkScratch
     {
@@ -65,11 +66,16 @@ private:
         double engage[chunkLength];
         double mix[chunkLength];
         double punch[chunkLength];
+        double loudest[chunkLength];
+        double punchGain[chunkLength];
         double widths[4][chunkLength];
         StereoDouble dry[chunkLength];
         StereoDouble signal[chunkLength];
         StereoDouble reference[chunkLength];
         Bands bands[chunkLength];
+        float wet[2][chunkLength];
+        float dryIn[2][chunkLength];
+        float peaks[chunkLength];
         double limiterGain[chunkLength];
         float processed[chunkLength][2];
         float delayedDry[chunkLength][2];
@@ -102,6 +108,8 @@ private:
     double lastGainLinear = 1.0;
     LimiterReductionMeter reductionMeter;
     ChunkScratch scratch;
+    bool settledFillValid = false;
+    double settledFill[8] {};
 };
 
 } // namespace aurvel

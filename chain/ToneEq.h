@@ -32,6 +32,20 @@ public:
         return x;
     }
 
+    // A run in place, band by band, with each band's state held in locals; the same as sample by sample.
+    void process (StereoDouble* x, int numSamples) noexcept
+    {
+        for (int a = 0; a < numActive; ++a)
+        {
+            const int b = activeBands[a];
+            const StereoCoefficients c = coefficients[b];
+            StereoBiquadState s = states[b];
+            for (int i = 0; i < numSamples; ++i)
+                x[i] = processBiquad (c, s, x[i]);
+            states[b] = s;
+        }
+    }
+
     double getCurrentDb (int band) const noexcept { return currentDb[band]; }
     bool isActive (int band) const noexcept { return active[band]; }
 

@@ -1,6 +1,15 @@
 #include "TruePeakLimiter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define AURVEL_TRUE_PEAK_SSE2 1
+#include <emmintrin.h>
+#else
+#define AURVEL_TRUE_PEAK_SSE2 0
+#endif
 
 namespace aurvel
 {
@@ -86,6 +95,144 @@ void TruePeakDetector::updateBoundGains() noexcept
         dcGain = std::max (dcGain, std::fabs (sum));
         absGain = std::max (absGain, magnitudes);
     }
+
+    const auto floatAbove = [] (double x)
+    {
+        const float f = (float) x;
+        return (double) f >= x ? f : std::nextafter (f, std::numeric_limits<float>::infinity());
+    };
+    dcGainAbove = floatAbove (dcGain);
+    absGainAbove = floatAbove (absGain);
+}
+
+double TruePeakDetector::weightedBound (float midpoint, double spreadSum, float largest) const noexcept
+{
+    return std::fabs ((double) midpoint) * dcGain + spreadSum * (1.0 + 1e-5) + (1e-5 * (double) largest * absGain + 1e-30);
+}
+
+// Both paths add in the same order, so they give the same bits: per phase, four lanes each summing every
+// fourth product from the oldest tap on, then (lane 0 + lane 1) + (lane 2 + lane 3).
+#if AURVEL_TRUE_PEAK_SSE2
+
+float TruePeakDetector::slowLevel (const float* window, float highest, float lowest, float largest,
+                                   float limitThreshold) const noexcept
+{
+    constexpr int vectors = tapsPerPhase / 4;
+    __m128 x[vectors];
+    for (int v = 0; v < vectors; ++v)
+        x[v] = _mm_loadu_ps (window + 4 * v);
+
+    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const float midpoint = 0.5f * (highest + lowest);
+    const __m128 centre = _mm_set1_ps (midpoint);
+    __m128 spread = _mm_mul_ps (_mm_load_ps (tapWeights), _mm_and_ps (_mm_sub_ps (x[0], centre), magnitudeMask));
+    for (int v = 1; v < vectors; ++v)
+        spread = _mm_add_ps (spread, _mm_mul_ps (_mm_load_ps (tapWeights + 4 * v), _mm_and_ps (_mm_sub_ps (x[v], centre), magnitudeMask)));
+    spread = _mm_add_ps (spread, _mm_shuffle_ps (spread, spread, _MM_SHUFFLE (1, 0, 3, 2)));
+    spread = _mm_add_ps (spread, _mm_shuffle_ps (spread, spread, _MM_SHUFFLE (2, 3, 0, 1)));
+    const double farBound = weightedBound (midpoint, (double) _mm_cvtss_f32 (spread), largest);
+    if (farBound < (double) limitThreshold)
+        return (float) farBound;
+
+    __m128 sums[2];
+    for (int group = 0; group < 2; ++group)
+    {
+        __m128 lanes[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* c = reversedCoeffs[4 * group + k];
+            __m128 acc = _mm_mul_ps (_mm_load_ps (c), x[0]);
+            for (int v = 1; v < vectors; ++v)
+                acc = _mm_add_ps (acc, _mm_mul_ps (_mm_load_ps (c + 4 * v), x[v]));
+            lanes[k] = acc;
+        }
+        _MM_TRANSPOSE4_PS (lanes[0], lanes[1], lanes[2], lanes[3]);
+        sums[group] = _mm_add_ps (_mm_add_ps (lanes[0], lanes[1]), _mm_add_ps (lanes[2], lanes[3]));
+    }
+
+    __m128 m = _mm_max_ps (_mm_and_ps (sums[0], magnitudeMask), _mm_and_ps (sums[1], magnitudeMask));
+    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
+    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1)));
+    return _mm_cvtss_f32 (m);
+}
+
+#else
+
+float TruePeakDetector::slowLevel (const float* window, float highest, float lowest, float largest,
+                                   float limitThreshold) const noexcept
+{
+    const float midpoint = 0.5f * (highest + lowest);
+    float spread = 0.0f;
+    for (int i = 0; i < tapsPerPhase; ++i)
+        spread += tapWeights[i] * std::fabs (window[i] - midpoint);
+    const double farBound = weightedBound (midpoint, (double) spread, largest);
+    if (farBound < (double) limitThreshold)
+        return (float) farBound;
+
+    float peak = 0.0f;
+    for (int p = 0; p < numPhases; ++p)
+    {
+        float lanes[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            lanes[l] = reversedCoeffs[p][l] * window[l];
+            for (int i = 4 + l; i < tapsPerPhase; i += 4)
+                lanes[l] += reversedCoeffs[p][i] * window[i];
+        }
+        const float v = std::fabs ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+        peak = (v > peak || std::isnan (v)) ? v : peak;
+    }
+    return peak;
+}
+
+#endif
+
+void TruePeakDetector::process (const float* samples, int numSamples, bool truePeak, float limitThreshold,
+                                float* levels) noexcept
+{
+    // The 31 samples before the run, then the run: sample i's window starts at buffer[i].
+    constexpr int earlier = historyLength - 1;
+    float buffer[earlier + maxRun];
+    std::copy (history + writeIndex + 1, history + writeIndex + 1 + earlier, buffer);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        buffer[earlier + i] = std::isnan (x) ? std::numeric_limits<float>::infinity() : x;
+    }
+
+    if (truePeak)
+    {
+        // The window's extremes from those of its older part (a suffix of the earlier samples)
+        // and its newer part (a prefix of the run), each built up once.
+        float suffixHighest[earlier], suffixLowest[earlier];
+        float high = buffer[earlier - 1], low = buffer[earlier - 1];
+        for (int j = earlier - 1; j >= 0; --j)
+        {
+            high = std::max (high, buffer[j]);
+            low = std::min (low, buffer[j]);
+            suffixHighest[j] = high;
+            suffixLowest[j] = low;
+        }
+
+        float prefixHighest = buffer[earlier], prefixLowest = buffer[earlier];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            prefixHighest = std::max (prefixHighest, buffer[earlier + i]);
+            prefixLowest = std::min (prefixLowest, buffer[earlier + i]);
+            const float highest = i < earlier ? std::max (suffixHighest[i], prefixHighest) : prefixHighest;
+            const float lowest = i < earlier ? std::min (suffixLowest[i], prefixLowest) : prefixLowest;
+            const float level = windowLevel (buffer + i, highest, lowest, limitThreshold);
+            levels[i] = std::isnan (level) ? std::numeric_limits<float>::infinity() : level;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            levels[i] = std::fabs (buffer[earlier + i - lookback]);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        store (buffer[earlier + i]);
 }
 
 void TruePeakDetector::setPhaseCoefficient (int phase, int tap, float value) noexcept
@@ -122,6 +269,20 @@ void TruePeakLimiter::prepare (double sampleRate, int newLookahead)
 
     releaseCoeff = 1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate));
     reset();
+}
+
+void TruePeakLimiter::detect (const float* const* chainOut, int numChannels, int numSamples, bool truePeak,
+                              float limitThreshold, float* peaks) noexcept
+{
+    std::fill_n (peaks, numSamples, 0.0f);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float levels[TruePeakDetector::maxRun];
+        detectors[ch > 0 ? 1 : 0].process (chainOut[ch], numSamples, truePeak, limitThreshold, levels);
+        for (int i = 0; i < numSamples; ++i)
+            if (levels[i] > peaks[i])
+                peaks[i] = levels[i];
+    }
 }
 
 void TruePeakLimiter::reset() noexcept
