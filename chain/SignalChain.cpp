@@ -38,8 +38,9 @@ SignalChain::SignalChain()
     punch.prepare (sampleRate);
 }
 
-void SignalChain::prepare (double newSampleRate, int newNumChannels)
+void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
 {
+    metering = use == Use::live;
     sampleRate = usableSampleRate (newSampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
 
@@ -59,7 +60,7 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels)
     capture.startRequested = false;
     captureDone = false;
     capture.writePosition = 0;
-    capture.capacity = (std::int32_t) (6.0 * sampleRate);
+    capture.capacity = metering ? (std::int32_t) (6.0 * sampleRate) : 0;
     for (auto& b : capture.buffers)
         b.assign ((size_t) capture.capacity, 0.0f);
 
@@ -154,8 +155,9 @@ void SignalChain::process (float* const* channelData, int numChannelsIn, int num
         }
     }
 
-    for (int g = 0; g < Glue::numBands; ++g)
-        meters.glueReductionDb[g].exchange (glue.getReductionDb (g));
+    if (metering)
+        for (int g = 0; g < Glue::numBands; ++g)
+            meters.glueReductionDb[g].exchange (glue.getReductionDb (g));
 }
 
 double SignalChain::gainToLinear (double gainDb) noexcept
@@ -287,12 +289,19 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     }
 
     // Loudness of output and input; matchDb as each sample's HEAR step sees it.
-    for (int i = 0; i < length; ++i)
+    if (metering)
     {
-        k.matchDb[i] = loudness.getMatchDb();
-        loudness.addSample (StereoDouble (k.processed[i][0], k.processed[i][1]),
-                            StereoDouble (k.delayedDry[i][0], k.delayedDry[i][1]), stereo);
-        loudness.advance (meters);
+        for (int i = 0; i < length; ++i)
+        {
+            k.matchDb[i] = loudness.getMatchDb();
+            loudness.addSample (StereoDouble (k.processed[i][0], k.processed[i][1]),
+                                StereoDouble (k.delayedDry[i][0], k.delayedDry[i][1]), stereo);
+            loudness.advance (meters);
+        }
+    }
+    else
+    {
+        std::fill_n (k.matchDb, length, loudness.getMatchDb());
     }
 
     // What the host hears; AURVEL at rest plays the processed output as it is.
@@ -307,13 +316,16 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     }
 
     // The max-hold meters.
-    for (int i = 0; i < length; ++i)
+    if (metering)
     {
-        reductionMeter.publish (meters.limiterReductionDb, k.limiterGain[i]);
-        float outputPeak = std::abs (k.processed[i][0]);
-        if (stereo)
-            outputPeak = std::max (outputPeak, std::abs (k.processed[i][1]));
-        raiseMaxHold (meters.outputPeak, outputPeak);
+        for (int i = 0; i < length; ++i)
+        {
+            reductionMeter.publish (meters.limiterReductionDb, k.limiterGain[i]);
+            float outputPeak = std::abs (k.processed[i][0]);
+            if (stereo)
+                outputPeak = std::max (outputPeak, std::abs (k.processed[i][1]));
+            raiseMaxHold (meters.outputPeak, outputPeak);
+        }
     }
 
     sampleCounter += length;

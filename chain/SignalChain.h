@@ -29,8 +29,17 @@ class SignalChain
 public:
     SignalChain();
 
+    // A live chain captures and meters. An offline one renders the same output without either:
+    // it publishes no meters and measures no loudness (so SAME LOUD plays it as AURVEL), and it
+    // holds no capture buffers (so a capture request ends at once, with nothing captured).
+    enum class Use
+    {
+        live,
+        offline
+    };
+
     // May allocate; never concurrent with process on the same chain.
-    void prepare (double sampleRate, int numChannels);
+    void prepare (double sampleRate, int numChannels, Use use = Use::live);
     void reset();
 
     // In place; no allocation, no locks.
@@ -89,6 +98,7 @@ private:
     std::int32_t latency = 82;
     std::int32_t delaySize = 128;
     std::int64_t sampleCounter = 0;
+    bool metering = true;
     double smoothingCoeff = 0.0;
 
     // The stages, in signal order; Width has no state of its own.

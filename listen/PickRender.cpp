@@ -43,9 +43,10 @@ double renderLoudness (const PickJob& job, const ChainSettings& settings, Render
     const int length = std::max (0, std::min (job.length, (int) job.capture[0].size()));
     const int channels = std::clamp (job.channels, 1, 2);
 
-    // Every trial starts from a fresh chain, so nothing carries over between trials.
+    // Every trial starts from a fresh chain, so nothing carries over between trials; an offline
+    // one, which renders the same output without the live chain's capture buffers and meters.
     auto chain = std::make_unique<SignalChain>();
-    chain->prepare (job.sampleRate, channels);
+    chain->prepare (job.sampleRate, channels, SignalChain::Use::offline);
 
     scratch.channels[0].assign (job.capture[0].begin(), job.capture[0].begin() + length);
     if ((int) job.capture[1].size() < length)
