@@ -1,5 +1,7 @@
 // The battery's entry point: a display for the editors, a scratch home so that neither the
 // user's own plug-in folders nor their settings are what gets tested, then the framework.
+// The scratch home's LV2 folder holds only the build's bundle, which the LV2 host then finds
+// in its first search.
 
 #include "HeadlessDisplay.h"
 #include "LoadedPlugin.h"
@@ -18,7 +20,10 @@ int main (int argc, char** argv)
     char scratch[] = "/tmp/aurvel-battery-home-XXXXXX";
     if (mkdtemp (scratch) != nullptr)
         setenv ("HOME", scratch, 1);
-    setenv ("LV2_PATH", aurvel::battery::builtLv2Folder().c_str(), 1);
+    const auto lv2Folder = juce::File (scratch).getChildFile (".lv2");
+    lv2Folder.createDirectory();
+    juce::File (aurvel::battery::builtLv2Bundle()).createSymbolicLink (lv2Folder.getChildFile ("Aurvel.lv2"), true);
+    setenv ("LV2_PATH", lv2Folder.getFullPathName().toRawUTF8(), 1);
 
     int result = 0;
     {

@@ -21,10 +21,9 @@ std::shared_ptr<juce::AudioPluginFormat> makeFormat (Format format)
     if (format == Format::vst3)
         return std::make_shared<juce::VST3PluginFormat>();
 
-    auto lv2 = std::make_shared<juce::LV2PluginFormat>();
-    // The default locations were searched when the format was made; the build's folder is added here.
-    lv2->searchPathsForPlugins (juce::FileSearchPath (builtLv2Folder()), false, false);
-    return lv2;
+    // Searching again would leak the first search's tables inside the framework's LV2 library, so
+    // the build's bundle is found where the format looks first: the scratch home's LV2 folder.
+    return std::make_shared<juce::LV2PluginFormat>();
 }
 
 std::map<Format, std::shared_ptr<juce::AudioPluginFormat>>& sharedFormats()
@@ -83,9 +82,9 @@ const char* formatName (Format format)
     return format == Format::vst3 ? "VST3" : "LV2";
 }
 
-std::string builtLv2Folder()
+std::string builtLv2Bundle()
 {
-    return juce::File (AURVEL_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString();
+    return AURVEL_LV2_BUNDLE;
 }
 
 LoadedPlugin::LoadedPlugin (std::shared_ptr<juce::AudioPluginFormat> formatIn,

@@ -20,8 +20,8 @@ enum class Format
 
 const char* formatName (Format format);
 
-// The folder that holds the build's LV2 bundle; the battery's LV2_PATH.
-std::string builtLv2Folder();
+// The build's LV2 bundle.
+std::string builtLv2Bundle();
 
 // One hosted instance together with the format object that made it, which must outlive it.
 class LoadedPlugin
