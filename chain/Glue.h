@@ -69,6 +69,20 @@ private:
         void updateWanted (float level) noexcept;
     };
 
+    // All three envelopes in vector lanes; false (with nothing done) if their windows are out of step.
+    bool runLanes (const double (*detected)[maxRun], double (*exponents)[maxRun], int numSamples, bool off,
+                   bool (&resting)[numBands]) noexcept;
+
+public:
+    // The knee for a new level of one band; for runLanes' helpers.
+    double updateWantedOf (int band, float level) noexcept
+    {
+        bandState[band].updateWanted (level);
+        return (double) bandState[band].lastWanted;
+    }
+
+private:
+
     double sampleRate = 44100.0;
     MathKernel expKernel = &expOneByOne;
     Band bandState[numBands];

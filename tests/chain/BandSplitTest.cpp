@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace aurvel
 {
 namespace
@@ -47,6 +49,39 @@ TEST (BandSplit, BandsSumToAFlatAllPass)
 {
     for (double f : { 30.0, 120.0, 500.0, 1000.0, 2500.0, 4000.0, 12000.0 })
         EXPECT_NEAR (levelsFor (f).sum, 1.0, 1e-4) << f << " Hz";
+}
+
+// The chain splits whole chunks, with AVX two sections at a time where the CPU has it; every
+// band must carry the bits that the sample-by-sample split gives, across chunk boundaries too.
+TEST (BandSplit, ChunksGiveTheBitsOfSampleBySample)
+{
+    for (double splitRate : { 44100.0, 48000.0, 192000.0 })
+    {
+        BandSplit single, chunked;
+        single.prepare (splitRate);
+        chunked.prepare (splitRate);
+        const auto left = test::noise (6000, 3u), right = test::noise (6000, 4u);
+        const int lengths[] = { 32, 1, 5, 32, 17, 31, 2 };
+        Bands out[32];
+        StereoDouble in[32];
+        for (int start = 0, k = 0; start < 6000; ++k)
+        {
+            const int n = std::min (lengths[k % 7], 6000 - start);
+            for (int i = 0; i < n; ++i)
+                in[i] = StereoDouble ((double) left[(size_t) (start + i)] * 3.0, (double) right[(size_t) (start + i)]);
+            chunked.process (in, out, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const Bands expected = single.process (in[i]);
+                const StereoDouble got[4] = { out[i].low, out[i].lowMid, out[i].highMid, out[i].high };
+                const StereoDouble want[4] = { expected.low, expected.lowMid, expected.highMid, expected.high };
+                for (int b = 0; b < 4; ++b)
+                    for (int ch = 0; ch < 2; ++ch)
+                        ASSERT_EQ (got[b].lane (ch), want[b].lane (ch)) << splitRate << " Hz, sample " << start + i << ", band " << b;
+            }
+            start += n;
+        }
+    }
 }
 
 TEST (BandSplit, EachToneLandsInItsBand)
