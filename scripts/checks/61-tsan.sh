@@ -16,6 +16,9 @@ started=$(date +%s)
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Paths relative to the tree, so a fresh clone elsewhere (as CI makes) still hits the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 mkdir -p "$build"
 timeout 600 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DAURVEL_SANITIZE=thread -DAURVEL_BUILD_BENCH=OFF >"$build/configure-threaded.log" 2>&1 \
