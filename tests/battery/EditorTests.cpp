@@ -36,7 +36,9 @@ class Editor : public testing::TestWithParam<EditorCase>
 protected:
     void SetUp() override
     {
-        if (GetParam().placement == Placement::onDesktop && !haveDisplay())
+        // An LV2 host embeds the plug-in's view in an X window even before it is shown.
+        const bool needsDisplay = GetParam().placement == Placement::onDesktop || GetParam().format == Format::lv2;
+        if (needsDisplay && !haveDisplay())
             GTEST_SKIP() << "no X display and no Xvfb to start one";
     }
 
