@@ -271,14 +271,13 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     const float* const wet[2] = { k.wet[0], k.wet[1] };
     limiter.detect (wet, numProcessed, length, amounts.truePeak, amounts.limitThreshold, k.peaks);
 
+    limiter.computeGains (k.peaks, length, amounts.limitThreshold, sampleCounter, k.engage, k.limiterGain);
+
     for (int i = 0; i < length; ++i)
     {
-        const std::int64_t counter = sampleCounter + i;
         const bool bypassed = k.engage[i] == 0.0;
-        const double limiterGain = limiter.computeGain (k.peaks[i], amounts.limitThreshold, counter, bypassed);
-        k.limiterGain[i] = limiterGain;
-
-        const std::int64_t readAt = counter - latency;
+        const double limiterGain = k.limiterGain[i];
+        const std::int64_t readAt = sampleCounter + i - latency;
         for (int ch = 0; ch < 2; ++ch)
         {
             const bool used = ch < numProcessed;

@@ -190,9 +190,10 @@ float TruePeakDetector::slowLevel (const float* window, float highest, float low
 void TruePeakDetector::process (const float* samples, int numSamples, bool truePeak, float limitThreshold,
                                 float* levels) noexcept
 {
-    // The 31 samples before the run, then the run: sample i's window starts at buffer[i].
+    // The 31 samples before the run, then the run: sample i's window starts at buffer[i]. The
+    // slots past the run only round the vector loop up; their results are dropped.
     constexpr int earlier = historyLength - 1;
-    float buffer[earlier + maxRun];
+    alignas (16) float buffer[earlier + maxRun + 4] {};
     std::copy (history + writeIndex + 1, history + writeIndex + 1 + earlier, buffer);
     for (int i = 0; i < numSamples; ++i)
     {
@@ -204,7 +205,10 @@ void TruePeakDetector::process (const float* samples, int numSamples, bool trueP
     {
         // The window's extremes from those of its older part (a suffix of the earlier samples)
         // and its newer part (a prefix of the run), each built up once.
-        float suffixHighest[earlier], suffixLowest[earlier];
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        float suffixHighest[maxRun + 4], suffixLowest[maxRun + 4];
+        std::fill (std::begin (suffixHighest) + earlier, std::end (suffixHighest), -inf);
+        std::fill (std::begin (suffixLowest) + earlier, std::end (suffixLowest), inf);
         float high = buffer[earlier - 1], low = buffer[earlier - 1];
         for (int j = earlier - 1; j >= 0; --j)
         {
@@ -213,17 +217,7 @@ void TruePeakDetector::process (const float* samples, int numSamples, bool trueP
             suffixHighest[j] = high;
             suffixLowest[j] = low;
         }
-
-        float prefixHighest = buffer[earlier], prefixLowest = buffer[earlier];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            prefixHighest = std::max (prefixHighest, buffer[earlier + i]);
-            prefixLowest = std::min (prefixLowest, buffer[earlier + i]);
-            const float highest = i < earlier ? std::max (suffixHighest[i], prefixHighest) : prefixHighest;
-            const float lowest = i < earlier ? std::min (suffixLowest[i], prefixLowest) : prefixLowest;
-            const float level = windowLevel (buffer + i, highest, lowest, limitThreshold);
-            levels[i] = std::isnan (level) ? std::numeric_limits<float>::infinity() : level;
-        }
+        extremeLevels (buffer, suffixHighest, suffixLowest, numSamples, limitThreshold, levels);
     }
     else
     {
@@ -231,9 +225,94 @@ void TruePeakDetector::process (const float* samples, int numSamples, bool trueP
             levels[i] = std::fabs (buffer[earlier + i - lookback]);
     }
 
-    for (int i = 0; i < numSamples; ++i)
-        store (buffer[earlier + i]);
+    // The last 32 samples, oldest first, become the history, as storing them one by one would leave it.
+    std::copy (buffer + numSamples - 1, buffer + numSamples - 1 + historyLength, history);
+    std::copy (buffer + numSamples - 1, buffer + numSamples - 1 + historyLength, history + historyLength);
+    writeIndex = 0;
 }
+
+#if AURVEL_TRUE_PEAK_SSE2
+
+// Four samples at a time: the running extremes, both cheap bounds, and slowLevel only for the samples they leave open.
+void TruePeakDetector::extremeLevels (const float* buffer, const float* suffixHighest, const float* suffixLowest,
+                                      int numSamples, float limitThreshold, float* levels) const noexcept
+{
+    constexpr int earlier = historyLength - 1;
+    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const __m128 threshold = _mm_set1_ps (limitThreshold);
+    const __m128 gain = _mm_set1_ps (maxPhaseGain);
+    const __m128 dc = _mm_set1_ps (dcGainAbove), magnitudes = _mm_set1_ps (absGainAbove);
+    __m128 carryHigh = _mm_set1_ps (buffer[earlier]), carryLow = carryHigh;
+
+    for (int i = 0; i < numSamples; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (buffer + earlier + i);
+        __m128 high = _mm_max_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 1, 0, 0)));
+        __m128 low = _mm_min_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 1, 0, 0)));
+        high = _mm_max_ps (_mm_max_ps (high, _mm_shuffle_ps (high, high, _MM_SHUFFLE (1, 0, 0, 0))), carryHigh);
+        low = _mm_min_ps (_mm_min_ps (low, _mm_shuffle_ps (low, low, _MM_SHUFFLE (1, 0, 0, 0))), carryLow);
+        carryHigh = _mm_shuffle_ps (high, high, _MM_SHUFFLE (3, 3, 3, 3));
+        carryLow = _mm_shuffle_ps (low, low, _MM_SHUFFLE (3, 3, 3, 3));
+
+        const __m128 highest = _mm_max_ps (_mm_loadu_ps (suffixHighest + i), high);
+        const __m128 lowest = _mm_min_ps (_mm_loadu_ps (suffixLowest + i), low);
+
+        // windowLevel and midpointBound, operation for operation.
+        const __m128 largest = _mm_and_ps (_mm_max_ps (highest, _mm_xor_ps (lowest, sign)), magnitudeMask);
+        const __m128 bound = _mm_mul_ps (largest, gain);
+        const __m128 midpoint = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (highest, lowest));
+        const __m128 halfRange = _mm_max_ps (_mm_sub_ps (highest, midpoint), _mm_sub_ps (midpoint, lowest));
+        const __m128 nearBound = _mm_add_ps (
+            _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_and_ps (midpoint, magnitudeMask), dc), _mm_mul_ps (halfRange, magnitudes)),
+                        _mm_set1_ps (1.0001f)),
+            _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (1e-5f), largest), magnitudes), _mm_set1_ps (1e-30f)));
+
+        const __m128 boundBelow = _mm_cmplt_ps (bound, threshold);
+        const __m128 nearBelow = _mm_cmplt_ps (nearBound, threshold);
+        const __m128 level = _mm_or_ps (_mm_and_ps (boundBelow, bound), _mm_andnot_ps (boundBelow, nearBound));
+
+        alignas (16) float out[4];
+        _mm_store_ps (out, level);
+        const int open = ~_mm_movemask_ps (_mm_or_ps (boundBelow, nearBelow)) & 15;
+        const int valid = numSamples - i < 4 ? (1 << (numSamples - i)) - 1 : 15;
+        if ((open & valid) != 0)
+        {
+            alignas (16) float h[4], l[4], m[4];
+            _mm_store_ps (h, highest);
+            _mm_store_ps (l, lowest);
+            _mm_store_ps (m, largest);
+            for (int k = 0; k < 4; ++k)
+                if ((open & valid) & (1 << k))
+                {
+                    const float v = slowLevel (buffer + i + k, h[k], l[k], m[k], limitThreshold);
+                    out[k] = std::isnan (v) ? std::numeric_limits<float>::infinity() : v;
+                }
+        }
+        for (int k = 0; k < 4 && i + k < numSamples; ++k)
+            levels[i + k] = out[k];
+    }
+}
+
+#else
+
+void TruePeakDetector::extremeLevels (const float* buffer, const float* suffixHighest, const float* suffixLowest,
+                                      int numSamples, float limitThreshold, float* levels) const noexcept
+{
+    constexpr int earlier = historyLength - 1;
+    float prefixHighest = buffer[earlier], prefixLowest = buffer[earlier];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        prefixHighest = std::max (prefixHighest, buffer[earlier + i]);
+        prefixLowest = std::min (prefixLowest, buffer[earlier + i]);
+        const float highest = std::max (suffixHighest[i], prefixHighest);
+        const float lowest = std::min (suffixLowest[i], prefixLowest);
+        const float level = windowLevel (buffer + i, highest, lowest, limitThreshold);
+        levels[i] = std::isnan (level) ? std::numeric_limits<float>::infinity() : level;
+    }
+}
+
+#endif
 
 void TruePeakDetector::setPhaseCoefficient (int phase, int tap, float value) noexcept
 {
@@ -283,6 +362,66 @@ void TruePeakLimiter::detect (const float* const* chainOut, int numChannels, int
             if (levels[i] > peaks[i])
                 peaks[i] = levels[i];
     }
+}
+
+void TruePeakLimiter::computeGains (const float* peaks, int numSamples, float limitThreshold, std::int64_t firstCounter,
+                                    const double* engage, double* gains) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // computeGain step for step, with the queue, the ring and the running values held in locals.
+    const std::int32_t size = lookahead + 4;
+    const std::int32_t length = lookahead + 1;
+    float* const queueGain = minQueueGain.data();
+    std::int64_t* const queueTime = minQueueTime.data();
+    float* const ring = averageRing.data();
+    std::int32_t head = minQueueHead, tail = minQueueTail;
+    std::int32_t slot = averageSlot (firstCounter);
+    double sum = averageSum, gain = limiterGain;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const std::int64_t counter = firstCounter + i;
+        const float peak = peaks[i];
+        const float needed = peak > limitThreshold ? limitThreshold / peak : 1.0f;
+
+        while (head != tail)
+        {
+            const std::int32_t back = (tail == 0 ? size : tail) - 1;
+            if (queueGain[back] < needed)
+                break;
+            tail = back;
+        }
+        queueGain[tail] = needed;
+        queueTime[tail] = counter;
+        tail = (tail + 1 == size) ? 0 : tail + 1;
+        const std::int64_t oldestKept = counter - length;
+        while (queueTime[head] <= oldestKept)
+            head = (head + 1 == size) ? 0 : head + 1;
+        const float windowMin = queueGain[head];
+
+        if (i > 0)
+            slot = (slot + 1 == length) ? 0 : slot + 1;
+        sum += (double) windowMin - (double) ring[slot];
+        ring[slot] = windowMin;
+        const double target = std::clamp (sum / (double) length, 0.0, 1.0);
+
+        if (gain > target)
+            gain = target;
+        else
+            gain += (target - gain) * releaseCoeff;
+        if (engage[i] == 0.0)
+            gain = 1.0;
+        gains[i] = gain;
+    }
+
+    minQueueHead = head;
+    minQueueTail = tail;
+    averageSum = sum;
+    limiterGain = gain;
+    lastCounter = firstCounter + numSamples - 1;
+    lastSlot = slot;
 }
 
 void TruePeakLimiter::reset() noexcept

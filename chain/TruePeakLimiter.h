@@ -55,6 +55,10 @@ private:
 
     float slowLevel (const float* window, float highest, float lowest, float largest, float limitThreshold) const noexcept;
 
+    // windowLevel for the run's samples from the suffix extremes of the samples before it.
+    void extremeLevels (const float* buffer, const float* suffixHighest, const float* suffixLowest, int numSamples,
+                        float limitThreshold, float* levels) const noexcept;
+
     // Upper bounds of every phase's float sum over the window, each far tighter than the plain one
     // on loud material; below the threshold they settle the sample without the sums. With m the
     // window's midpoint, each phase's sum is m * (sum of c) + sum of c * (x - m), so it is at most
@@ -116,6 +120,10 @@ public:
     void detect (const float* const* chainOut, int numChannels, int numSamples, bool truePeak, float limitThreshold,
                  float* peaks) noexcept;
     double computeGain (float peak, float limitThreshold, std::int64_t sampleCounter, bool engageIsExactlyZero) noexcept;
+
+    // computeGain over a run whose counters step by one from firstCounter, engage[i] being exactly 0 or not.
+    void computeGains (const float* peaks, int numSamples, float limitThreshold, std::int64_t firstCounter,
+                       const double* engage, double* gains) noexcept;
 
     double getGain() const noexcept { return limiterGain; }
     int getLookahead() const noexcept { return lookahead; }
