@@ -1,5 +1,7 @@
 #include "BandSplit.h"
 
+#include "CpuFeatures.h"
+
 #include <initializer_list>
 
 namespace aurvel
@@ -26,10 +28,7 @@ void BandSplit::prepare (double sampleRate) noexcept
     setPair (allPass1kLowPass4kPair, allPass1k, lowPass4k);
     setPair (highPass4kLowPass1kPair, highPass4k, lowPass1k);
     setPair (allPass1kHighPass1kPair, allPass1k, highPass1k);
-#if AURVEL_AVX_KERNELS
-    __builtin_cpu_init();
-    pairsAvailable = __builtin_cpu_supports ("avx");
-#endif
+    pairsAvailable = cpuHasAvx();
 }
 
 void BandSplit::setPair (PairCoefficients& pair, const StereoCoefficients& first, const StereoCoefficients& second) noexcept

@@ -1,5 +1,7 @@
 #include "ExactMath.h"
 
+#include "CpuFeatures.h"
+
 #include "ExpLanes.h"
 #include "TanhLanes.h"
 
@@ -85,16 +87,6 @@ const std::uint64_t table[256] = {
 
 namespace
 {
-bool cpuHasAvx2AndFma() noexcept
-{
-#if AURVEL_AVX_KERNELS
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-#else
-    return false;
-#endif
-}
-
 #if AURVEL_MATH_SSE2
 // Two lanes, every multiply-add rounded twice, as the library's baseline build computes them.
 struct Sse2Ops

@@ -1,5 +1,6 @@
 #include "SignalChain.h"
 
+#include "CpuFeatures.h"
 #include "DenormalGuard.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ SignalChain::SignalChain()
 void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
 {
     metering = use == Use::live;
+    avxAvailable = cpuHasAvx();
     sampleRate = usableSampleRate (newSampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
 
@@ -247,11 +249,8 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     for (int i = 0; i < length; ++i)
         k.reference[i] = BandSplit::sum (k.bands[i]);
     glue.process (k.bands, length);
-    for (int i = 0; i < length; ++i)
-    {
-        const double widths[4] = { k.widths[0][i], k.widths[1][i], k.widths[2][i], k.widths[3][i] };
-        k.signal[i] = Width::process (k.bands[i], widths, stereo);
-    }
+    const double* const widths[4] = { k.widths[0], k.widths[1], k.widths[2], k.widths[3] };
+    Width::process (k.bands, widths, k.signal, length, stereo, avxAvailable);
 
     // Drive, soft clip, mix, and the engage crossfade into the limiter.
     driveClipMix.process (k.signal, k.reference, k.gainLinear, k.mix, k.signal, length);

@@ -1,5 +1,7 @@
 #include "ToneEq.h"
 
+#include "CpuFeatures.h"
+
 #include <cmath>
 
 namespace aurvel
@@ -8,6 +10,7 @@ namespace aurvel
 void ToneEq::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    pairsAvailable = cpuHasAvx();
 }
 
 void ToneEq::reset() noexcept

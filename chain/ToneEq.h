@@ -32,9 +32,17 @@ public:
         return x;
     }
 
-    // A run in place, band by band, with each band's state held in locals; the same as sample by sample.
+    // A run in place, bit for bit the same as sample by sample: band by band with each band's state
+    // held in locals, or with AVX two bands at once, the second a sample behind the first.
     void process (StereoDouble* x, int numSamples) noexcept
     {
+#if AURVEL_AVX_KERNELS
+        if (pairsAvailable && numActive > 1)
+        {
+            processPairs (x, numSamples);
+            return;
+        }
+#endif
         for (int a = 0; a < numActive; ++a)
         {
             const int b = activeBands[a];
@@ -51,7 +59,9 @@ public:
 
 private:
     BiquadCoefficients design (int band, double gainDb) const noexcept;
+    void processPairs (StereoDouble* x, int numSamples) noexcept;
 
+    bool pairsAvailable = false;
     double sampleRate = 44100.0;
     StereoCoefficients coefficients[numBands];
     StereoBiquadState states[numBands];

@@ -32,6 +32,29 @@ public:
         out += widen (b.high, widths[3]);
         return out;
     }
+
+    // A run, widths[k][i] being band k's width at sample i; with pairs (a CPU with AVX) two bands
+    // go side by side in each vector, lane for lane the same operations.
+    static void process (const Bands* bands, const double* const (&widths)[4], StereoDouble* out, int numSamples,
+                         bool stereo, bool pairs) noexcept
+    {
+#if AURVEL_AVX_KERNELS
+        if (stereo && pairs)
+        {
+            processPairs (bands, widths, out, numSamples);
+            return;
+        }
+#endif
+        (void) pairs;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double w[4] = { widths[0][i], widths[1][i], widths[2][i], widths[3][i] };
+            out[i] = process (bands[i], w, stereo);
+        }
+    }
+
+private:
+    static void processPairs (const Bands* bands, const double* const (&widths)[4], StereoDouble* out, int numSamples) noexcept;
 };
 
 } // namespace aurvel

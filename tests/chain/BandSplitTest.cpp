@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
+#include <cmath>
 
 namespace aurvel
 {
@@ -130,6 +132,35 @@ TEST (Width, ScalesOnlyTheSideOfEachBand)
     const StereoDouble out = Width::process (b, widths, true);
     EXPECT_NEAR (out.left(), 0.6 + 0.2, 1e-15);
     EXPECT_NEAR (out.right(), -0.6 + 0.2, 1e-15);
+}
+
+// The chain widens whole chunks, with AVX two bands per vector; the bits must be those of one sample at a time.
+TEST (Width, RunsGiveTheBitsOfSampleBySample)
+{
+    BandSplit split;
+    split.prepare (rate);
+    const auto left = test::noise (2000, 13u), right = test::noise (2000, 14u);
+    std::vector<Bands> bands (2000);
+    for (int i = 0; i < 2000; ++i)
+        bands[(size_t) i] = split.process (StereoDouble ((double) left[(size_t) i], (double) right[(size_t) i]));
+    std::vector<double> widths[4];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 2000; ++i)
+            widths[k].push_back (std::fmod (0.37 * k + 0.0011 * i, 1.5));
+    const double* const w[4] = { widths[0].data(), widths[1].data(), widths[2].data(), widths[3].data() };
+
+    for (bool pairs : { false, true })
+    {
+        std::vector<StereoDouble> out (2000);
+        Width::process (bands.data(), w, out.data(), 2000, true, pairs);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const double at[4] = { w[0][i], w[1][i], w[2][i], w[3][i] };
+            const StereoDouble expected = Width::process (bands[(size_t) i], at, true);
+            ASSERT_EQ (out[(size_t) i].left(), expected.left()) << i;
+            ASSERT_EQ (out[(size_t) i].right(), expected.right()) << i;
+        }
+    }
 }
 
 TEST (Width, IdenticalChannelsStayIdenticalAndMonoSkipsWidth)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace aurvel
 {
 namespace
@@ -40,6 +42,49 @@ TEST (ToneEq, GainStepsSixtyPercentOfTheWayEvery32Samples)
     EXPECT_EQ (steps, 11); // 6 · 0.4^10 is the first remainder below 0.001 dB, so the next step lands
     for (int b = 1; b < ToneEq::numBands; ++b)
         EXPECT_FALSE (eq.isActive (b)) << b;
+}
+
+// The chain runs the EQ over whole chunks, with AVX two bands at a time, the second one a sample
+// behind; whatever the number of active bands and the chunk lengths, the bits must be those of
+// sample by sample, gain steps between chunks included.
+TEST (ToneEq, ChunksGiveTheBitsOfSampleBySample)
+{
+    const double targets[][ToneEq::numBands] = { { 2.0, 0.0, 0.0, 0.0, 0.0 }, { -2.5, 0.7, 0.0, 0.0, 0.0 },
+                                                 { -2.5, 0.7, -1.1, 0.0, 0.0 }, { -2.5, 0.7, -1.1, 1.8, 0.0 },
+                                                 { -2.5, 0.7, -1.1, 1.8, -0.8 }, { 0.0, 3.0, 0.0, 0.0, 5.5 } };
+    for (const auto& target : targets)
+    {
+        ToneEq single, chunked;
+        for (ToneEq* eq : { &single, &chunked })
+        {
+            eq->prepare (44100.0);
+            eq->snap (target);
+        }
+        const auto left = test::noise (5000, 8u), right = test::noise (5000, 9u);
+        const int lengths[] = { 32, 1, 2, 31, 32, 9 };
+        StereoDouble run[32];
+        for (int start = 0, k = 0; start < 5000; ++k)
+        {
+            const int n = std::min (lengths[k % 6], 5000 - start);
+            // Every other chunk the targets move a little, so the coefficients change between chunks.
+            double moved[ToneEq::numBands];
+            for (int b = 0; b < ToneEq::numBands; ++b)
+                moved[b] = target[b] * ((k / 2) % 2 == 0 ? 1.0 : 0.8);
+            single.update (moved);
+            chunked.update (moved);
+            for (int i = 0; i < n; ++i)
+                run[i] = StereoDouble ((double) left[(size_t) (start + i)], (double) right[(size_t) (start + i)]);
+            chunked.process (run, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const StereoDouble expected = single.process (StereoDouble ((double) left[(size_t) (start + i)],
+                                                                            (double) right[(size_t) (start + i)]));
+                ASSERT_EQ (run[i].left(), expected.left()) << "sample " << start + i;
+                ASSERT_EQ (run[i].right(), expected.right()) << "sample " << start + i;
+            }
+            start += n;
+        }
+    }
 }
 
 TEST (ToneEq, FlatBandsAreSkippedAndPassTheInputExactly)
