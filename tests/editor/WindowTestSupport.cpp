@@ -122,10 +122,23 @@ void WindowTest::clickIn (juce::Component& window, juce::Component& target)
     juce::Component::SafePointer<juce::Component> stillOpen (&window);
     pump (
         300); // a menu ignores a release in its first quarter second, as a user's first click is the one that opened it
-    for (int step = 0; step < 5 && stillOpen != nullptr; ++step)
+    // The menu polls the button on its own timer, so the press is held long enough for a busy
+    // machine's timer to see it, and the whole click is tried again if the menu missed it.
+    for (int attempt = 0; attempt < 3 && stillOpen != nullptr; ++attempt)
     {
-        sendMouse (*stillOpen, at, step == 3);
-        pump (40);
+        for (int step = 0; step < 3 && stillOpen != nullptr; ++step)
+        {
+            sendMouse (*stillOpen, at, false);
+            pump (40);
+        }
+        if (stillOpen == nullptr)
+            break;
+        sendMouse (*stillOpen, at, true);
+        pump (200);
+        if (stillOpen == nullptr)
+            break;
+        sendMouse (*stillOpen, at, false);
+        pump (200);
     }
 }
 
