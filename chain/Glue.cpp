@@ -1,5 +1,7 @@
 #include "Glue.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -245,7 +247,10 @@ void Glue::process (Bands* bands, int numSamples) noexcept
     // the whole run keeps a gain of exactly 1.
     double exponents[numBands][maxRun];
     bool resting[numBands];
-#if AURVEL_STEREO_SSE2
+#if AURVEL_AVX_KERNELS
+    const bool inLanes = avxAvailable ? runLanesAvx (detected, exponents, numSamples, off, resting)
+                                      : runLanes (detected, exponents, numSamples, off, resting);
+#elif AURVEL_STEREO_SSE2
     const bool inLanes = runLanes (detected, exponents, numSamples, off, resting);
 #else
     const bool inLanes = false;
@@ -279,6 +284,7 @@ void Glue::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     expKernel = exactExpKernel().run;
+    avxAvailable = cpuHasAvx();
     subBlock = std::max (1, (int) (0.001 * sampleRate));
     cachedMode = -1;
 }

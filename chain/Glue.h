@@ -69,9 +69,12 @@ private:
         void updateWanted (float level) noexcept;
     };
 
-    // All three envelopes in vector lanes; false (with nothing done) if their windows are out of step.
+    // All three envelopes in vector lanes, two by two or with AVX all in one vector; false (with
+    // nothing done) if their windows are out of step.
     bool runLanes (const double (*detected)[maxRun], double (*exponents)[maxRun], int numSamples, bool off,
                    bool (&resting)[numBands]) noexcept;
+    bool runLanesAvx (const double (*detected)[maxRun], double (*exponents)[maxRun], int numSamples, bool off,
+                      bool (&resting)[numBands]) noexcept;
 
 public:
     // The knee for a new level of one band; for runLanes' helpers.
@@ -85,6 +88,7 @@ private:
 
     double sampleRate = 44100.0;
     MathKernel expKernel = &expOneByOne;
+    bool avxAvailable = false;
     Band bandState[numBands];
     std::int32_t cachedMode = -1;
     std::int32_t subBlock = 44;
