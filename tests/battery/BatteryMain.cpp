@@ -9,12 +9,34 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <execinfo.h>
 #include <string>
+#include <unistd.h>
+
+namespace
+{
+
+// A plug-in that crashes its host leaves at least the frames of the crash in the test's output.
+void printCrash (int signal)
+{
+    void* frames[64];
+    const int count = backtrace (frames, 64);
+    const char heading[] = "\n*** the battery crashed; frames (module+offset):\n";
+    write (STDERR_FILENO, heading, sizeof (heading) - 1);
+    backtrace_symbols_fd (frames, count, STDERR_FILENO);
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
+
+} // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal (signal, printCrash);
 
     // A copy installed in the user's ~/.lv2 would shadow the build's bundle of the same URI.
     char scratch[] = "/tmp/aurvel-battery-home-XXXXXX";
