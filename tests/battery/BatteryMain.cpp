@@ -19,7 +19,7 @@ namespace
 {
 
 // A plug-in that crashes its host leaves at least the frames of the crash in the test's output.
-void printCrash (int signal)
+[[maybe_unused]] void printCrash (int signal)
 {
     void* frames[64];
     const int count = backtrace (frames, 64);
@@ -35,8 +35,11 @@ void printCrash (int signal)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer reports crashes better itself.
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal (signal, printCrash);
+#endif
 
     // A copy installed in the user's ~/.lv2 would shadow the build's bundle of the same URI.
     char scratch[] = "/tmp/aurvel-battery-home-XXXXXX";
