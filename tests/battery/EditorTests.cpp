@@ -59,10 +59,10 @@ protected:
             EXPECT_GT (editor->getWidth(), 100) << "the plug-in's view never sized its window";
             EXPECT_GT (editor->getHeight(), 100);
             editor->removeFromDesktop();
-            // The framework's embedding component answers X events with calls posted to itself, so
-            // they must run out before it goes.
-            pumpMessages (100);
         }
+        // The framework's LV2 host embeds the view in a component that answers the plug-in window's
+        // X events with calls posted to itself, unguarded, so they must run out before it goes.
+        pumpMessages (100);
         editor.reset();
         EXPECT_EQ (instance.getActiveEditor(), nullptr);
         pumpMessages (20);
