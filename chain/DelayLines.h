@@ -4,6 +4,7 @@
 // for the lookahead; indexed by the running sample counter.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,10 +46,41 @@ public:
         }
     }
 
+    // A run of both channel slots as (left, right) pairs, the first at counter; in and out.
+    void writePairs (std::int64_t counter, const float* wetPairs, const float* dryPairs, int numSamples) noexcept
+    {
+        forSegments (counter, numSamples, [&] (size_t at, int done, int n) {
+            std::copy_n (wetPairs + 2 * done, 2 * n, wet.begin() + (std::ptrdiff_t) at);
+            std::copy_n (dryPairs + 2 * done, 2 * n, dry.begin() + (std::ptrdiff_t) at);
+        });
+    }
+
+    void readPairs (std::int64_t counter, float* wetPairs, float* dryPairs, int numSamples) const noexcept
+    {
+        forSegments (counter, numSamples, [&] (size_t at, int done, int n) {
+            std::copy_n (wet.begin() + (std::ptrdiff_t) at, 2 * n, wetPairs + 2 * done);
+            std::copy_n (dry.begin() + (std::ptrdiff_t) at, 2 * n, dryPairs + 2 * done);
+        });
+    }
+
     float wetAt (std::int64_t counter, int channel) const noexcept { return wet[slot (counter, channel)]; }
     float dryAt (std::int64_t counter, int channel) const noexcept { return dry[slot (counter, channel)]; }
 
 private:
+    // Calls f (first slot, samples before, samples) for the one or two stretches that a run occupies in the lines.
+    template <typename F>
+    void forSegments (std::int64_t counter, int numSamples, F&& f) const noexcept
+    {
+        int done = 0;
+        while (done < numSamples)
+        {
+            const size_t at = slot (counter + done, 0);
+            const int n = std::min (numSamples - done, mask + 1 - (int) (at / 2));
+            f (at, done, n);
+            done += n;
+        }
+    }
+
     // Masking a negative counter gives the non-negative remainder, so reads before the
     // lines have filled land on the cleared slots.
     size_t slot (std::int64_t counter, int channel) const noexcept

@@ -31,6 +31,22 @@ double withinFloatRange (double x) noexcept
 {
     return std::clamp (x, -(double) FLT_MAX, (double) FLT_MAX);
 }
+
+// Both lanes as floats, each first limited as withinFloatRange does, signed zeros and NaNs alike.
+void toFloatPair (StereoDouble x, float* out) noexcept
+{
+#if AURVEL_STEREO_SSE2
+    const __m128d low = _mm_set1_pd (-(double) FLT_MAX), high = _mm_set1_pd ((double) FLT_MAX);
+    const __m128d below = _mm_cmplt_pd (x.v, low);
+    __m128d v = _mm_or_pd (_mm_and_pd (below, low), _mm_andnot_pd (below, x.v));
+    const __m128d above = _mm_cmplt_pd (high, v);
+    v = _mm_or_pd (_mm_and_pd (above, high), _mm_andnot_pd (above, v));
+    _mm_storel_pi (reinterpret_cast<__m64*> (out), _mm_cvtpd_ps (v));
+#else
+    out[0] = (float) withinFloatRange (x.left());
+    out[1] = (float) withinFloatRange (x.right());
+#endif
+}
 } // namespace
 
 SignalChain::SignalChain()
@@ -252,38 +268,39 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     const double* const widths[4] = { k.widths[0], k.widths[1], k.widths[2], k.widths[3] };
     Width::process (k.bands, widths, k.signal, length, stereo, avxAvailable);
 
-    // Drive, soft clip, mix, and the engage crossfade into the limiter.
+    // Drive, soft clip, mix, and the engage crossfade into the limiter, as (left, right) floats.
     driveClipMix.process (k.signal, k.reference, k.gainLinear, k.mix, k.signal, length);
     for (int i = 0; i < length; ++i)
-        k.signal[i] = k.dry[i] + (k.signal[i] - k.dry[i]) * StereoDouble (k.engage[i]);
-
-    // The lookahead limiter and the delayed, limited output.
-    for (int ch = 0; ch < numProcessed; ++ch)
     {
-        for (int i = 0; i < length; ++i)
-        {
-            k.wet[ch][i] = (float) withinFloatRange (k.signal[i].lane (ch));
-            k.dryIn[ch][i] = (float) k.dry[i].lane (ch);
-        }
-        delayLines.write (sampleCounter, ch, k.wet[ch], k.dryIn[ch], length);
+        toFloatPair (k.dry[i] + (k.signal[i] - k.dry[i]) * StereoDouble (k.engage[i]), k.wet[i]);
+        toFloatPair (k.dry[i], k.dryIn[i]);
     }
-    const float* const wet[2] = { k.wet[0], k.wet[1] };
-    limiter.detect (wet, numProcessed, length, amounts.truePeak, amounts.limitThreshold, k.peaks);
 
+    // The lookahead limiter and the delayed, limited output. The whole chunk goes into the lines
+    // before any of it comes out, which they are long enough for; a mono chain's second slot is never read.
+    delayLines.writePairs (sampleCounter, k.wet[0], k.dryIn[0], length);
+    limiter.detect (k.wet[0], 2, numProcessed, length, amounts.truePeak, amounts.limitThreshold, k.peaks);
     limiter.computeGains (k.peaks, length, amounts.limitThreshold, sampleCounter, k.engage, k.limiterGain);
+    delayLines.readPairs (sampleCounter - latency, k.delayedWet[0], k.delayedDry[0], length);
+
+    // What the host hears; AURVEL at rest plays the processed output as it is.
+    const bool hearAtRest = amounts.hearMode != Before && amounts.hearMode != SameLoud
+                         && hear.getBeforeMix() == 0.0 && hear.getMatchGain() == 1.0;
 
     for (int i = 0; i < length; ++i)
     {
         const bool bypassed = k.engage[i] == 0.0;
         const double limiterGain = k.limiterGain[i];
-        const std::int64_t readAt = sampleCounter + i - latency;
         for (int ch = 0; ch < 2; ++ch)
         {
             const bool used = ch < numProcessed;
-            const float dry = used ? delayLines.dryAt (readAt, ch) : 0.0f;
+            const float dry = used ? k.delayedDry[i][ch] : 0.0f;
             k.delayedDry[i][ch] = dry;
-            k.processed[i][ch] = ! used ? 0.0f : bypassed ? dry : (float) (limiterGain * (double) delayLines.wetAt (readAt, ch));
+            k.processed[i][ch] = ! used ? 0.0f : bypassed ? dry : (float) (limiterGain * (double) k.delayedWet[i][ch]);
         }
+        if (hearAtRest)
+            for (int ch = 0; ch < numProcessed; ++ch)
+                channelData[ch][offset + i] = k.processed[i][ch];
     }
 
     // Loudness of output and input; matchDb as each sample's HEAR step sees it.
@@ -302,16 +319,13 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
         std::fill_n (k.matchDb, length, loudness.getMatchDb());
     }
 
-    // What the host hears; AURVEL at rest plays the processed output as it is.
-    const bool hearAtRest = amounts.hearMode != Before && amounts.hearMode != SameLoud
-                         && hear.getBeforeMix() == 0.0 && hear.getMatchGain() == 1.0;
-    for (int i = 0; i < length; ++i)
-    {
-        if (! hearAtRest)
+    if (! hearAtRest)
+        for (int i = 0; i < length; ++i)
+        {
             hear.step (amounts.hearMode, k.matchDb[i], smoothingCoeff);
-        for (int ch = 0; ch < numProcessed; ++ch)
-            channelData[ch][offset + i] = hearAtRest ? k.processed[i][ch] : hear.heard (k.processed[i][ch], k.delayedDry[i][ch]);
-    }
+            for (int ch = 0; ch < numProcessed; ++ch)
+                channelData[ch][offset + i] = hear.heard (k.processed[i][ch], k.delayedDry[i][ch]);
+        }
 
     // The max-hold meters.
     if (metering)

@@ -82,8 +82,9 @@ private:
         StereoDouble signal[chunkLength];
         StereoDouble reference[chunkLength];
         Bands bands[chunkLength];
-        float wet[2][chunkLength];
-        float dryIn[2][chunkLength];
+        float wet[chunkLength][2];
+        float dryIn[chunkLength][2];
+        float delayedWet[chunkLength][2];
         float peaks[chunkLength];
         double limiterGain[chunkLength];
         float processed[chunkLength][2];

@@ -188,7 +188,7 @@ float TruePeakDetector::slowLevel (const float* window, float highest, float low
 #endif
 
 void TruePeakDetector::process (const float* samples, int numSamples, bool truePeak, float limitThreshold,
-                                float* levels) noexcept
+                                float* levels, int stride) noexcept
 {
     // The 31 samples before the run, then the run: sample i's window starts at buffer[i]. The
     // slots past the run only round the vector loop up; their results are dropped.
@@ -197,7 +197,7 @@ void TruePeakDetector::process (const float* samples, int numSamples, bool trueP
     std::copy (history + writeIndex + 1, history + writeIndex + 1 + earlier, buffer);
     for (int i = 0; i < numSamples; ++i)
     {
-        const float x = samples[i];
+        const float x = samples[i * stride];
         buffer[earlier + i] = std::isnan (x) ? std::numeric_limits<float>::infinity() : x;
     }
 
@@ -422,6 +422,20 @@ void TruePeakLimiter::computeGains (const float* peaks, int numSamples, float li
     limiterGain = gain;
     lastCounter = firstCounter + numSamples - 1;
     lastSlot = slot;
+}
+
+void TruePeakLimiter::detect (const float* chainOut, int stride, int numChannels, int numSamples, bool truePeak,
+                              float limitThreshold, float* peaks) noexcept
+{
+    std::fill_n (peaks, numSamples, 0.0f);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float levels[TruePeakDetector::maxRun];
+        detectors[ch > 0 ? 1 : 0].process (chainOut + ch, numSamples, truePeak, limitThreshold, levels, stride);
+        for (int i = 0; i < numSamples; ++i)
+            if (levels[i] > peaks[i])
+                peaks[i] = levels[i];
+    }
 }
 
 void TruePeakLimiter::reset() noexcept

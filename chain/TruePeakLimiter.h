@@ -32,8 +32,9 @@ public:
 
     float process (float sample, bool truePeak, float limitThreshold) noexcept;
 
-    // A run of up to maxRun samples: levels[i] is what process would return for samples[i].
-    void process (const float* samples, int numSamples, bool truePeak, float limitThreshold, float* levels) noexcept;
+    // A run of up to maxRun samples, samples[i * stride]: levels[i] is what process would return for each.
+    void process (const float* samples, int numSamples, bool truePeak, float limitThreshold, float* levels,
+                  int stride = 1) noexcept;
 
     float getMaxPhaseGain() const noexcept { return maxPhaseGain; }
     float getPhaseCoefficient (int phase, int tap) const noexcept { return phaseCoeffs[phase][tap]; }
@@ -118,6 +119,10 @@ public:
     // The same for a run of up to TruePeakDetector::maxRun samples of each processed channel:
     // peaks[i] becomes sample i's detector value, to be passed on to computeGain one by one.
     void detect (const float* const* chainOut, int numChannels, int numSamples, bool truePeak, float limitThreshold,
+                 float* peaks) noexcept;
+
+    // The same with the channels interleaved, chainOut[i * stride + channel].
+    void detect (const float* chainOut, int stride, int numChannels, int numSamples, bool truePeak, float limitThreshold,
                  float* peaks) noexcept;
     double computeGain (float peak, float limitThreshold, std::int64_t sampleCounter, bool engageIsExactlyZero) noexcept;
 
