@@ -42,6 +42,27 @@ inline void Punch::step (double loudest, double amount, double depth) noexcept
         gainDb = 0.0;
 }
 
+// step with amount 0 and gainDb 0, which leave gainDb at exactly 0: the envelopes' operations alone.
+void Punch::followWithoutGain (const double* loudest, int numSamples) noexcept
+{
+#if AURVEL_STEREO_SSE2
+    __m128d env = _mm_set_pd (slowEnv, fastEnv);
+    const __m128d attack = _mm_set_pd (slowAttack, fastAttack), falling = _mm_set1_pd (release), one = _mm_set1_pd (1.0);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128d x = _mm_set1_pd (loudest[i]);
+        const __m128d rising = _mm_cmpgt_pd (x, env);
+        const __m128d c = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, falling));
+        env = _mm_add_pd (_mm_mul_pd (c, env), _mm_mul_pd (_mm_sub_pd (one, c), x));
+    }
+    fastEnv = _mm_cvtsd_f64 (env);
+    slowEnv = _mm_cvtsd_f64 (_mm_unpackhi_pd (env, env));
+#else
+    for (int i = 0; i < numSamples; ++i)
+        step (loudest[i], 0.0, 0.0);
+#endif
+}
+
 double Punch::process (double loudest, double amount, double depth) noexcept
 {
     step (loudest, amount, depth);
@@ -61,11 +82,19 @@ void Punch::process (const double* loudest, const double* amounts, double depth,
     // 0 dB is exactly 1 and needs no exp; a run that stays there needs no pass at all.
     Punch p = *this;
     bool anyGain = false;
-    for (int i = 0; i < numSamples; ++i)
+    if (p.gainDb == 0.0 && std::all_of (amounts, amounts + numSamples, [] (double a) { return a == 0.0; }))
     {
-        p.step (loudest[i], amounts[i], depth);
-        gains[i] = p.gainDb * 0.11512925464970229;
-        anyGain = anyGain || p.gainDb != 0.0;
+        // With no punch and no gain left to fade, only the envelopes move, side by side in two lanes.
+        p.followWithoutGain (loudest, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            p.step (loudest[i], amounts[i], depth);
+            gains[i] = p.gainDb * 0.11512925464970229;
+            anyGain = anyGain || p.gainDb != 0.0;
+        }
     }
     *this = p;
     if (! anyGain)

@@ -4,6 +4,7 @@
 // loudest channel and turns the difference into one gain for all channels.
 
 #include "ExactMath.h"
+#include "StereoDouble.h"
 
 namespace aurvel
 {
@@ -26,6 +27,7 @@ public:
 private:
     // Moves the envelopes and the smoothed gain by one sample.
     void step (double loudest, double amount, double depth) noexcept;
+    void followWithoutGain (const double* loudest, int numSamples) noexcept;
 
     MathKernel expKernel = &expOneByOne;
     double fastEnv = 0.0;
