@@ -35,12 +35,12 @@ CommandLine::CommandLine (const std::vector<std::string>& arguments, const std::
             name = name.substr (0, equals);
         }
 
-        const auto spec = std::find_if (options.begin(), options.end(), [&] (const auto& o) { return o.name == name; });
-        if (spec == options.end())
+        const auto option = std::find_if (options.begin(), options.end(), [&] (const auto& o) { return o.name == name; });
+        if (option == options.end())
             throw usageError ("unknown option --" + name);
 
         std::string value;
-        if (spec->takesValue)
+        if (option->takesValue)
         {
             if (inlineValue)
                 value = *inlineValue;
@@ -55,7 +55,7 @@ CommandLine::CommandLine (const std::vector<std::string>& arguments, const std::
         }
 
         auto& slot = values[name];
-        if (!slot.empty() && !spec->repeatable)
+        if (!slot.empty() && !option->repeatable)
             throw usageError ("--" + name + " is given more than once");
         slot.push_back (value);
     }

@@ -19,18 +19,18 @@ juce::String knownIdentifiers()
     return ids.joinIntoString (", ");
 }
 
-juce::String choiceList (const ParameterDefinition& spec)
+juce::String choiceList (const ParameterDefinition& definition)
 {
     juce::StringArray texts;
-    for (auto* c : spec.choices)
+    for (auto* c : definition.choices)
         texts.add (c);
     return texts.joinIntoString (", ");
 }
 
-std::optional<int> findChoice (const ParameterDefinition& spec, const juce::String& typed)
+std::optional<int> findChoice (const ParameterDefinition& definition, const juce::String& typed)
 {
     int index = 0;
-    for (auto* choice : spec.choices)
+    for (auto* choice : definition.choices)
     {
         const juce::String text (choice);
         if (typed.equalsIgnoreCase (text) || typed.equalsIgnoreCase (text.upToFirstOccurrenceOf (" ", false, false)))
@@ -63,27 +63,27 @@ ParameterAssignment parseAssignment (const std::string& text)
     if (assignment.index < 0)
         throw usageError ("unknown parameter \"" + id.toStdString() + "\"; known: " + knownIdentifiers().toStdString());
 
-    const auto& spec = parameterTable()[(size_t) assignment.index];
-    if (spec.isChoice)
+    const auto& definition = parameterTable()[(size_t) assignment.index];
+    if (definition.isChoice)
     {
-        if (const auto choice = findChoice (spec, juce::String (valueText).trim()))
+        if (const auto choice = findChoice (definition, juce::String (valueText).trim()))
         {
             assignment.value = *choice;
             return assignment;
         }
         try
         {
-            assignment.value = parseNumber (valueText, std::string (spec.id));
+            assignment.value = parseNumber (valueText, std::string (definition.id));
         }
         catch (const CliError&)
         {
-            throw usageError (std::string (spec.id) + " must be a number or one of " + choiceList (spec).toStdString() +
+            throw usageError (std::string (definition.id) + " must be a number or one of " + choiceList (definition).toStdString() +
                               ", not \"" + valueText + "\"");
         }
         return assignment;
     }
 
-    assignment.value = parseNumber (valueText, std::string (spec.id));
+    assignment.value = parseNumber (valueText, std::string (definition.id));
     return assignment;
 }
 
@@ -93,7 +93,7 @@ std::vector<AppliedAssignment> applyAssignments (AurvelProcessor& processor,
     std::vector<AppliedAssignment> results;
     for (const auto& assignment : assignments)
     {
-        const auto& spec = parameterTable()[(size_t) assignment.index];
+        const auto& definition = parameterTable()[(size_t) assignment.index];
         auto& parameter = parameterAt (processor, assignment.index);
 
         parameter.beginChangeGesture();
@@ -102,16 +102,16 @@ std::vector<AppliedAssignment> applyAssignments (AurvelProcessor& processor,
 
         AppliedAssignment result;
         result.requested = assignment;
-        result.applied = processor.getParameterTree().getRawParameterValue (spec.id)->load();
+        result.applied = processor.getParameterTree().getRawParameterValue (definition.id)->load();
 
         if (std::abs ((double) result.applied - assignment.value) > 1.0e-4)
         {
-            const bool outside = assignment.value < spec.minimum || assignment.value > spec.maximum;
+            const bool outside = assignment.value < definition.minimum || assignment.value > definition.maximum;
             result.adjustment =
-                juce::String (spec.id) + " " + formatNumber (assignment.value, 6) + " was " +
+                juce::String (definition.id) + " " + formatNumber (assignment.value, 6) + " was " +
                 (outside ? "clamped to " : "rounded to ") + formatNumber (result.applied) +
-                (outside ? " (range " + formatNumber (spec.minimum) + " to " + formatNumber (spec.maximum) + ")"
-                         : " (step " + formatNumber (spec.step) + ")");
+                (outside ? " (range " + formatNumber (definition.minimum) + " to " + formatNumber (definition.maximum) + ")"
+                         : " (step " + formatNumber (definition.step) + ")");
         }
         results.push_back (result);
     }
