@@ -3,6 +3,7 @@
 // The input gain that PUSH and DRIVE ask for, tanh saturation, the soft clip towards
 // the ceiling, and MIX against the band reference at the same gain.
 
+#include "CpuFeatures.h"
 #include "ExactMath.h"
 #include "StereoDouble.h"
 
@@ -15,7 +16,11 @@ public:
     static constexpr int maxRun = 32;
 
     // Picks the tanh kernel; until then every tanh is std::tanh, with the same results.
-    void prepare() noexcept { tanhKernel = exactTanhKernel().run; }
+    void prepare() noexcept
+    {
+        tanhKernel = exactTanhKernel().run;
+        pairsAvailable = cpuHasAvx();
+    }
 
     void setAmounts (double saturationAmount, double clipBlendAmount, float ceilingLinearGain) noexcept
     {
@@ -24,10 +29,18 @@ public:
         ceiling = (double) ceilingLinearGain;
     }
 
-    // A run of up to maxRun samples; each tanh pass covers the whole run at once.
+    // A run of up to maxRun samples; each tanh pass covers the whole run at once. With AVX two
+    // samples share each vector, lane for lane the same operations.
     void process (const StereoDouble* bandOut, const StereoDouble* reference, const double* gainLinear, const double* mix,
                   StereoDouble* wet, int numSamples) const noexcept
     {
+#if AURVEL_AVX_KERNELS
+        if (pairsAvailable)
+        {
+            processPairs (bandOut, reference, gainLinear, mix, wet, numSamples);
+            return;
+        }
+#endif
         StereoDouble s[maxRun];
         double lanes[2 * maxRun];
 
@@ -76,7 +89,11 @@ public:
     }
 
 private:
+    void processPairs (const StereoDouble* bandOut, const StereoDouble* reference, const double* gainLinear,
+                       const double* mix, StereoDouble* wet, int numSamples) const noexcept;
+
     MathKernel tanhKernel = &tanhOneByOne;
+    bool pairsAvailable = false;
     double saturation = 0.0;
     double clipBlend = 0.0;
     double ceiling = 1.0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace aurvel
 {
@@ -86,6 +87,44 @@ TEST (DriveClipMix, HalfMixIsTheAverageOfProcessedAndReference)
         EXPECT_NEAR (plain, gain * 0.7 * x, 1e-15);
         EXPECT_NEAR (stage.process (bandOut, reference, gain, 0.5).left(), 0.5 * (processed + plain), 1e-12) << x;
     }
+}
+
+// The chain runs whole chunks through the stage, prepared, so with the tanh kernel the machine's
+// library agrees with and, with AVX, two samples per vector; every run length must give the bits
+// of the unprepared stage taking one sample at a time with std::tanh.
+TEST (DriveClipMix, PreparedRunsGiveTheBitsOfSampleBySample)
+{
+    for (float push : { 0.0f, 0.2f, 1.0f, 2.0f })
+        for (float drive : { 0.0f, 1.0f })
+        {
+            const DriveClipMix single = stageFor (push, drive, -1.0f);
+            DriveClipMix runs = stageFor (push, drive, -1.0f);
+            runs.prepare();
+            std::uint32_t seed = 7u;
+            const auto next = [&seed] {
+                seed = seed * 1664525u + 1013904223u;
+                return (double) (seed >> 8) / 8388608.0 - 1.0;
+            };
+            for (int length : { 1, 2, 7, 31, 32 })
+            {
+                StereoDouble bandOut[32], reference[32], wet[32];
+                double gain[32], mix[32];
+                for (int i = 0; i < length; ++i)
+                {
+                    bandOut[i] = StereoDouble (3.0 * next(), 0.5 * next());
+                    reference[i] = StereoDouble (next(), next());
+                    gain[i] = 1.0 + 4.0 * std::abs (next());
+                    mix[i] = i % 3 == 0 ? 1.0 : std::abs (next());
+                }
+                runs.process (bandOut, reference, gain, mix, wet, length);
+                for (int i = 0; i < length; ++i)
+                {
+                    const StereoDouble expected = single.process (bandOut[i], reference[i], gain[i], mix[i]);
+                    ASSERT_EQ (wet[i].left(), expected.left()) << "push " << push << ", length " << length << ", sample " << i;
+                    ASSERT_EQ (wet[i].right(), expected.right()) << "push " << push << ", length " << length << ", sample " << i;
+                }
+            }
+        }
 }
 
 } // namespace
