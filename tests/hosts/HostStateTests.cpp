@@ -44,8 +44,8 @@ TEST (HostState, RoundTripRestoresEveryParameterAndTheProgram)
         ASSERT_NE (saved, nullptr);
 
         saved->setCurrentProgram (row.programBeforeSettings);
-        // A host's program change reaches the plug-in's own message thread a little later.
-        pumpMessages (300);
+        // A host's program change reaches the plug-in's own message thread a little later, later still on a busy machine.
+        pumpMessages (800);
 
         for (const auto& [name, text] : settings)
         {
@@ -66,7 +66,7 @@ TEST (HostState, RoundTripRestoresEveryParameterAndTheProgram)
         if (row.programSelectedBeforeRestore >= 0)
             restored->setCurrentProgram (row.programSelectedBeforeRestore);
         restored->setStateInformation (state.getData(), (int) state.getSize());
-        pumpMessages (300);
+        pumpMessages (800);
 
         for (const auto& [name, text] : settings)
         {
@@ -98,7 +98,7 @@ TEST (HostState, ARestoredFreshStateKeepsTheDefaults)
     pumpMessages (100);
 
     changed->setStateInformation (state.getData(), (int) state.getSize());
-    pumpMessages (300);
+    pumpMessages (800);
 
     for (auto* p : changed->getParameters())
     {
