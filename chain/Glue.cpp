@@ -262,6 +262,17 @@ void Glue::process (Bands* bands, int numSamples) noexcept
         if (! resting[g])
             expKernel (exponents[g], numSamples);
 
+#if AURVEL_AVX_KERNELS
+    // A multiply by exactly 1 leaves any value as it is, unless denormals are flushed on output but
+    // not on input, which neither the chain's guard nor the default settings do: so all three bands
+    // can be scaled at once.
+    if (avxAvailable && ! resting[0] && ! resting[1] && ! resting[2])
+    {
+        applyGainsAvx (bands, exponents, numSamples);
+        return;
+    }
+#endif
+
     // A gain of exactly 1 leaves a band as it is, so the multiply is skipped.
     if (! resting[0])
         for (int i = 0; i < numSamples; ++i)

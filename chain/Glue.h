@@ -75,6 +75,7 @@ private:
                    bool (&resting)[numBands]) noexcept;
     bool runLanesAvx (const double (*detected)[maxRun], double (*exponents)[maxRun], int numSamples, bool off,
                       bool (&resting)[numBands]) noexcept;
+    static void applyGainsAvx (Bands* bands, const double (*gains)[maxRun], int numSamples) noexcept;
 
 public:
     // The knee for a new level of one band; for runLanes' helpers.

@@ -122,4 +122,16 @@ bool Glue::runLanesAvx (const double (*detected)[maxRun], double (*exponents)[ma
     return true;
 }
 
+void Glue::applyGainsAvx (Bands* bands, const double (*gains)[maxRun], int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Bands holds low, lowMid, highMid, high one after another.
+        double* const b = reinterpret_cast<double*> (bands + i);
+        const double low = gains[0][i], mid = gains[1][i], high = gains[2][i];
+        _mm256_storeu_pd (b, _mm256_mul_pd (_mm256_loadu_pd (b), _mm256_set_pd (mid, mid, low, low)));
+        _mm256_storeu_pd (b + 4, _mm256_mul_pd (_mm256_loadu_pd (b + 4), _mm256_set_pd (high, high, mid, mid)));
+    }
+}
+
 } // namespace aurvel
