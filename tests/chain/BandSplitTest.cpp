@@ -57,13 +57,13 @@ TEST (BandSplit, BandsSumToAFlatAllPass)
 // band must carry the bits that the sample-by-sample split gives, across chunk boundaries too.
 TEST (BandSplit, ChunksGiveTheBitsOfSampleBySample)
 {
-    for (double splitRate : { 44100.0, 48000.0, 192000.0 })
+    for (double splitRate : {44100.0, 48000.0, 192000.0})
     {
         BandSplit single, chunked;
         single.prepare (splitRate);
         chunked.prepare (splitRate);
         const auto left = test::noise (6000, 3u), right = test::noise (6000, 4u);
-        const int lengths[] = { 32, 1, 5, 32, 17, 31, 2 };
+        const int lengths[] = {32, 1, 5, 32, 17, 31, 2};
         Bands out[32];
         StereoDouble in[32];
         for (int start = 0, k = 0; start < 6000; ++k)
@@ -75,11 +75,12 @@ TEST (BandSplit, ChunksGiveTheBitsOfSampleBySample)
             for (int i = 0; i < n; ++i)
             {
                 const Bands expected = single.process (in[i]);
-                const StereoDouble got[4] = { out[i].low, out[i].lowMid, out[i].highMid, out[i].high };
-                const StereoDouble want[4] = { expected.low, expected.lowMid, expected.highMid, expected.high };
+                const StereoDouble got[4] = {out[i].low, out[i].lowMid, out[i].highMid, out[i].high};
+                const StereoDouble want[4] = {expected.low, expected.lowMid, expected.highMid, expected.high};
                 for (int b = 0; b < 4; ++b)
                     for (int ch = 0; ch < 2; ++ch)
-                        ASSERT_EQ (got[b].lane (ch), want[b].lane (ch)) << splitRate << " Hz, sample " << start + i << ", band " << b;
+                        ASSERT_EQ (got[b].lane (ch), want[b].lane (ch))
+                            << splitRate << " Hz, sample " << start + i << ", band " << b;
             }
             start += n;
         }
@@ -147,15 +148,15 @@ TEST (Width, RunsGiveTheBitsOfSampleBySample)
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 2000; ++i)
             widths[k].push_back (std::fmod (0.37 * k + 0.0011 * i, 1.5));
-    const double* const w[4] = { widths[0].data(), widths[1].data(), widths[2].data(), widths[3].data() };
+    const double* const w[4] = {widths[0].data(), widths[1].data(), widths[2].data(), widths[3].data()};
 
-    for (bool pairs : { false, true })
+    for (bool pairs : {false, true})
     {
         std::vector<StereoDouble> out (2000);
         Width::process (bands.data(), w, out.data(), 2000, true, pairs);
         for (int i = 0; i < 2000; ++i)
         {
-            const double at[4] = { w[0][i], w[1][i], w[2][i], w[3][i] };
+            const double at[4] = {w[0][i], w[1][i], w[2][i], w[3][i]};
             const StereoDouble expected = Width::process (bands[(size_t) i], at, true);
             ASSERT_EQ (out[(size_t) i].left(), expected.left()) << i;
             ASSERT_EQ (out[(size_t) i].right(), expected.right()) << i;

@@ -94,18 +94,19 @@ TEST (DriveClipMix, HalfMixIsTheAverageOfProcessedAndReference)
 // of the unprepared stage taking one sample at a time with std::tanh.
 TEST (DriveClipMix, PreparedRunsGiveTheBitsOfSampleBySample)
 {
-    for (float push : { 0.0f, 0.2f, 1.0f, 2.0f })
-        for (float drive : { 0.0f, 1.0f })
+    for (float push : {0.0f, 0.2f, 1.0f, 2.0f})
+        for (float drive : {0.0f, 1.0f})
         {
             const DriveClipMix single = stageFor (push, drive, -1.0f);
             DriveClipMix runs = stageFor (push, drive, -1.0f);
             runs.prepare();
             std::uint32_t seed = 7u;
-            const auto next = [&seed] {
+            const auto next = [&seed]
+            {
                 seed = seed * 1664525u + 1013904223u;
                 return (double) (seed >> 8) / 8388608.0 - 1.0;
             };
-            for (int length : { 1, 2, 7, 31, 32 })
+            for (int length : {1, 2, 7, 31, 32})
             {
                 StereoDouble bandOut[32], reference[32], wet[32];
                 double gain[32], mix[32];
@@ -120,8 +121,10 @@ TEST (DriveClipMix, PreparedRunsGiveTheBitsOfSampleBySample)
                 for (int i = 0; i < length; ++i)
                 {
                     const StereoDouble expected = single.process (bandOut[i], reference[i], gain[i], mix[i]);
-                    ASSERT_EQ (wet[i].left(), expected.left()) << "push " << push << ", length " << length << ", sample " << i;
-                    ASSERT_EQ (wet[i].right(), expected.right()) << "push " << push << ", length " << length << ", sample " << i;
+                    ASSERT_EQ (wet[i].left(), expected.left())
+                        << "push " << push << ", length " << length << ", sample " << i;
+                    ASSERT_EQ (wet[i].right(), expected.right())
+                        << "push " << push << ", length " << length << ", sample " << i;
                 }
             }
         }

@@ -2,10 +2,14 @@
 
 #include "BlockAmounts.h"
 #include "Filters.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace aurvel
 {
@@ -146,6 +150,133 @@ TEST (Glue, ModeChangeKeepsTheEnvelope)
     g.process (b);
     EXPECT_NEAR (g.getReductionDb (0), before, 0.01);
     EXPECT_NEAR (settle (g, lowOnly (std::pow (10.0, -12.0 / 20.0)), 480000), 3.0, 0.01);
+}
+
+// The glue as one band and one sample at a time, with std::exp for every gain: the stage's
+// envelopes in vector lanes and its exp kernel must give exactly these bands.
+class PlainGlue
+{
+public:
+    PlainGlue (float push, int mode)
+    {
+        ChainSettings s;
+        s.push = push;
+        s.glueMode = mode;
+        const BlockAmounts a = computeBlockAmounts (s, tuning);
+        off = a.glueMode == 0;
+        const double attackSeconds[3] = {0.030, 0.010, 0.005};
+        const float releaseSeconds[3] = {0.3f, 0.2f, 0.12f};
+        const float releaseFactor[4] = {1.0f, 1.3f, 1.0f, 0.7f};
+        for (int g = 0; g < 3; ++g)
+        {
+            bands[g].attack = onePoleCoefficient (attackSeconds[g], rate);
+            bands[g].release = onePoleCoefficient ((double) (releaseFactor[a.glueMode] * releaseSeconds[g]), rate);
+            bands[g].ratio = std::max (1.0f, 1.0f + (tuning.glueRatio[g] - 1.0f) * a.glueAmount);
+            bands[g].thresholdDb = tuning.glueThresholdDb[g] + a.glueThresholdOffsetDb;
+        }
+    }
+
+    void process (Bands& b)
+    {
+        const double gains[3] = {bands[0].gain (b.low.abs().maxLane(), off),
+                                 bands[1].gain ((b.lowMid + b.highMid).abs().maxLane(), off),
+                                 bands[2].gain (b.high.abs().maxLane(), off)};
+        if (gains[0] != 1.0)
+            b.low = b.low * StereoDouble (gains[0]);
+        if (gains[1] != 1.0)
+        {
+            b.lowMid = b.lowMid * StereoDouble (gains[1]);
+            b.highMid = b.highMid * StereoDouble (gains[1]);
+        }
+        if (gains[2] != 1.0)
+            b.high = b.high * StereoDouble (gains[2]);
+    }
+
+private:
+    struct Band
+    {
+        double envDb = 0.0, attack = 0.0, release = 0.0, slots[20]{}, subBlockPeak = 0.0, windowPeak = 0.0;
+        int slot = 0, countdown = 0;
+        float ratio = 1.0f, thresholdDb = 0.0f;
+
+        double gain (double level, bool off)
+        {
+            subBlockPeak = std::max (subBlockPeak, level);
+            const double peak = std::max (subBlockPeak, windowPeak);
+            if (--countdown < 1)
+            {
+                slots[slot] = subBlockPeak;
+                subBlockPeak = 0.0;
+                countdown = 48;
+                slot = (slot + 1) % 20;
+                windowPeak = 0.0;
+                for (double x : slots)
+                    windowPeak = std::max (windowPeak, x);
+            }
+            if (off)
+                envDb = 0.0;
+            else
+            {
+                const float k = (float) std::min (peak, (double) FLT_MAX);
+                float wanted = 0.0f;
+                const float over = 20.0f * std::log10 (std::max (k, 1e-9f)) - thresholdDb;
+                if (ratio == 1.0f || 2.0f * over < -6.0f)
+                    wanted = 0.0f;
+                else if (2.0f * over > 6.0f)
+                    wanted = over - over / ratio;
+                else
+                    wanted = (over + 3.0f) * (over + 3.0f) * (1.0f - 1.0f / ratio) / 12.0f;
+                if (wanted != 0.0f || envDb != 0.0)
+                {
+                    const double c = wanted > envDb ? attack : release;
+                    envDb = c * envDb + (1.0 - c) * (double) wanted;
+                    if (envDb < 0.0000001)
+                        envDb = 0.0;
+                }
+            }
+            return std::exp (-envDb * 0.11512925464970229);
+        }
+    };
+
+    Band bands[3];
+    bool off = false;
+};
+
+TEST (Glue, ChunksGiveTheBitsOfTheGlueOneSampleAtATime)
+{
+    BandSplit split;
+    split.prepare (rate);
+    const test::Stereo mix = test::musicLike (rate, 1.5, 3.0);
+    std::vector<Bands> input ((size_t) mix.size());
+    for (int i = 0; i < mix.size(); ++i)
+        input[(size_t) i] =
+            split.process (StereoDouble ((double) mix.left[(size_t) i], (double) mix.right[(size_t) i]));
+
+    for (int mode = 0; mode < 4; ++mode)
+        for (float push : {0.3f, 1.0f, 2.0f})
+        {
+            Glue chunked = glueFor (push, mode);
+            PlainGlue plain (push, mode);
+            std::vector<Bands> a = input, b = input;
+            const int lengths[] = {32, 5, 32, 1, 32, 17, 32, 32};
+            for (int start = 0, k = 0; start < (int) a.size(); ++k)
+            {
+                const int n = std::min (lengths[k % 8], (int) a.size() - start);
+                chunked.process (a.data() + start, n);
+                start += n;
+            }
+            for (auto& bands : b)
+                plain.process (bands);
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                const StereoDouble got[4] = {a[i].low, a[i].lowMid, a[i].highMid, a[i].high};
+                const StereoDouble want[4] = {b[i].low, b[i].lowMid, b[i].highMid, b[i].high};
+                for (int band = 0; band < 4; ++band)
+                    for (int ch = 0; ch < 2; ++ch)
+                        ASSERT_EQ (got[band].lane (ch), want[band].lane (ch))
+                            << "mode " << mode << ", push " << push << ", sample " << i << ", band " << band;
+            }
+        }
 }
 
 } // namespace

@@ -49,19 +49,19 @@ TEST (ToneEq, GainStepsSixtyPercentOfTheWayEvery32Samples)
 // sample by sample, gain steps between chunks included.
 TEST (ToneEq, ChunksGiveTheBitsOfSampleBySample)
 {
-    const double targets[][ToneEq::numBands] = { { 2.0, 0.0, 0.0, 0.0, 0.0 }, { -2.5, 0.7, 0.0, 0.0, 0.0 },
-                                                 { -2.5, 0.7, -1.1, 0.0, 0.0 }, { -2.5, 0.7, -1.1, 1.8, 0.0 },
-                                                 { -2.5, 0.7, -1.1, 1.8, -0.8 }, { 0.0, 3.0, 0.0, 0.0, 5.5 } };
+    const double targets[][ToneEq::numBands] = {{2.0, 0.0, 0.0, 0.0, 0.0},    {-2.5, 0.7, 0.0, 0.0, 0.0},
+                                                {-2.5, 0.7, -1.1, 0.0, 0.0},  {-2.5, 0.7, -1.1, 1.8, 0.0},
+                                                {-2.5, 0.7, -1.1, 1.8, -0.8}, {0.0, 3.0, 0.0, 0.0, 5.5}};
     for (const auto& target : targets)
     {
         ToneEq single, chunked;
-        for (ToneEq* eq : { &single, &chunked })
+        for (ToneEq* eq : {&single, &chunked})
         {
             eq->prepare (44100.0);
             eq->snap (target);
         }
         const auto left = test::noise (5000, 8u), right = test::noise (5000, 9u);
-        const int lengths[] = { 32, 1, 2, 31, 32, 9 };
+        const int lengths[] = {32, 1, 2, 31, 32, 9};
         StereoDouble run[32];
         for (int start = 0, k = 0; start < 5000; ++k)
         {
@@ -77,8 +77,8 @@ TEST (ToneEq, ChunksGiveTheBitsOfSampleBySample)
             chunked.process (run, n);
             for (int i = 0; i < n; ++i)
             {
-                const StereoDouble expected = single.process (StereoDouble ((double) left[(size_t) (start + i)],
-                                                                            (double) right[(size_t) (start + i)]));
+                const StereoDouble expected = single.process (
+                    StereoDouble ((double) left[(size_t) (start + i)], (double) right[(size_t) (start + i)]));
                 ASSERT_EQ (run[i].left(), expected.left()) << "sample " << start + i;
                 ASSERT_EQ (run[i].right(), expected.right()) << "sample " << start + i;
             }
