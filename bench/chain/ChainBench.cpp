@@ -109,6 +109,44 @@ void chainRealtime (benchmark::State& state)
     state.counters["xRealtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// What one LISTEN fitting trial asks of the chain: an offline chain, every EQ band moved, glue,
+// punch on or off, push 0.7; two seconds of the mix in 512-sample blocks.
+void offlinePickRealtime (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    const bool withPunch = state.range (1) != 0;
+    const double seconds = 2.0;
+    const StereoBuffer source = synthesiseMix (sampleRate, seconds);
+    const int total = (int) source.left.size();
+
+    ChainSettings settings;
+    settings.push = 0.7f;
+    settings.eqLow = -2.5f;
+    settings.eqLowMid = 0.74f;
+    settings.eqMid = -1.07f;
+    settings.eqPresence = 0.33f;
+    settings.eqAir = -0.79f;
+    settings.punch = withPunch ? 0.4f : 0.0f;
+    settings.glueMode = withPunch ? 1 : 2;
+
+    std::vector<float> left ((size_t) total), right ((size_t) total);
+    for (auto _ : state)
+    {
+        SignalChain chain;
+        chain.prepare (sampleRate, 2, SignalChain::Use::offline);
+        std::memcpy (left.data(), source.left.data(), sizeof (float) * (size_t) total);
+        std::memcpy (right.data(), source.right.data(), sizeof (float) * (size_t) total);
+        for (int start = 0; start < total; start += 512)
+        {
+            float* channels[2] = { left.data() + start, right.data() + start };
+            chain.process (channels, 2, std::min (512, total - start), settings);
+        }
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    state.counters["xRealtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void loudnessOfSixSeconds (benchmark::State& state)
 {
     const double sampleRate = 48000.0;
@@ -133,6 +171,7 @@ void chainArguments (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (chainRealtime)->Apply (chainArguments);
+BENCHMARK (offlinePickRealtime)->ArgNames ({ "rate", "punch" })->ArgsProduct ({ { 44100, 48000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (loudnessOfSixSeconds)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
