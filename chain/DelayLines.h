@@ -28,24 +28,6 @@ public:
         std::fill (dry.begin(), dry.end(), 0.0f);
     }
 
-    void write (std::int64_t counter, int channel, float wetSample, float drySample) noexcept
-    {
-        const size_t i = slot (counter, channel);
-        wet[i] = wetSample;
-        dry[i] = drySample;
-    }
-
-    // A run of one channel, the first sample at counter.
-    void write (std::int64_t counter, int channel, const float* wetSamples, const float* drySamples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const size_t at = slot (counter + i, channel);
-            wet[at] = wetSamples[i];
-            dry[at] = drySamples[i];
-        }
-    }
-
     // A run of both channel slots as (left, right) pairs, the first at counter; in and out.
     void writePairs (std::int64_t counter, const float* wetPairs, const float* dryPairs, int numSamples) noexcept
     {
@@ -62,9 +44,6 @@ public:
             std::copy_n (dry.begin() + (std::ptrdiff_t) at, 2 * n, dryPairs + 2 * done);
         });
     }
-
-    float wetAt (std::int64_t counter, int channel) const noexcept { return wet[slot (counter, channel)]; }
-    float dryAt (std::int64_t counter, int channel) const noexcept { return dry[slot (counter, channel)]; }
 
 private:
     // Calls f (first slot, samples before, samples) for the one or two stretches that a run occupies in the lines.
@@ -88,9 +67,10 @@ private:
         return (size_t) (counter & (std::int64_t) mask) * 2 + (size_t) channel;
     }
 
-    std::int32_t mask = 127;
-    std::vector<float> wet = std::vector<float> (256, 0.0f);
-    std::vector<float> dry = std::vector<float> (256, 0.0f);
+    // Before prepare, room for the default latency and a whole chunk, as prepare gives.
+    std::int32_t mask = 255;
+    std::vector<float> wet = std::vector<float> (512, 0.0f);
+    std::vector<float> dry = std::vector<float> (512, 0.0f);
 };
 
 } // namespace aurvel

@@ -29,8 +29,7 @@ public:
         ceiling = (double) ceilingLinearGain;
     }
 
-    // A run of up to maxRun samples; each tanh pass covers the whole run at once. With AVX two
-    // samples share each vector, lane for lane the same operations.
+    // A run of up to maxRun samples, each tanh pass over the whole run, with AVX two samples to a vector lane for lane.
     void process (const StereoDouble* bandOut, const StereoDouble* reference, const double* gainLinear, const double* mix,
                   StereoDouble* wet, int numSamples) const noexcept
     {

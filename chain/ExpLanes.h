@@ -24,8 +24,8 @@ constexpr double largestArgument = 512.0;
 // with H (1 + T) = 2^(k/128) to far beyond double precision.
 extern const std::uint64_t table[256];
 
-// Ops::lookup takes x / (ln2/128) + roundingShift, whose low bits hold k, and gives the tail and the scale 2^(k/128) /
-// (1 + T).
+// Ops::lookup takes x / (ln2/128) + roundingShift, whose low bits hold k, and gives the tail T
+// and the scale 2^(k/128) / (1 + T).
 template <class Ops> inline typename Ops::V exp (typename Ops::V x) noexcept
 {
     using V = typename Ops::V;

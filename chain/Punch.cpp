@@ -78,8 +78,7 @@ double Punch::process (double loudest, double amount, double depth) noexcept
 
 void Punch::process (const double* loudest, const double* amounts, double depth, double* gains, int numSamples) noexcept
 {
-    // The state lives in a copy through the run, which the stores to gains cannot alias. A gain of
-    // 0 dB is exactly 1 and needs no exp; a run that stays there needs no pass at all.
+    // The state lives in a copy through the run, which the stores to gains cannot alias.
     Punch p = *this;
     bool anyGain = false;
     if (p.gainDb == 0.0 && std::all_of (amounts, amounts + numSamples, [] (double a) { return a == 0.0; }))
@@ -97,6 +96,8 @@ void Punch::process (const double* loudest, const double* amounts, double depth,
         }
     }
     *this = p;
+
+    // A gain of 0 dB is exactly 1 and needs no exp; a run that stays there needs no pass at all.
     if (! anyGain)
     {
         std::fill_n (gains, numSamples, 1.0);

@@ -195,12 +195,12 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     constexpr bool stereo = numProcessed == 2;
     auto& k = scratch;
 
-    // Smoothing, and the EQ's 32-sample step at the chunk's first sample. Settled values fill whole
-    // arrays, which then serve every following chunk that settles on the very same bits.
+    // Smoothing, and the EQ's 32-sample step at the chunk's first sample.
     if (smoothed.isSettled (amounts))
     {
         const double settled[8] = { gainToLinear (smoothed.gainDb), smoothed.engage, smoothed.mix, smoothed.punch,
                                     smoothed.widths[0], smoothed.widths[1], smoothed.widths[2], smoothed.widths[3] };
+        // Whole arrays are filled, so every later chunk settled on the very same bits can reuse them.
         if (! settledFillValid || std::memcmp (settled, settledFill, sizeof settled) != 0)
         {
             std::fill_n (k.gainLinear, chunkLength, settled[0]);
@@ -229,8 +229,8 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     }
     toneEq.update (amounts.eqTargetDb);
 
-    // Scrubbed input and the capture; the second lane stays silent for a mono chain. Only this thread
-    // starts a capture, so one that is off at the chunk's start stays off through it.
+    // Scrubbed input and the capture; the second lane stays silent for a mono chain.
+    // Only this thread starts a capture, so one that is off at the chunk's start stays off through it.
     const bool mayCapture = capture.capturing.load();
     for (int i = 0; i < length; ++i)
     {
@@ -276,8 +276,8 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
         toFloatPair (k.dry[i], k.dryIn[i]);
     }
 
-    // The lookahead limiter and the delayed, limited output. The whole chunk goes into the lines
-    // before any of it comes out, which they are long enough for; a mono chain's second slot is never read.
+    // The lookahead limiter and the delayed, limited output.
+    // The lines are long enough for the whole chunk to go in first; a mono chain's second slot is never read.
     delayLines.writePairs (sampleCounter, k.wet[0], k.dryIn[0], length);
     limiter.detect (k.wet[0], 2, numProcessed, length, amounts.truePeak, amounts.limitThreshold, k.peaks);
     limiter.computeGains (k.peaks, length, amounts.limitThreshold, sampleCounter, k.engage, k.limiterGain);

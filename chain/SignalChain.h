@@ -29,9 +29,8 @@ class SignalChain
 public:
     SignalChain();
 
-    // A live chain captures and meters. An offline one renders the same output without either:
-    // it publishes no meters and measures no loudness (so SAME LOUD plays it as AURVEL), and it
-    // holds no capture buffers (so a capture request ends at once, with nothing captured).
+    // An offline chain renders a live one's output without metering or capture: it publishes no
+    // meters and measures no loudness (so SAME LOUD plays it as AURVEL), and a capture request ends at once, empty.
     enum class Use
     {
         live,

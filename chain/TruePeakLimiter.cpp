@@ -190,8 +190,7 @@ float TruePeakDetector::slowLevel (const float* window, float highest, float low
 void TruePeakDetector::process (const float* samples, int numSamples, bool truePeak, float limitThreshold,
                                 float* levels, int stride) noexcept
 {
-    // The 31 samples before the run, then the run: sample i's window starts at buffer[i]. The
-    // slots past the run only round the vector loop up; their results are dropped.
+    // The 31 samples before the run, then the run, so sample i's window starts at buffer[i]; the slots past the run are padding.
     constexpr int earlier = historyLength - 1;
     alignas (16) float buffer[earlier + maxRun + 4] {};
     std::copy (history + writeIndex + 1, history + writeIndex + 1 + earlier, buffer);

@@ -60,11 +60,9 @@ private:
     void extremeLevels (const float* buffer, const float* suffixHighest, const float* suffixLowest, int numSamples,
                         float limitThreshold, float* levels) const noexcept;
 
-    // Upper bounds of every phase's float sum over the window, each far tighter than the plain one
-    // on loud material; below the threshold they settle the sample without the sums. With m the
-    // window's midpoint, each phase's sum is m * (sum of c) + sum of c * (x - m), so it is at most
-    // |m| * dcGain + (half range) * absGain, and at most |m| * dcGain + sum of w * |x - m|. The slack
-    // covers the rounding of the float sums and of the bounds themselves, and flushed denormals.
+    // Each phase's sum is m * (sum of c) + sum of c * (x - m) for the window's midpoint m, so it is at
+    // most |m| * dcGain + (half range) * absGain and at most |m| * dcGain + sum of w * |x - m|, which on
+    // loud material settle most samples below the threshold, with slack for every rounding and flushed denormals.
     float midpointBound (float highest, float lowest, float largest) const noexcept
     {
         const float midpoint = 0.5f * (highest + lowest);
