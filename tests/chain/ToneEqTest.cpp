@@ -44,9 +44,9 @@ TEST (ToneEq, GainStepsSixtyPercentOfTheWayEvery32Samples)
         EXPECT_FALSE (eq.isActive (b)) << b;
 }
 
-// The chain runs the EQ over whole chunks, with AVX two bands at a time, the second one a sample
-// behind; whatever the number of active bands and the chunk lengths, the bits must be those of
-// sample by sample, gain steps between chunks included.
+// The chain runs the EQ over whole chunks, with AVX two bands to a vector, each band a sample
+// behind the one before; whatever the number of active bands and the chunk lengths, the bits
+// must be those of sample by sample, gain steps between chunks included.
 TEST (ToneEq, ChunksGiveTheBitsOfSampleBySample)
 {
     const double targets[][ToneEq::numBands] = {{2.0, 0.0, 0.0, 0.0, 0.0},    {-2.5, 0.7, 0.0, 0.0, 0.0},
@@ -61,11 +61,11 @@ TEST (ToneEq, ChunksGiveTheBitsOfSampleBySample)
             eq->snap (target);
         }
         const auto left = test::noise (5000, 8u), right = test::noise (5000, 9u);
-        const int lengths[] = {32, 1, 2, 31, 32, 9};
+        const int lengths[] = {32, 1, 2, 31, 32, 9, 4, 5, 3};
         StereoDouble run[32];
         for (int start = 0, k = 0; start < 5000; ++k)
         {
-            const int n = std::min (lengths[k % 6], 5000 - start);
+            const int n = std::min (lengths[k % 9], 5000 - start);
             // Every other chunk the targets move a little, so the coefficients change between chunks.
             double moved[ToneEq::numBands];
             for (int b = 0; b < ToneEq::numBands; ++b)
