@@ -1,6 +1,7 @@
 #include "LoudnessMeasurement.h"
 
 #include "Filters.h"
+#include "StereoBiquad.h"
 
 #include <cmath>
 #include <memory>
@@ -38,19 +39,23 @@ void accumulateChannelPower (const float* const* channels, int numChannels, int 
     static const float silence = 0.0f;
     int c = 0;
 
+    // The pair's filters share the two lanes of one vector, each lane doing its channel's arithmetic.
+    const StereoCoefficients stage1 (k.stage1), stage2 (k.stage2);
     for (; c + 1 < numChannels; c += 2)
     {
         const float* left = channels[c];
         const float* right = channels[c + 1];
         const bool first = (c == 0);
-        BiquadState l1, l2, r1, r2;
+        StereoBiquadState s1, s2;
 
         for (int j = 0; j < numSamples; ++j)
         {
-            const double yl = kWeight (k, l1, l2, left != nullptr ? left[j] : silence);
-            const double yr = kWeight (k, r1, r2, right != nullptr ? right[j] : silence);
-            const double sum = (first ? 0.0 : power[j]) + yl * yl;
-            power[j] = sum + yr * yr;
+            const StereoDouble x (finiteOrZero (left != nullptr ? left[j] : silence),
+                                  finiteOrZero (right != nullptr ? right[j] : silence));
+            const StereoDouble y = processBiquad (stage2, s2, processBiquad (stage1, s1, x));
+            const StereoDouble squares = y * y;
+            const double sum = (first ? 0.0 : power[j]) + squares.left();
+            power[j] = sum + squares.right();
         }
     }
 
