@@ -140,6 +140,10 @@ void WindowTest::clickIn (juce::Component& window, juce::Component& target)
         sendMouse (*stillOpen, at, false);
         pump (200);
     }
+    // A combo box hears of its menu's choice through one more asynchronous hop after the menu goes,
+    // which a busy machine may not have run inside the pump that saw the menu close.
+    if (stillOpen == nullptr)
+        pump (200);
 }
 
 void WindowTest::type (const juce::String& text)
