@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ios>
 #include <system_error>
 
 namespace aurvel
@@ -96,6 +97,35 @@ TEST (PickFitting, TheFittedPushIsWhereTheSongCrossesItsLoudness)
             EXPECT_LT (renderLoudness (job, settings, scratch), pick.landedLufs) << pick.name << " at " << rate;
             settings.push = push + 0.0005f;
             EXPECT_GE (renderLoudness (job, settings, scratch), pick.landedLufs) << pick.name << " at " << rate;
+        }
+    }
+}
+
+// The pushes a known mix was fitted to when the chain and the loudness measurement were first written;
+// faster code must land on them to the last bit. A deliberate change of the sound writes new ones.
+TEST (PickFitting, AKnownMixKeepsItsTenPushesToTheLastBit)
+{
+    const struct
+    {
+        double rate;
+        float pushes[10];
+    } cases[] = {
+        {44100.0,
+         {0x1.07dep+6f, 0x1.e8acp+5f, 0x1.077ap+6f, 0x1.831cp+5f, 0x1.6922p+6f, 0x1.064ep+6f, 0x1.d524p+5f,
+          0x1.0842p+6f, 0x1.00bdp+7f, 0x1.d588p+4f}},
+        {48000.0,
+         {0x1.08a6p+6f, 0x1.ea3cp+5f, 0x1.07dep+6f, 0x1.83e4p+5f, 0x1.6986p+6f, 0x1.06b2p+6f, 0x1.d5ecp+5f,
+          0x1.090ap+6f, 0x1.fc02p+6f, 0x1.d718p+4f}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto job = jobFrom (listentest::synthesiseMix (c.rate, 3.0), c.rate);
+        const auto picks = picksFor (job, -14.0);
+        ASSERT_EQ (picks.size(), 10u);
+        for (size_t i = 0; i < picks.size(); ++i)
+        {
+            const float push = fitPush (picks[i], job);
+            EXPECT_EQ (push, c.pushes[i]) << picks[i].name << " at " << c.rate << ": " << std::hexfloat << push;
         }
     }
 }
