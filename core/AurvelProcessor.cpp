@@ -7,12 +7,11 @@
 namespace aurvel
 {
 
-AurvelProcessor::AurvelProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      currentPresetName (getFactoryPresets().front().name),
-      parameters (*this, nullptr, "AURVEL", createParameterLayout())
+AurvelProcessor::AurvelProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    currentPresetName (getFactoryPresets().front().name), parameters (*this, nullptr, "AURVEL", createParameterLayout())
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = parameters.getRawParameterValue (parameterIds[i]);
@@ -25,6 +24,9 @@ AurvelProcessor::AurvelProcessor()
 
 AurvelProcessor::~AurvelProcessor()
 {
+    // A host that destroys the instance on its own thread would otherwise race the wrapper's message
+    // thread into this object's timers; a message thread that never takes the call is running none.
+    messageThreadHold.engage (2000);
     stopTimer();
     stopPickWorkers = true;
     if (builderThread.joinable())
@@ -93,7 +95,7 @@ double AurvelProcessor::getTargetLufs() const
     const int index = (int) rawValues[pTarget]->load();
     if (index < 0)
         return -14.0;
-    static constexpr double targets[] = { -14.0, -11.0, -8.0 };
+    static constexpr double targets[] = {-14.0, -11.0, -8.0};
     return targets[std::min (index, 2)];
 }
 
@@ -248,7 +250,7 @@ void AurvelProcessor::applyPendingProgram()
     if (pending < 0)
         return;
     const bool restored = programRestored.exchange (false);
-    if (! (restored && pending == currentProgram.load()))
+    if (!(restored && pending == currentProgram.load()))
         applyProgram (pending);
 }
 

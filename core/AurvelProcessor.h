@@ -4,6 +4,7 @@
 // presets and programs, saved state and tab locks, and the LISTEN machinery.
 
 #include "FactoryPreset.h"
+#include "MessageThreadHold.h"
 #include "Parameters.h"
 
 #include <SignalChain.h>
@@ -82,10 +83,10 @@ public:
     //==============================================================================
     // Read by the editor on the message thread.
     juce::String statusText;
-    std::atomic<int> picksFitted { 0 };
+    std::atomic<int> picksFitted{0};
     std::vector<Pick> picks;
     int currentPick = -1;
-    std::atomic<int> hearMode { Processed };
+    std::atomic<int> hearMode{Processed};
 
 private:
     friend struct ProcessorAccess; // tests and the command-line host look inside
@@ -94,11 +95,15 @@ private:
     void applyPendingProgram();
     void buildPicks (PickJob* job);
 
+    // Declared before the parameter tree so that it lets the message thread go only after the
+    // tree's timer has gone too.
+    MessageThreadHold messageThreadHold;
+
     // A state load on a host thread writes the preset name and snapshot that the message thread reads.
     mutable std::mutex presetInfoMutex;
     // Keeps a host thread's state load and the message thread's preset and program writes apart.
     std::recursive_mutex stateLoadMutex;
-    std::atomic<int> tabLocks { 0 };
+    std::atomic<int> tabLocks{0};
     juce::String currentPresetName;
 
 public:
@@ -108,21 +113,21 @@ private:
     SignalChain chain;
     // A host may re-prepare on its own thread while the timer copies a finished capture out.
     std::mutex captureMutex;
-    std::atomic<int> currentProgram { 0 };
+    std::atomic<int> currentProgram{0};
     int listenLastProgress = -1;
     int listenStallTicks = 0;
-    std::atomic<int> pendingProgram { -1 };
-    std::atomic<bool> programRestored { false };
+    std::atomic<int> pendingProgram{-1};
+    std::atomic<bool> programRestored{false};
     std::vector<float> parameterSnapshot;
 
 public:
     std::thread builderThread;
     // Starts the LISTEN background and fitting threads; tests swap it to rehearse a refused thread.
     ThreadLauncher listenThreadLauncher = launchStdThread;
-    std::atomic<bool> building { false };
-    std::atomic<bool> resultsReady { false };
-    std::atomic<bool> stopPickWorkers { false };
-    std::atomic<int> stateLoadCount { 0 };
+    std::atomic<bool> building{false};
+    std::atomic<bool> resultsReady{false};
+    std::atomic<bool> stopPickWorkers{false};
+    std::atomic<int> stateLoadCount{0};
 
 private:
     int resultsStateLoadCount = 0;
@@ -133,7 +138,7 @@ public:
     double heardLufs = -70.0;
 
 private:
-    std::array<std::atomic<float>*, numParameters> rawValues {};
+    std::array<std::atomic<float>*, numParameters> rawValues{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelProcessor)
 };
