@@ -61,9 +61,9 @@ protected:
             editor->removeFromDesktop();
         }
         // The framework's LV2 host embeds the view in a component that answers the plug-in window's
-        // X events with calls posted to itself, unguarded, so they must run out before it goes.
-        pumpMessages (100);
-        editor.reset();
+        // X events with calls posted to itself, unguarded, which a loaded machine can leave waiting
+        // after any timed pump, so the editor goes only behind them.
+        EXPECT_TRUE (deleteBehindPostedCalls (editor)) << "the message loop never reached the editor's delete";
         EXPECT_EQ (instance.getActiveEditor(), nullptr);
         pumpMessages (20);
     }

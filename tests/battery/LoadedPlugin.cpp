@@ -195,6 +195,17 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+bool deleteBehindPostedCalls (std::unique_ptr<juce::AudioProcessorEditor>& editor, int timeoutMs)
+{
+    // The framework's Linux loop runs every queued call in one go, without handling window events in
+    // between, so the second hop comes after all that window events posted before the first one ran.
+    auto held = std::make_shared<std::unique_ptr<juce::AudioProcessorEditor>> (std::move (editor));
+    juce::MessageManager::callAsync ([held] { juce::MessageManager::callAsync ([held] { held->reset(); }); });
+    const bool gone = pumpUntil ([&held] { return *held == nullptr; }, timeoutMs);
+    held->reset();
+    return gone;
+}
+
 void prepare (juce::AudioPluginInstance& instance, double sampleRate, int maximumBlockSize)
 {
     // Hosted formats skip a prepare whose rate and size they already hold, so they are not set beforehand.

@@ -68,6 +68,10 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs);
 void pumpMessages (int milliseconds);
 
+// Deletes the editor from a call that a posted call posts, running the loop until it has gone, so
+// that no call posted to the editor by a window event is still waiting; false if it never went.
+bool deleteBehindPostedCalls (std::unique_ptr<juce::AudioProcessorEditor>& editor, int timeoutMs = 20000);
+
 // The same while the host keeps feeding blocks of silence: an LV2 host hears of the plug-in's own
 // parameter changes only through its ports, which move only while it runs.
 bool pumpWhileProcessingUntil (juce::AudioPluginInstance& instance, const std::function<bool()>& condition,

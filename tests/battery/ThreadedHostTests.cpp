@@ -99,7 +99,8 @@ TEST_P (ThreadedHost, StateSavedAndRestoredFromABackgroundThreadWithTheEditorOpe
     BackgroundAudio audio (*plugin, 128);
     saveAndRestoreFromAnotherThread (*plugin, audio);
     audio.stop();
-    editor.reset();
+    // The LV2 editor's X embedding leaves unguarded calls posted to itself, as in the editor tests.
+    EXPECT_TRUE (deleteBehindPostedCalls (editor)) << "the message loop never reached the editor's delete";
     pumpMessages (20);
     const auto scan = audio.outputSeen();
     EXPECT_TRUE (scan.clean()) << scan.describe();
