@@ -160,18 +160,6 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
     return nullptr;
 }
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
 bool pumpWhileProcessingUntil (juce::AudioPluginInstance& instance, const std::function<bool()>& condition,
                                int timeoutMs)
 {
@@ -188,11 +176,6 @@ bool pumpWhileProcessingUntil (juce::AudioPluginInstance& instance, const std::f
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
-}
-
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 bool deleteBehindPostedCalls (std::unique_ptr<juce::AudioProcessorEditor>& editor, int timeoutMs)

@@ -2,6 +2,7 @@
 
 // The built Aurvel bundles, loaded through the framework's VST3 and LV2 hosting as a host would.
 
+#include <MessageLoop.h>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -64,9 +65,8 @@ float normalisedStepOf (juce::AudioProcessorParameter& parameter);
 // The hosted parameter with this host-visible name, or nullptr.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
 
-// Runs the framework's message loop until the condition holds or the time is up.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs);
-void pumpMessages (int milliseconds);
+using messageloop::pumpMessages;
+using messageloop::pumpUntil;
 
 // Deletes the editor from a call that a posted call posts, running the loop until it has gone, so
 // that no call posted to the editor by a window event is still waiting; false if it never went.

@@ -3,6 +3,8 @@
 #include <core/AurvelProcessor.h>
 #include <core/MessageThreadHold.h>
 
+#include <MessageLoop.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,12 +17,9 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Runs the message loop until done is set or the time is up.
-void pumpUntil (const std::atomic<bool>& done, int timeoutMs)
+bool pumpUntil (const std::atomic<bool>& flag, int timeoutMs)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (!done && Clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return messageloop::pumpUntil ([&flag] { return flag.load(); }, timeoutMs);
 }
 
 TEST (MessageThreadHoldThreaded, OnTheMessageThreadItReturnsAtOnceAndParksNothing)
@@ -91,7 +90,7 @@ TEST (MessageThreadHoldThreaded, ProcessorsDestroyedOnAHostThreadWhileTheirTimer
     {
         auto processor = std::make_unique<AurvelProcessor>();
         processor->prepareToPlay (48000.0, 512);
-        pumpUntil (std::atomic<bool>{false}, 30); // lets the timers start ticking
+        messageloop::pumpMessages (30); // lets the timers start ticking
         std::atomic<bool> done{false};
         std::thread host (
             [&]

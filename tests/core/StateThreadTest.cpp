@@ -4,6 +4,7 @@
 #include "CoreTestSupport.h"
 #include "ProcessorAccess.h"
 
+#include <MessageLoop.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,10 +40,7 @@ SavedSetting makeSetting (int program, float push, const juce::String& renamedTo
     return {saveState (source), rawValues (source), source.getCurrentPresetName(), program, locks};
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using messageloop::pumpMessages;
 
 bool isKnownName (const juce::String& name, const std::vector<SavedSetting>& settings)
 {

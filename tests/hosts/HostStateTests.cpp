@@ -2,6 +2,7 @@
 
 #include "HostedAurvel.h"
 
+#include <MessageLoop.h>
 #include <gtest/gtest.h>
 
 namespace aurvel
@@ -30,10 +31,7 @@ const StateRow stateRows[] = {
     {"settings over program 1, host re-selects program 1 before restoring", 1, 1},
 };
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using messageloop::pumpMessages;
 
 TEST (HostState, RoundTripRestoresEveryParameterAndTheProgram)
 {
@@ -44,7 +42,8 @@ TEST (HostState, RoundTripRestoresEveryParameterAndTheProgram)
         ASSERT_NE (saved, nullptr);
 
         saved->setCurrentProgram (row.programBeforeSettings);
-        // A host's program change reaches the plug-in's own message thread a little later, later still on a busy machine.
+        // A host's program change reaches the plug-in's own message thread a little later, later still on a busy
+        // machine.
         pumpMessages (800);
 
         for (const auto& [name, text] : settings)
