@@ -25,7 +25,7 @@ timeout 600 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DAURVEL_FUZZ=ON -DAURVEL_BUILD_BENCH=OFF >"$build/configure.log" 2>&1 \
     || { tail -50 "$build/configure.log"; echo "FAIL: configuring the fuzzing build"; exit 1; }
 
-timeout 2400 cmake --build "$build" --target aurvel_StateFuzzer aurvel_PresetFileFuzzer -j"$(nproc)" \
+timeout 2400 cmake --build "$build" --target aurvel_fuzzers -j"$(nproc)" \
     >"$build/build.log" 2>&1 \
     || { tail -50 "$build/build.log"; echo "FAIL: building the fuzz targets"; exit 1; }
 

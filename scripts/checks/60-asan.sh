@@ -23,14 +23,9 @@ timeout 600 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DAURVEL_SANITIZE=address -DAURVEL_BUILD_BENCH=OFF >"$build/configure.log" 2>&1 \
     || { cat "$build/configure.log"; fail "configuring the AddressSanitizer build"; }
 
-# Every test program the build defines, so tests added later are covered without editing this list.
-mapfile -t targets < <(cmake --build "$build" --target help 2>/dev/null \
-    | grep -oE '\baurvel_[A-Za-z0-9_]+_tests\b' | sort -u)
-targets+=(aurvel_battery)
-((${#targets[@]} > 1)) || fail "found no test programs in $build"
-echo "asan: building ${targets[*]}"
-
-timeout 3600 cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 \
+# Every test program the build defines, as one goal (tests/CMakeLists.txt), so tests added later are covered.
+echo "asan: building the test programs"
+timeout 3600 cmake --build "$build" -j"$jobs" --target aurvel_test_programs >"$build/build.log" 2>&1 \
     || { tail -60 "$build/build.log"; fail "building the AddressSanitizer tests"; }
 echo "asan: built in $(($(date +%s) - started)) s"
 

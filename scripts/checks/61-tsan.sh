@@ -24,10 +24,9 @@ timeout 600 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DAURVEL_SANITIZE=thread -DAURVEL_BUILD_BENCH=OFF >"$build/configure-threaded.log" 2>&1 \
     || { cat "$build/configure-threaded.log"; fail "configuring the ThreadSanitizer build"; }
 
-targets=(aurvel_core_tests aurvel_state_thread_tests aurvel_listen_tests aurvel_battery)
-timeout 3600 cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build-threaded.log" 2>&1 \
+timeout 3600 cmake --build "$build" -j"$jobs" --target aurvel_threaded_test_programs >"$build/build-threaded.log" 2>&1 \
     || { tail -60 "$build/build-threaded.log"; fail "building the ThreadSanitizer tests"; }
-echo "tsan: built ${targets[*]} in $(($(date +%s) - started)) s"
+echo "tsan: built the threaded test programs in $(($(date +%s) - started)) s"
 
 # Threaded tests carry "Threaded" in their names; the state and program ones are named for what they race.
 threaded='Threaded|StateThreads\.|OffThread|WhileAudioRuns'
