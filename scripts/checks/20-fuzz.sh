@@ -44,8 +44,7 @@ fuzz() { # fuzz TARGET CORPUS-NAME
     if ! timeout 300 "$fuzzer" -runs=0 -artifact_prefix="$artifacts/" "${inputs[@]}" >"$build/$name-seeds.log" 2>&1; then
         tail -40 "$build/$name-seeds.log"
         echo "FAIL: $1 over its seed corpus"
-        failures=$((failures + 1))
-        return
+        return 1
     fi
     echo "ok: $1 runs over its $(find "${inputs[@]}" -type f | wc -l) seeds and regressions"
 
@@ -54,14 +53,19 @@ fuzz() { # fuzz TARGET CORPUS-NAME
         -print_final_stats=1 "$work" "${inputs[@]}" >"$build/$name-fuzz.log" 2>&1; then
         tail -60 "$build/$name-fuzz.log"
         echo "FAIL: $1 found an input that breaks it (kept in $artifacts)"
-        failures=$((failures + 1))
-        return
+        return 1
     fi
     echo "ok: $1 for ${seconds} s: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$name-fuzz.log" | grep -o '[0-9]*$') inputs"
 }
 
-fuzz StateFuzzer state
-fuzz PresetFileFuzzer preset
+# Each fuzzer runs on one thread, so the two run side by side; their reports follow in order.
+fuzz StateFuzzer state >"$build/state-report.log" 2>&1 &
+state_fuzzer=$!
+fuzz PresetFileFuzzer preset >"$build/preset-report.log" 2>&1 &
+preset_fuzzer=$!
+wait "$state_fuzzer" || failures=$((failures + 1))
+wait "$preset_fuzzer" || failures=$((failures + 1))
+cat "$build/state-report.log" "$build/preset-report.log"
 
 echo "fuzz: finished in $(($(date +%s) - started)) s with $failures failure(s)"
 [ "$failures" -eq 0 ]
