@@ -1,0 +1,108 @@
+# bash completion for aurvel-cli                                  -*- shell-script -*-
+# Commands, options and their choices come from the program's own help, so they follow it.
+
+declare -gA _aurvel_cli_texts
+
+# _aurvel_cli_text PROGRAM [COMMAND]: the program's help, or the command's own help when it has
+# one, asked once per shell.
+_aurvel_cli_text()
+{
+    local key="$1 ${2-}" text=""
+    if [[ -z ${_aurvel_cli_texts[$key]+set} ]]; then
+        [[ -n ${2-} ]] && text="$("$1" "$2" --help 2>/dev/null)"
+        [[ -n $text ]] || text="$("$1" --help 2>/dev/null)"
+        _aurvel_cli_texts[$key]=$text
+    fi
+    printf '%s\n' "${_aurvel_cli_texts[$key]}"
+}
+
+# _aurvel_cli_words MODE [COMMAND] < HELP: "commands" lists the commands; "options" the options
+# that COMMAND takes: those of its entry in the program's help, and those of every other block
+# that its entry names by heading (as in "[SETTINGS]") or that speaks of one of its options.
+_aurvel_cli_words()
+{
+    awk -v mode="$1" -v command="${2-}" '
+        function options(text, found,   rest) {
+            rest = text
+            while (match(rest, /--[a-z][a-z0-9-]*/)) {
+                found[substr(rest, RSTART, RLENGTH)] = 1
+                rest = substr(rest, RSTART + RLENGTH)
+            }
+        }
+        /^[^ ].*:/ { block++; heading[block] = $1; sub(/[:,].*/, "", heading[block]); incommands = ($1 == "Commands:") }
+        {
+            # Of a two-column line only the term counts: its description may name other options.
+            line = $0
+            sub(/^ +/, "", line)
+            sub(/  .*/, "", line)
+            text[block] = text[block] " " line " "
+        }
+        incommands && /^  [^ ]/ { current = $1; if (mode == "commands") print $1 }
+        incommands && current == command { entry = entry " " $0 " " }
+        END {
+            if (mode != "options") exit
+            if (entry == "") {
+                # A command'"'"'s own help is all about it.
+                for (b = 0; b <= block; b++) options(text[b], wanted)
+                for (word in wanted) print word
+                exit
+            }
+            options(entry, own)
+            for (word in own) wanted[word] = 1
+            for (b = 1; b <= block; b++) {
+                if (heading[b] == "Commands") continue
+                related = index(entry, heading[b]) > 0
+                for (word in own)
+                    if (match(text[b], word "[^a-z0-9-]")) related = 1
+                if (related) options(text[b], wanted)
+            }
+            for (word in wanted) print word
+        }'
+}
+
+# _aurvel_cli_argument HELP OPTION: what the help writes after OPTION ("FILE", "16|24|32f", ...).
+_aurvel_cli_argument()
+{
+    local rest=${1#*"$2 "}
+    [[ $rest != "$1" ]] && printf '%s\n' "${rest%%[] ]*}"
+}
+
+_aurvel_cli()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    local program=${words[0]}
+    if ((cword == 1)); then
+        COMPREPLY=($(compgen -W "$(_aurvel_cli_text "$program" | _aurvel_cli_words commands) --help --version" -- "$cur"))
+        return
+    fi
+
+    local command=${words[1]} help
+    help="$(_aurvel_cli_text "$program" "$command")"
+    if [[ $prev == --* ]]; then
+        local argument choices=() choice
+        argument="$(_aurvel_cli_argument "$help" "$prev")"
+        case $argument in
+            "") ;;
+            *FILE* | IN | OUT) _filedir; return ;;
+            *"|"*)
+                # A placeholder among literal choices (SECONDS|auto) is not offered.
+                for choice in ${argument//|/ }; do
+                    [[ $choice =~ ^[A-Z]+$ && $argument =~ [a-z] ]] || choices+=("$choice")
+                done
+                COMPREPLY=($(compgen -W "${choices[*]}" -- "$cur"))
+                return
+                ;;
+            *) return ;;
+        esac
+    fi
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$(printf '%s\n' "$help" | _aurvel_cli_words options "$command")" -- "$cur"))
+        return
+    fi
+    _filedir
+} &&
+    complete -F _aurvel_cli aurvel-cli
+
+# ex: filetype=sh
