@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# Aurvel installed the way users install it: `cmake --install` into a prefix, and the Debian
+# package (built by scripts/package from the existing build) unpacked into a scratch root, where
+# Ardour's scanner must find the VST3, lv2ls the LV2, and the desktop entry, manual pages and
+# bash completion must work; lintian must report no error.
+#
+# Environment: AURVEL_ROOT (default: this repository), AURVEL_BUILD_DIR (default $AURVEL_ROOT/build).
+set -uo pipefail
+
+root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+build="${AURVEL_BUILD_DIR:-$root/build}"
+started=$(date +%s.%N)
+
+failures=0
+ok() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+die() { echo "FAIL: $*"; exit 1; }
+show() { sed 's/^/    | /' | tail -n "${1:-15}"; }
+
+[ -f "$build/CMakeCache.txt" ] || die "no configured build at $build"
+for tool in dpkg-deb lintian man desktop-file-validate lv2ls; do
+    command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
+done
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/aurvel-package.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# Where each file goes, below the prefix.
+layout=(
+    lib/vst3/Aurvel.vst3/Contents/x86_64-linux/Aurvel.so
+    lib/lv2/Aurvel.lv2/manifest.ttl
+    lib/lv2/Aurvel.lv2/libAurvel.so
+    bin/aurvel
+    bin/aurvel-cli
+    share/applications/aurvel.desktop
+    share/icons/hicolor/scalable/apps/aurvel.svg
+    share/bash-completion/completions/aurvel-cli
+    share/doc/aurvel/copyright
+)
+
+check_layout() { # check_layout WHAT PREFIX MAN-SUFFIX
+    local missing=() path
+    for path in "${layout[@]}" "share/man/man1/aurvel.1$3" "share/man/man1/aurvel-cli.1$3"; do
+        [ -f "$2/$path" ] || missing+=("$path")
+    done
+    if [ ${#missing[@]} = 0 ]; then ok "$1: every file in its place"; else fail "$1: missing ${missing[*]}"; fi
+}
+
+#------------------------------------------------------------------------------
+# cmake --install into a prefix of its own.
+
+prefix="$work/prefix"
+if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    check_layout "cmake --install" "$prefix" ""
+    if [ -x "$prefix/bin/aurvel" ] && [ -x "$prefix/bin/aurvel-cli" ]; then
+        ok "cmake --install: aurvel and aurvel-cli are executable"
+    else
+        fail "cmake --install: aurvel or aurvel-cli is not executable"
+    fi
+else
+    fail "cmake --install failed"
+    show <"$work/install.log"
+fi
+
+#------------------------------------------------------------------------------
+# The package and the tarball.
+
+if ! bash "$root/scripts/package" --build "$build" --out "$work/out" >"$work/package.log" 2>&1; then
+    show <"$work/package.log"
+    die "scripts/package failed"
+fi
+deb="$(find "$work/out" -name 'aurvel_*.deb' | head -n 1)"
+tarball="$(find "$work/out" -name 'aurvel-*.tar.gz' | head -n 1)"
+[ -n "$deb" ] && [ -n "$tarball" ] || die "scripts/package made no .deb and .tar.gz"
+echo "package: $(basename "$deb"), $(basename "$tarball")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+if [ "$(field Package)" = aurvel ] && [ "$(field Version)" = "$version" ]; then
+    ok "package: aurvel $version"
+else
+    fail "package: '$(field Package)' '$(field Version)', expected aurvel $version"
+fi
+# Depends read off the binaries carry versions; the framework's run-time X11 libraries are named.
+depends="$(field Depends)"
+if [[ "$depends" == *"libc6 (>="* && "$depends" == *"libstdc++6 (>="* && "$depends" == *libx11-6* ]]; then
+    ok "package: Depends from the linked libraries and the X11 ones"
+else
+    fail "package: Depends is '$depends'"
+fi
+
+# Lintian exits 2 on an error; its warnings are shown and let stand.
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+lintian_rc=$?
+grep -v 'running with root privileges' "$work/lintian.log" >"$work/lintian.tags"
+if [ "$lintian_rc" = 0 ]; then
+    ok "lintian: no error ($(grep -c '^W:' "$work/lintian.tags") warnings)"
+    grep '^W:' "$work/lintian.tags" | show 40
+else
+    fail "lintian: exit $lintian_rc"
+    show 40 <"$work/lintian.tags"
+fi
+
+scratch="$work/scratch"
+dpkg -x "$deb" "$scratch" || die "dpkg -x failed"
+check_layout "package" "$scratch/usr" ".gz"
+if [ -f "$scratch/usr/share/doc/aurvel/changelog.gz" ] &&
+    [ "$(zcat "$scratch/usr/share/doc/aurvel/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ]; then
+    ok "package: the changelog's newest entry is $version"
+else
+    fail "package: no changelog.gz for $version in /usr/share/doc/aurvel"
+fi
+
+# The tarball holds exactly the package's files, under one folder.
+dpkg-deb -c "$deb" | awk '{ print $NF }' | sed -n 's,^\./usr/,,p' | grep -v '/$' | grep . | sort >"$work/deb.files"
+tar -tzf "$tarball" | sed -n "s,^aurvel-$version/,,p" | grep -v '/$' | grep . | sort >"$work/tar.files"
+if cmp -s "$work/deb.files" "$work/tar.files"; then
+    ok "tarball: the package's $(wc -l <"$work/deb.files") files under aurvel-$version/"
+else
+    fail "tarball: its files differ from the package's"
+    diff "$work/deb.files" "$work/tar.files" | show
+fi
+
+#------------------------------------------------------------------------------
+# Hosts find the plug-ins where the package put them.
+
+# The plug-in connects to whatever X display it finds; a display that does not exist keeps a
+# scan from hanging on one that goes away.
+export DISPLAY=:65535
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+if [ -x "$scanner" ]; then
+    bundles=("$scratch"/usr/lib/vst3/*.vst3)
+    mkdir -p "$work/cache"
+    if [ "${#bundles[@]}" = 1 ] && [ -d "${bundles[0]}" ] &&
+        XDG_CACHE_HOME="$work/cache" LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -f -q "${bundles[0]}" \
+            >"$work/scan.log" 2>&1; then
+        info="$(find "$work/cache" -name '*.v3i' -exec grep -h '<VST3Info ' {} +)"
+        if [[ "$info" == *'name="Aurvel"'* && "$info" == *'vendor="Kestrow"'* && "$info" == *"version=\"$version\""* ]]; then
+            ok "Ardour's scanner: /usr/lib/vst3/$(basename "${bundles[0]}") is Aurvel by Kestrow, $version"
+        else
+            fail "Ardour's scanner recorded: ${info:-nothing}"
+        fi
+    else
+        fail "Ardour's scanner: no single loadable bundle in /usr/lib/vst3 (${bundles[*]##*/})"
+        show <"$work/scan.log" 2>/dev/null
+    fi
+else
+    fail "Ardour's scanner $scanner is missing (scripts/setup installs Ardour)"
+fi
+
+lv2="$(LV2_PATH="$scratch/usr/lib/lv2" lv2ls 2>&1)"
+if [ "$lv2" = "urn:kestrow:aurvel" ]; then
+    ok "lv2ls: urn:kestrow:aurvel in /usr/lib/lv2"
+else
+    fail "lv2ls with LV2_PATH=/usr/lib/lv2 of the package: '${lv2}'"
+fi
+
+#------------------------------------------------------------------------------
+# The programs, the desktop entry, the manual pages and the completion, as installed.
+
+cli="$scratch/usr/bin/aurvel-cli"
+if [ "$("$cli" --version 2>&1)" = "aurvel-cli $version" ] &&
+    "$cli" demo-mix "$work/mix.wav" --seconds 2 >/dev/null 2>&1 &&
+    "$cli" render "$work/mix.wav" "$work/master.wav" >/dev/null 2>&1 && [ -s "$work/master.wav" ]; then
+    ok "aurvel-cli: the stripped program renders"
+else
+    fail "aurvel-cli: the packaged program does not run"
+fi
+
+desktop="$scratch/usr/share/applications/aurvel.desktop"
+if out="$(desktop-file-validate "$desktop" 2>&1)" && [ -z "$out" ]; then
+    ok "desktop entry: valid"
+else
+    fail "desktop entry: $out"
+fi
+exec_name="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
+icon_name="$(sed -n 's/^Icon=//p' "$desktop")"
+icons=("$scratch"/usr/share/icons/hicolor/*/apps/"$icon_name".*)
+if [ -x "$scratch/usr/bin/$exec_name" ] && [ -f "${icons[0]}" ]; then
+    ok "desktop entry: runs /usr/bin/$exec_name and shows ${icons[0]#"$scratch"}"
+else
+    fail "desktop entry: Exec=$exec_name or Icon=$icon_name has no installed file"
+fi
+
+manual() { # manual PAGE: the page as man renders it; groff's warnings go to $work/PAGE.warnings
+    MANWIDTH=100 man --warnings -l "$scratch/usr/share/man/man1/$1.1.gz" 2>"$work/$1.warnings" | col -b
+}
+for page in aurvel aurvel-cli; do
+    text="$(manual "$page")"
+    if [[ "$text" == *NAME*"$page"*SYNOPSIS* ]] && [ ! -s "$work/$page.warnings" ]; then
+        ok "man -l $page.1: renders without warnings"
+    else
+        fail "man -l $page.1: $(head -c 300 "$work/$page.warnings")"
+    fi
+done
+
+# The completion, as bash loads it for the installed program.
+completions() { # completions WORD...: what the completion offers for the last word
+    PATH="$scratch/usr/bin:$PATH" bash -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$0"
+        COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        "$(complete -p aurvel-cli | sed "s/.*-F \([^ ]*\).*/\1/")" aurvel-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+        printf "%s\n" "${COMPREPLY[@]}" | sort' "$scratch/usr/share/bash-completion/completions/aurvel-cli" "$@"
+}
+expect_completion() { # expect_completion "WANTED" WORD...
+    local wanted="$1" got
+    shift
+    got="$(completions "$@" | tr '\n' ' ' | sed 's/ $//')"
+    if [ "$got" = "$wanted" ]; then ok "completion: '$*' gives $wanted"; else fail "completion: '$*' gives '$got', expected '$wanted'"; fi
+}
+commands=($(completions aurvel-cli "" | grep -v '^-'))
+help_text="$("$cli" --help)"
+cli_manual="$(manual aurvel-cli)"
+missing_commands=()
+for command in render listen measure presets save-preset demo-mix; do
+    [[ " ${commands[*]} " == *" $command "* ]] || missing_commands+=("$command")
+done
+if [ ${#commands[@]} -gt 0 ] && [ ${#missing_commands[@]} = 0 ]; then
+    ok "completion: offers the commands ${commands[*]}"
+else
+    fail "completion: offers '${commands[*]}', without ${missing_commands[*]}"
+fi
+expect_completion "render" aurvel-cli ren
+expect_completion "--bits --block" aurvel-cli render --b
+expect_completion "16 24 32f" aurvel-cli render in.wav out.wav --bits ""
+expect_completion "--json" aurvel-cli measure --
+
+# The program, its manual page and its completion agree on what it offers.
+refused=() unlisted=()
+for command in "${commands[@]}"; do
+    "$cli" "$command" 2>&1 | grep -q 'unknown command' && refused+=("$command")
+    printf '%s\n' "$cli_manual" | sed -n '/^SYNOPSIS/,/^[A-Z]/p' | grep -q "aurvel-cli $command\b" || unlisted+=("$command")
+done
+if [ ${#refused[@]} = 0 ] && [ ${#unlisted[@]} = 0 ]; then
+    ok "aurvel-cli: every completed command is the program's, in the manual's synopsis"
+else
+    fail "aurvel-cli: commands refused by the program: '${refused[*]}'; missing from the manual: '${unlisted[*]}'"
+fi
+unmentioned=()
+for option in $(printf '%s\n' "$help_text" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
+    printf '%s\n' "$cli_manual" | grep -q -- "$option\b" || unmentioned+=("$option")
+done
+if [ ${#unmentioned[@]} = 0 ]; then
+    ok "man -l aurvel-cli.1: every option of the help is in the page"
+else
+    fail "man -l aurvel-cli.1: the page lacks ${unmentioned[*]}"
+fi
+
+awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "time: %.1f s\n", b - a }'
+if [ "$failures" -gt 0 ]; then
+    echo "package: $failures check(s) failed"
+    exit 1
+fi
+echo "package: all checks passed"
