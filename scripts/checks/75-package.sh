@@ -50,8 +50,15 @@ check_layout() { # check_layout WHAT PREFIX MAN-SUFFIX
 #------------------------------------------------------------------------------
 # cmake --install into a prefix of its own.
 
+# The build's install_manifest.txt lists what a user's own `cmake --install` put on this machine.
 prefix="$work/prefix"
-if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+manifest="$build/install_manifest.txt"
+manifest_before="$(cat "$manifest" 2>/dev/null || echo none)"
+[ -f "$manifest" ] && cp -p "$manifest" "$work/manifest"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
+install_rc=$?
+if [ -f "$work/manifest" ]; then mv "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+if [ "$install_rc" = 0 ]; then
     check_layout "cmake --install" "$prefix" ""
     if [ -x "$prefix/bin/aurvel" ] && [ -x "$prefix/bin/aurvel-cli" ]; then
         ok "cmake --install: aurvel and aurvel-cli are executable"
@@ -69,6 +76,11 @@ fi
 if ! bash "$root/scripts/package" --build "$build" --out "$work/out" >"$work/package.log" 2>&1; then
     show <"$work/package.log"
     die "scripts/package failed"
+fi
+if [ "$(cat "$manifest" 2>/dev/null || echo none)" = "$manifest_before" ]; then
+    ok "the build's install_manifest.txt is as it was"
+else
+    fail "installing into scratch folders replaced the build's install_manifest.txt"
 fi
 deb="$(find "$work/out" -name 'aurvel_*.deb' | head -n 1)"
 tarball="$(find "$work/out" -name 'aurvel-*.tar.gz' | head -n 1)"
