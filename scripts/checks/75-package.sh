@@ -206,15 +206,15 @@ for page in aurvel aurvel-cli; do
     fi
 done
 
-# The completion, as bash loads it for the installed program.
+# The completion as bash finds it on first use, in the data folders of the scratch root.
 completions() { # completions WORD...: what the completion offers for the last word
-    PATH="$scratch/usr/bin:$PATH" bash -c '
+    PATH="$scratch/usr/bin:$PATH" XDG_DATA_DIRS="$scratch/usr/share" BASH_COMPLETION_USER_DIR="$work/none" bash -c '
         source /usr/share/bash-completion/bash_completion
-        source "$0"
+        __load_completion aurvel-cli || { echo "bash found no completion for aurvel-cli"; exit; }
         COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
         COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
         "$(complete -p aurvel-cli | sed "s/.*-F \([^ ]*\).*/\1/")" aurvel-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
-        printf "%s\n" "${COMPREPLY[@]}" | sort' "$scratch/usr/share/bash-completion/completions/aurvel-cli" "$@"
+        printf "%s\n" "${COMPREPLY[@]}" | sort' bash "$@"
 }
 expect_completion() { # expect_completion "WANTED" WORD...
     local wanted="$1" got
