@@ -116,20 +116,31 @@ def render_entry(term, description, out):
 
 
 def render_body(lines, out):
-    """A section's paragraphs: indented lines as entries, flush ones as filled text."""
+    """A section's paragraphs: runs of flush lines as filled text, runs of indented ones as entries."""
     for part in blocks("\n".join(lines)):
-        if indent(min(part, key=indent)) == 0:
+        runs = []
+        for line in part:
+            flush = indent(line) == 0
+            if runs and runs[-1][0] == flush:
+                runs[-1][1].append(line)
+            else:
+                runs.append((flush, [line]))
+        for flush, run_lines in runs:
             out.append(".PP")
-            out.append(escape(" ".join(line.strip() for line in part)))
-        else:
-            split = [split_entry(entry) for entry in entries(part)]
-            out.append(".PP")
+            if flush:
+                # A usage line keeps a line of its own; prose is filled.
+                while run_lines and run_lines[0].lower().startswith("usage:"):
+                    out += [styled(run_lines.pop(0)), ".br"]
+                if run_lines:
+                    out.append(escape(" ".join(line.strip() for line in run_lines)))
+                continue
+            split = [split_entry(entry) for entry in entries(run_lines)]
             if any(description for _, description in split):
                 for term, description in split:
                     render_entry(term, description, out)
             else:
                 # A list of bare lines, such as value ranges, keeps its lines as printed.
-                out += [".nf"] + [escape(line.strip()) for line in part] + [".fi"]
+                out += [".nf"] + [escape(line.strip()) for line in run_lines] + [".fi"]
 
 
 def render_commands(program, listed, out):

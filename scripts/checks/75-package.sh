@@ -207,8 +207,9 @@ for page in aurvel aurvel-cli; do
 done
 
 # The completion as bash finds it on first use, in the data folders of the scratch root.
-completions() { # completions WORD...: what the completion offers for the last word
-    PATH="$scratch/usr/bin:$PATH" XDG_DATA_DIRS="$scratch/usr/share" BASH_COMPLETION_USER_DIR="$work/none" bash -c '
+programs="$scratch/usr/bin"
+completions() { # completions WORD...: what the completion offers for the last word, for $programs
+    PATH="$programs:$PATH" XDG_DATA_DIRS="$scratch/usr/share" BASH_COMPLETION_USER_DIR="$work/none" bash -c '
         source /usr/share/bash-completion/bash_completion
         __load_completion aurvel-cli || { echo "bash found no completion for aurvel-cli"; exit; }
         COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
@@ -259,6 +260,37 @@ if [ ${#unmentioned[@]} = 0 ]; then
 else
     fail "man -l aurvel-cli.1: the page lacks ${unmentioned[*]}"
 fi
+
+# Commands with help of their own, as the program may grow them: a stand-in that has them must
+# get a sub-section each in the manual page and their own options completed.
+programs="$work/stand-in"
+mkdir -p "$programs"
+cat >"$programs/aurvel-cli" <<'EOF'
+#!/bin/sh
+case "$*" in
+--help) printf 'aurvel-cli: a stand-in.\n\nCommands:\n  spin IN [--speed N]\n      Spins IN.\n  stop\n      Stops it.\n' ;;
+--version) echo "aurvel-cli 9.9.9" ;;
+"spin --help") printf 'usage: aurvel-cli spin IN [--speed N] [--wobble on|off]\n\nOptions:\n  --speed N        how fast\n  --wobble on|off  whether it wobbles\n' ;;
+*) exit 2 ;;
+esac
+EOF
+chmod +x "$programs/aurvel-cli"
+if python3 "$root/packaging/cli-manpage.py" --program "$programs/aurvel-cli" --changelog "$root/packaging/debian/changelog" \
+        --output "$work/stand-in.1" 2>"$work/stand-in.log"; then
+    stand_in="$(MANWIDTH=100 man -l "$work/stand-in.1" 2>&1 | col -b)"
+    if [[ "$stand_in" == *COMMANDS*"   spin"*"--wobble on|off"*"whether it wobbles"*"   stop"*"Stops it."* ]]; then
+        ok "manual page of a program whose commands have their own help: a sub-section each"
+    else
+        fail "manual page of a program whose commands have their own help:"
+        printf '%s\n' "$stand_in" | show 30
+    fi
+else
+    fail "cli-manpage.py failed on a program whose commands have their own help"
+    show <"$work/stand-in.log"
+fi
+expect_completion "spin stop" aurvel-cli s
+expect_completion "--speed --wobble" aurvel-cli spin --
+expect_completion "off on" aurvel-cli spin in.wav --wobble ""
 
 awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "time: %.1f s\n", b - a }'
 if [ "$failures" -gt 0 ]; then
