@@ -188,10 +188,11 @@ fi
 exec_name="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
 icon_name="$(sed -n 's/^Icon=//p' "$desktop")"
 icons=("$scratch"/usr/share/icons/hicolor/*/apps/"$icon_name".*)
-if [ -x "$scratch/usr/bin/$exec_name" ] && [ -f "${icons[0]}" ]; then
+if [ -x "$scratch/usr/bin/$exec_name" ] && [ -f "${icons[0]}" ] &&
+    python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "${icons[0]}" 2>/dev/null; then
     ok "desktop entry: runs /usr/bin/$exec_name and shows ${icons[0]#"$scratch"}"
 else
-    fail "desktop entry: Exec=$exec_name or Icon=$icon_name has no installed file"
+    fail "desktop entry: Exec=$exec_name or Icon=$icon_name has no installed file, or the icon is not well-formed"
 fi
 
 manual() { # manual PAGE: the page as man renders it; groff's warnings go to $work/PAGE.warnings
