@@ -9,6 +9,7 @@ the least indented lines begin entries and deeper lines continue them. A command
 
 import argparse
 import email.utils
+import os
 import re
 import subprocess
 import sys
@@ -68,7 +69,7 @@ def sections(help_text):
 
 
 def escape(text):
-    """Text as roff reads it: backslashes doubled, minus signs where a word does not join them."""
+    """Text as roff reads it: backslashes written as \\e, minus signs where no word joins them."""
     text = text.replace("\\", "\\e")
     text = re.sub(r"(?<![A-Za-z0-9])-", r"\\-", text)
     return re.sub(r"^([.'])", r"\\&\1", text)
@@ -185,7 +186,9 @@ def main():
     if help_text is None or version is None:
         sys.exit(f"cli-manpage: {options.program} did not answer --help and --version")
     title, found = sections(help_text)
-    name, _, what = title.partition(":")
+    # The page is named after the program; the help's first line says what it is, after its name.
+    name = os.path.basename(options.program)
+    what = title[len(name) + 1:] if title.startswith(name + ":") else title
     commands = next((lines for heading, lines in found if heading.lower() == "commands"), None)
     if not commands:
         sys.exit("cli-manpage: the help lists no commands")
@@ -193,18 +196,18 @@ def main():
 
     out = [
         '.\\" Written by packaging/cli-manpage.py from the program\'s own help; edit the help, not this.',
-        f'.TH {name.strip().upper()} 1 "{release_date(options.changelog)}" "{escape(version.strip())}" "User Commands"',
+        f'.TH {name.upper()} 1 "{release_date(options.changelog)}" "{escape(version.strip())}" "User Commands"',
         # Usage lines read best unstretched, and options break badly at hyphens.
         ".ad l",
         ".nh",
         ".SH NAME",
-        f"{escape(name.strip())} \\- {escape(what.strip())}",
+        f"{escape(name)} \\- {escape(what.strip())}",
         ".SH SYNOPSIS",
     ]
     for command, entry in listed.items():
         out.append(".br")
-        out.append(styled(" ".join([name.strip()] + split_entry(entry)[0])))
-    out += [".br", f"\\fB{escape(name.strip())}\\fR \\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR"]
+        out.append(styled(" ".join([name] + split_entry(entry)[0])))
+    out += [".br", f"\\fB{escape(name)}\\fR \\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR"]
 
     for heading, lines in found:
         out.append(".SH " + escape(heading.upper()))
