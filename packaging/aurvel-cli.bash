@@ -74,7 +74,7 @@ _aurvel_cli()
 
     local program=${words[0]}
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "$(_aurvel_cli_text "$program" | _aurvel_cli_words commands) --help --version" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$(_aurvel_cli_text "$program" | _aurvel_cli_words commands) --help --version" -- "$cur")
         return
     fi
 
@@ -91,14 +91,14 @@ _aurvel_cli()
                 for choice in ${argument//|/ }; do
                     [[ $choice =~ ^[A-Z]+$ && $argument =~ [a-z] ]] || choices+=("$choice")
                 done
-                COMPREPLY=($(compgen -W "${choices[*]}" -- "$cur"))
+                mapfile -t COMPREPLY < <(compgen -W "${choices[*]}" -- "$cur")
                 return
                 ;;
             *) return ;;
         esac
     fi
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$(printf '%s\n' "$help" | _aurvel_cli_words options "$command")" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$(printf '%s\n' "$help" | _aurvel_cli_words options "$command")" -- "$cur")
         return
     fi
     _filedir

@@ -224,7 +224,7 @@ expect_completion() { # expect_completion "WANTED" WORD...
     got="$(completions "$@" | tr '\n' ' ' | sed 's/ $//')"
     if [ "$got" = "$wanted" ]; then ok "completion: '$*' gives $wanted"; else fail "completion: '$*' gives '$got', expected '$wanted'"; fi
 }
-commands=($(completions aurvel-cli "" | grep -v '^-'))
+mapfile -t commands < <(completions aurvel-cli "" | grep -v '^-')
 help_text="$("$cli" --help)"
 cli_manual="$(manual aurvel-cli)"
 missing_commands=()
