@@ -161,10 +161,11 @@ else
 fi
 
 lv2="$(LV2_PATH="$scratch/usr/lib/lv2" lv2ls 2>&1)"
-if [ "$lv2" = "urn:kestrow:aurvel" ]; then
-    ok "lv2ls: urn:kestrow:aurvel in /usr/lib/lv2"
+binary="$(LV2_PATH="$scratch/usr/lib/lv2" lv2info urn:kestrow:aurvel 2>/dev/null | sed -n 's,^[[:space:]]*Binary:[[:space:]]*file://,,p' | head -n 1)"
+if [ "$lv2" = "urn:kestrow:aurvel" ] && [[ "$binary" == "$scratch/usr/lib/lv2/"* ]] && [ -f "$binary" ]; then
+    ok "lv2ls: urn:kestrow:aurvel in /usr/lib/lv2, its binary ${binary#"$scratch"}"
 else
-    fail "lv2ls with LV2_PATH=/usr/lib/lv2 of the package: '${lv2}'"
+    fail "lv2ls with LV2_PATH=/usr/lib/lv2 of the package: '${lv2}', binary '${binary}'"
 fi
 
 #------------------------------------------------------------------------------
