@@ -17,26 +17,33 @@ enum HearMode : std::int32_t
     SameLoud = 2
 };
 
-// Filled once per block; callers may pass anything, the chain clamps what it uses.
+// Filled once per block; callers may pass anything, the chain clamps what it uses. Each field but
+// hearMode is fed by one parameter of ParameterTable.h, which also gives its default.
 struct ChainSettings
 {
-    float push = 1.0f;
-    float eqLow = 0.0f;
-    float eqLowMid = 0.0f;
-    float eqMid = 0.0f;
-    float eqPresence = 0.0f;
-    float eqAir = 0.0f;
-    float punch = 0.0f;
-    std::int32_t glueMode = 2;
-    float widthLow = 0.0f;
-    float widthLowMid = 1.0f;
-    float widthHighMid = 1.0f;
-    float widthHigh = 1.0f;
-    float ceilingDb = -1.0f;
-    float drive = 0.0f;
-    bool truePeak = true;
-    float mix = 1.0f;
+    float push;
+    float eqLow;
+    float eqLowMid;
+    float eqMid;
+    float eqPresence;
+    float eqAir;
+    float punch;
+    std::int32_t glueMode;
+    float widthLow;
+    float widthLowMid;
+    float widthHighMid;
+    float widthHigh;
+    float ceilingDb;
+    float drive;
+    bool truePeak;
+    float mix;
     std::int32_t hearMode = Processed;
+
+    // Every field at its parameter's default.
+    ChainSettings() noexcept;
+
+    // What the chain runs with while the host bypasses it: the defaults with PUSH all the way down.
+    static ChainSettings neutral() noexcept;
 };
 
 struct ChainTuning

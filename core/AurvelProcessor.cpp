@@ -58,21 +58,8 @@ void AurvelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     juce::ScopedNoDenormals noDenormals;
 
     // Bypass still runs the chain, at neutral settings, so the reported latency holds.
-    ChainSettings neutral;
-    neutral.push = 0.0f;
-    neutral.eqLow = neutral.eqLowMid = neutral.eqMid = neutral.eqPresence = neutral.eqAir = 0.0f;
-    neutral.punch = 0.0f;
-    neutral.glueMode = 2;
-    neutral.widthLow = 0.0f;
-    neutral.widthLowMid = neutral.widthHighMid = neutral.widthHigh = 1.0f;
-    neutral.ceilingDb = -1.0f;
-    neutral.drive = 0.0f;
-    neutral.truePeak = true;
-    neutral.mix = 1.0f;
-    neutral.hearMode = Processed;
-
     const int n = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
-    chain.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples(), neutral);
+    chain.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples(), ChainSettings::neutral());
 }
 
 juce::AudioProcessorEditor* AurvelProcessor::createEditor()
@@ -101,28 +88,10 @@ double AurvelProcessor::getTargetLufs() const
 
 ChainSettings AurvelProcessor::makeChainSettings() const noexcept
 {
-    auto raw = [this] (int index) { return rawValues[(size_t) index]->load(); };
-    auto choice = [&raw] (int index) { return (std::int32_t) std::nearbyint (raw (index)); };
-
-    ChainSettings s;
-    s.push = raw (pPush) / 100.0f;
-    s.eqLow = raw (pLow);
-    s.eqLowMid = raw (pLowMid);
-    s.eqMid = raw (pMid);
-    s.eqPresence = raw (pPresence);
-    s.eqAir = raw (pAir);
-    s.punch = raw (pPunch) / 100.0f;
-    s.glueMode = choice (pGlue);
-    s.widthLow = raw (pWidthLow) / 100.0f;
-    s.widthLowMid = raw (pWidthLowMid) / 100.0f;
-    s.widthHighMid = raw (pWidthHighMid) / 100.0f;
-    s.widthHigh = raw (pWidthHigh) / 100.0f;
-    s.ceilingDb = raw (pCeiling);
-    s.drive = raw (pDrive) / 100.0f;
-    s.truePeak = choice (pLimit) == 0;
-    s.mix = raw (pMix) / 100.0f;
-    s.hearMode = hearMode.load();
-    return s;
+    std::array<float, numParameters> values;
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = rawValues[i]->load();
+    return settingsFromRawValues (values, hearMode.load());
 }
 
 //==============================================================================

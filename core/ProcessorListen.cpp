@@ -158,10 +158,8 @@ void AurvelProcessor::selectPick (int index)
     auto preset = makePresetFromCurrent();
     for (int k = 0; k < numParameters; ++k)
     {
-        // Ceiling, limiter mode, mix and target stay as the user set them.
-        if (k == pCeiling || k == pLimit || k == pMix || k == pTarget)
-            continue;
-        preset.values[(size_t) k] = pick.values[(size_t) k];
+        if (!parameterTable()[(size_t) k].pickKeepsIt)
+            preset.values[(size_t) k] = pick.values[(size_t) k];
     }
     preset.name = "PICK " + juce::String (i + 1) + " " + pick.name;
     applyPreset (preset);

@@ -13,6 +13,13 @@ template <typename T> T limit (T value, T lowest, T highest) noexcept
     return value < lowest ? lowest : std::min (value, highest);
 }
 
+// A raw value kept on its parameter's range.
+float onRange (int index, float value) noexcept
+{
+    const auto& definition = parameterTable()[(size_t) index];
+    return limit (value, definition.minimum, definition.maximum);
+}
+
 bool isLocked (int locks, Tab tab) noexcept
 {
     return (locks & (1 << tab)) != 0;
@@ -56,7 +63,7 @@ std::vector<Pick> makePicks (const SongProfile& profile, const FactoryPreset& sn
 
         if (!isLocked (locks, tabEq))
             for (int b = 0; b < numAnalysisBands; ++b)
-                pick.values[(size_t) (pLow + b)] = limit (toneOffsets[(size_t) b] + style.eqOffsetDb[b], -6.0f, 6.0f);
+                pick.values[(size_t) (pLow + b)] = onRange (pLow + b, toneOffsets[(size_t) b] + style.eqOffsetDb[b]);
 
         if (!isLocked (locks, tabPunch))
             pick.values[pPunch] = style.punch;
@@ -69,7 +76,7 @@ std::vector<Pick> makePicks (const SongProfile& profile, const FactoryPreset& sn
             // The bass goes mono as PUSH comes up.
             pick.values[pWidthLow] = 0.0f;
             for (int k = 0; k < 3; ++k)
-                pick.values[(size_t) (pWidthLowMid + k)] = limit (base + style.widthOffset[k], 0.0f, 150.0f);
+                pick.values[(size_t) (pWidthLowMid + k)] = onRange (pWidthLowMid + k, base + style.widthOffset[k]);
         }
 
         // Ceiling, limiter mode and mix stay the user's even with the LIMIT tab open.

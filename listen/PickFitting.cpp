@@ -21,7 +21,8 @@ float fitPush (const Pick& pick, const PickJob& job)
     const double target = pick.landedLufs;
     RenderScratch scratch;
 
-    float lo = 0.0f, hi = 2.0f;
+    const auto pushRange = settingRange (pPush);
+    float lo = pushRange.lowest, hi = pushRange.highest;
     for (int step = 0; step < fittingSteps; ++step)
     {
         const float push = (lo + hi) * 0.5f;
@@ -32,7 +33,7 @@ float fitPush (const Pick& pick, const PickJob& job)
         else
             hi = push;
     }
-    return (lo + hi) * 0.5f * 100.0f;
+    return (lo + hi) * 0.5f * parameterTable()[pPush].unitScale;
 }
 
 void fitWorker (FitWorkerTask* task)

@@ -14,28 +14,7 @@ namespace aurvel
 
 ChainSettings makePickChainSettings (const Pick& pick) noexcept
 {
-    const auto& v = pick.values;
-    auto choice = [&v] (int index) { return (std::int32_t) std::nearbyint (v[(size_t) index]); };
-
-    ChainSettings s;
-    s.push = v[pPush] / 100.0f;
-    s.eqLow = v[pLow];
-    s.eqLowMid = v[pLowMid];
-    s.eqMid = v[pMid];
-    s.eqPresence = v[pPresence];
-    s.eqAir = v[pAir];
-    s.punch = v[pPunch] / 100.0f;
-    s.glueMode = choice (pGlue);
-    s.widthLow = v[pWidthLow] / 100.0f;
-    s.widthLowMid = v[pWidthLowMid] / 100.0f;
-    s.widthHighMid = v[pWidthHighMid] / 100.0f;
-    s.widthHigh = v[pWidthHigh] / 100.0f;
-    s.ceilingDb = v[pCeiling];
-    s.drive = v[pDrive] / 100.0f;
-    s.truePeak = choice (pLimit) == 0;
-    s.mix = v[pMix] / 100.0f;
-    s.hearMode = Processed;
-    return s;
+    return settingsFromRawValues (pick.values, Processed);
 }
 
 double renderLoudness (const PickJob& job, const ChainSettings& settings, RenderScratch& scratch)

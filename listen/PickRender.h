@@ -2,7 +2,7 @@
 
 // One offline trial of a pick: the captured audio through a fresh chain, and its loudness.
 
-#include <ChainTypes.h>
+#include <ParameterTable.h>
 #include <core/FactoryPreset.h>
 
 #include <vector>
