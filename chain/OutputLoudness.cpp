@@ -1,5 +1,7 @@
 #include "OutputLoudness.h"
 
+#include "LevelUnits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,8 +44,8 @@ void OutputLoudness::closeBlock (MeterReadings& meters) noexcept
         processedSum += processedBlocks[i];
         drySum += dryBlocks[i];
     }
-    const double outputLufs = 10.0 * std::log10 (std::max (processedSum / blockCount, 1e-20)) - 0.691;
-    const double inputLufs = 10.0 * std::log10 (std::max (drySum / blockCount, 1e-20)) - 0.691;
+    const double outputLufs = loudnessOfMeanSquare (processedSum / blockCount);
+    const double inputLufs = loudnessOfMeanSquare (drySum / blockCount);
     meters.outputLufs.exchange ((float) outputLufs);
     meters.inputLufs.exchange ((float) inputLufs);
 

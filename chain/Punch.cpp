@@ -1,6 +1,7 @@
 #include "Punch.h"
 
 #include "Filters.h"
+#include "LevelUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,7 @@ void Punch::process (const double* loudest, const double* amounts, double depth,
         for (int i = 0; i < numSamples; ++i)
         {
             p.step (loudest[i], amounts[i], depth);
-            gains[i] = p.gainDb * 0.11512925464970229;
+            gains[i] = p.gainDb * lnGainPerDecibel;
             anyGain = anyGain || p.gainDb != 0.0;
         }
     }

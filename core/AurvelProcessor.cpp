@@ -79,11 +79,7 @@ bool AurvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 //==============================================================================
 double AurvelProcessor::getTargetLufs() const
 {
-    const int index = (int) rawValues[pTarget]->load();
-    if (index < 0)
-        return -14.0;
-    static constexpr double targets[] = {-14.0, -11.0, -8.0};
-    return targets[std::min (index, 2)];
+    return targetLufsForChoice (rawValues[pTarget]->load());
 }
 
 ChainSettings AurvelProcessor::makeChainSettings() const noexcept

@@ -1,6 +1,7 @@
 #include "LoudnessMeasurement.h"
 
 #include "Filters.h"
+#include "LevelUnits.h"
 #include "StereoBiquad.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ constexpr double relativeGateLu = 10.0;
 
 double blockLoudness (double meanSquare) noexcept
 {
-    return 10.0 * std::log10 (meanSquare > 1e-20 ? meanSquare : 1e-20) - 0.691;
+    return loudnessOfMeanSquare (meanSquare);
 }
 
 // Non-finite samples count as silence, as everywhere else in the product, instead of poisoning every later block.

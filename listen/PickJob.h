@@ -2,6 +2,7 @@
 
 // What one LISTEN build receives: its own copy of the captured audio and of the settings.
 
+#include <LoudnessTargets.h>
 #include <core/FactoryPreset.h>
 
 #include <vector>
@@ -20,7 +21,7 @@ struct PickJob
     double sampleRate = 44100.0;
     FactoryPreset snapshot;
     int locks = 0;
-    double targetLufs = -14.0;
+    double targetLufs = loudnessTargets.front().lufs;
     int stateLoadCount = 0;
 };
 

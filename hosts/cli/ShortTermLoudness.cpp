@@ -3,6 +3,7 @@
 #include "Report.h"
 
 #include <Filters.h>
+#include <LevelUnits.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ constexpr int blocksPerShortTermWindow = 30; // 3 s of 100 ms steps
 
 double loudnessOf (double meanSquare)
 {
-    return std::max (silenceDb, 10.0 * std::log10 (std::max (meanSquare, 1e-20)) - 0.691);
+    return std::max (silenceDb, loudnessOfMeanSquare (meanSquare));
 }
 
 // K-weighted energy of each whole 100 ms step, all channels weighted 1.
