@@ -103,7 +103,7 @@ void AurvelProcessor::setCurrentPresetName (const juce::String& name)
     currentPresetName = name;
 }
 
-void AurvelProcessor::applyPreset (const FactoryPreset& preset)
+void AurvelProcessor::applyPreset (const Preset& preset)
 {
     const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
     const int locks = tabLocks.load();
@@ -134,9 +134,9 @@ void AurvelProcessor::applyProgram (int index)
     applyPreset (presets[(size_t) index]);
 }
 
-FactoryPreset AurvelProcessor::makePresetFromCurrent() const
+Preset AurvelProcessor::makePresetFromCurrent() const
 {
-    FactoryPreset preset;
+    Preset preset;
     preset.name = getCurrentPresetName();
     for (size_t i = 0; i < rawValues.size(); ++i)
         preset.values[i] = rawValues[i]->load();

@@ -6,8 +6,10 @@
 #include "FactoryPreset.h"
 #include "MessageThreadHold.h"
 #include "Parameters.h"
+#include "Preset.h"
 
 #include <SignalChain.h>
+#include <listen/Pick.h>
 #include <listen/ThreadLauncher.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,9 +58,9 @@ public:
     ChainSettings makeChainSettings() const noexcept;
 
     // Presets and programs (message thread).
-    void applyPreset (const FactoryPreset& preset);
+    void applyPreset (const Preset& preset);
     void applyProgram (int index);
-    FactoryPreset makePresetFromCurrent() const;
+    Preset makePresetFromCurrent() const;
     void takeParameterSnapshot();
     bool isModifiedSincePreset() const;
 

@@ -3,26 +3,14 @@
 namespace aurvel
 {
 
-FactoryPreset FactoryPreset::withDefaults (const juce::String& name, const juce::String& description, float push)
+const std::vector<Preset>& getFactoryPresets()
 {
-    FactoryPreset preset;
-    preset.name = name;
-    preset.description = description;
-    const auto& table = parameterTable();
-    for (size_t i = 0; i < table.size(); ++i)
-        preset.values[i] = table[i].defaultValue;
-    preset.values[pPush] = push;
-    return preset;
-}
-
-const std::vector<FactoryPreset>& getFactoryPresets()
-{
-    static const std::vector<FactoryPreset> presets = []
+    static const std::vector<Preset> presets = []
     {
-        std::vector<FactoryPreset> rows;
-        auto add = [&rows] (const char* name, const char* description, float push) -> FactoryPreset&
+        std::vector<Preset> rows;
+        auto add = [&rows] (const char* name, const char* description, float push) -> Preset&
         {
-            rows.push_back (FactoryPreset::withDefaults (name, description, push));
+            rows.push_back (Preset::withDefaults (name, description, push));
             return rows.back();
         };
 

@@ -46,7 +46,7 @@ float widthBase (double sideToMidDb) noexcept
     return 100.0f;
 }
 
-std::vector<Pick> makePicks (const SongProfile& profile, const FactoryPreset& snapshot, int locks, double targetLufs)
+std::vector<Pick> makePicks (const SongProfile& profile, const Preset& snapshot, int locks, double targetLufs)
 {
     const auto toneOffsets = toneOffsetsDb (profile);
     const float base = widthBase (profile.sideToMidDb);

@@ -4,7 +4,7 @@
 
 #include "SongProfile.h"
 
-#include <core/FactoryPreset.h>
+#include "Pick.h"
 
 #include <array>
 #include <vector>
@@ -19,6 +19,6 @@ std::array<float, numAnalysisBands> toneOffsetsDb (const SongProfile& profile) n
 float widthBase (double sideToMidDb) noexcept;
 
 // One pick per style, in style order; push stays the snapshot's until the fitting sets it.
-std::vector<Pick> makePicks (const SongProfile& profile, const FactoryPreset& snapshot, int locks, double targetLufs);
+std::vector<Pick> makePicks (const SongProfile& profile, const Preset& snapshot, int locks, double targetLufs);
 
 } // namespace aurvel

@@ -4,7 +4,7 @@
 
 #include "ThreadLauncher.h"
 
-#include <core/FactoryPreset.h>
+#include "Pick.h"
 
 #include <atomic>
 #include <vector>

@@ -3,7 +3,7 @@
 // What one LISTEN build receives: its own copy of the captured audio and of the settings.
 
 #include <LoudnessTargets.h>
-#include <core/FactoryPreset.h>
+#include <core/Preset.h>
 
 #include <vector>
 
@@ -19,7 +19,7 @@ struct PickJob
     int length = 0;
     int channels = 2;
     double sampleRate = 44100.0;
-    FactoryPreset snapshot;
+    Preset snapshot;
     int locks = 0;
     double targetLufs = loudnessTargets.front().lufs;
     int stateLoadCount = 0;

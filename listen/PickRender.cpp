@@ -12,7 +12,7 @@
 namespace aurvel
 {
 
-ChainSettings makePickChainSettings (const Pick& pick) noexcept
+ChainSettings makePickChainSettings (const Preset& pick) noexcept
 {
     return settingsFromRawValues (pick.values, Processed);
 }

@@ -2,8 +2,9 @@
 
 // One offline trial of a pick: the captured audio through a fresh chain, and its loudness.
 
+#include "Pick.h"
+
 #include <ParameterTable.h>
-#include <core/FactoryPreset.h>
 
 #include <vector>
 
@@ -14,8 +15,9 @@ struct PickJob;
 
 constexpr int fittingBlockSize = 512;
 
-// The chain settings a pick's values give, converted as the live parameters are, heard processed.
-ChainSettings makePickChainSettings (const Pick& pick) noexcept;
+// The chain settings a pick's (or any preset's) values give, converted as the live parameters are, heard
+// processed.
+ChainSettings makePickChainSettings (const Preset& pick) noexcept;
 
 // Reusable working copies of the captured channels, so repeated trials need not allocate them.
 struct RenderScratch

@@ -19,9 +19,9 @@ struct BusyEditor
     {
         for (int i = 0; i < 10; ++i)
         {
-            auto pick = Pick::withDefaults ("PICK STYLE " + juce::String (i),
-                                            "A pick that lands the song where it should.", (float) (80 + 10 * i));
-            pick.landedLufs = -14.0;
+            const Pick pick{Preset::withDefaults ("PICK STYLE " + juce::String (i),
+                                                  "A pick that lands the song where it should.", (float) (80 + 10 * i)),
+                            -14.0};
             processor.picks.push_back (pick);
         }
         processor.selectPick (3);

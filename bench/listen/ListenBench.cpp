@@ -32,7 +32,7 @@ const PickJob& captureAt (double sampleRate)
         job->length = mix.length();
         job->channels = 2;
         job->sampleRate = sampleRate;
-        job->snapshot = FactoryPreset::withDefaults ("DEFAULT", "", 100.0f);
+        job->snapshot = Preset::withDefaults ("DEFAULT", "", 100.0f);
         job->targetLufs = -14.0;
     }
     return *job;

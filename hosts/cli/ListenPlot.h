@@ -5,7 +5,7 @@
 
 #include "PlotCanvas.h"
 
-#include <core/FactoryPreset.h>
+#include <listen/Pick.h>
 #include <listen/SongProfile.h>
 
 #include <vector>

@@ -60,7 +60,6 @@ TEST (BuiltInPresets, TenRowsInProgramOrderWithTheirValues)
         SCOPED_TRACE (expectedRows[i].name);
         EXPECT_EQ (presets[i].name, expectedRows[i].name);
         EXPECT_TRUE (presets[i].description.isNotEmpty());
-        EXPECT_EQ (presets[i].landedLufs, 0.0);
         const auto expected = rowValues (expectedRows[i]);
         for (int k = 0; k < numParameters; ++k)
             EXPECT_FLOAT_EQ (presets[i].values[(size_t) k], expected[(size_t) k]) << parameterIds[(size_t) k];
@@ -354,7 +353,6 @@ TEST (ModifiedMark, ARecordFromTheCurrentSettingsCarriesTheNameAndRawValues)
     const auto record = processor.makePresetFromCurrent();
     EXPECT_EQ (record.name, "MY MIX");
     EXPECT_TRUE (record.description.isEmpty());
-    EXPECT_EQ (record.landedLufs, 0.0);
     EXPECT_TRUE (sameValues (record.values, awayFromDefaults));
 
     // Applying it changes nothing but takes the snapshot.

@@ -87,12 +87,12 @@ std::vector<Pick> makeTenPicks()
     std::vector<Pick> picks;
     for (int i = 0; i < 10; ++i)
     {
-        auto pick = Pick::withDefaults (names[i],
+        Pick pick{Preset::withDefaults (names[i],
                                         juce::String ("A test pick that sets push to ") + juce::String (60 + 10 * i) +
                                             "% and nudges the low band.",
-                                        (float) (60 + 10 * i));
+                                        (float) (60 + 10 * i)),
+                  -14.0};
         pick.values[pLow] = 0.5f * (float) (i % 4);
-        pick.landedLufs = -14.0;
         picks.push_back (pick);
     }
     return picks;

@@ -22,9 +22,9 @@ SongProfile profileWith (std::array<double, 5> deviations, double sideToMid = -1
 const SongProfile onReference = profileWith ({-3.0, 0.0, 0.0, 0.0, -1.0});
 
 // Every value away from its default, so that a value a pick keeps is told apart from one it sets.
-FactoryPreset unusualSnapshot()
+Preset unusualSnapshot()
 {
-    FactoryPreset s;
+    Preset s;
     s.name = "MINE";
     s.values = {123.0f, 3.3f,  -3.3f, 2.2f,  -2.2f, 1.1f, 77.0f, 0.0f, 55.0f,
                 66.0f,  77.0f, 88.0f, -2.5f, 44.0f, 1.0f, 80.0f, 2.0f};

@@ -26,7 +26,7 @@ PickJob jobFrom (const listentest::StereoSignal& signal, double sampleRate)
     job.capture[1] = signal.right;
     job.length = signal.length();
     job.sampleRate = sampleRate;
-    job.snapshot = FactoryPreset::withDefaults ("DEFAULT", "", 100.0f);
+    job.snapshot = Preset::withDefaults ("DEFAULT", "", 100.0f);
     return job;
 }
 

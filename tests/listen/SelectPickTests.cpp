@@ -20,7 +20,7 @@ void setParameter (AurvelProcessor& processor, int index, float value)
 }
 
 // Ten picks for a song on the reference balance, as if fitted to pushes of 10, 20, ... 100.
-std::vector<Pick> fittedPicks (const FactoryPreset& snapshot)
+std::vector<Pick> fittedPicks (const Preset& snapshot)
 {
     SongProfile profile;
     profile.toneDeviationDb = {-3.0, 0.0, 0.0, 0.0, -1.0};
