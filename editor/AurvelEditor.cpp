@@ -31,15 +31,14 @@ constexpr int statusStripTop = 652;
 
 AurvelEditor::AurvelEditor (AurvelProcessor& p) :
     juce::AudioProcessorEditor (p), processor (p), typefaces (createEditorTypefaces()), theme (loadStoredTheme()),
-    look (&typefaces, &theme), meter (p, &typefaces, &theme), push (p, "push", "PUSH", &typefaces, &theme),
-    low (p, "low", "LOW", &typefaces, &theme), lowmid (p, "lowmid", "LOW-MID", &typefaces, &theme),
-    mid (p, "mid", "MID", &typefaces, &theme), presence (p, "presence", "PRESENCE", &typefaces, &theme),
-    air (p, "air", "AIR", &typefaces, &theme), punch (p, "punch", "PUNCH", &typefaces, &theme),
-    wlow (p, "wlow", "LOW", &typefaces, &theme), wlowmid (p, "wlowmid", "LOW-MID", &typefaces, &theme),
-    whimid (p, "whimid", "HIGH-MID", &typefaces, &theme), whigh (p, "whigh", "HIGH", &typefaces, &theme),
-    ceiling (p, "ceiling", "CEILING", &typefaces, &theme), drive (p, "drive", "DRIVE", &typefaces, &theme),
-    mix (p, "mix", "MIX", &typefaces, &theme), glue (p, "glue", "GLUE", &typefaces, &theme),
-    limit (p, "limit", "LIMITER", &typefaces, &theme), target (p, "target", "LISTEN AIMS FOR", &typefaces, &theme)
+    look (&typefaces, &theme), meter (p, &typefaces, &theme), push (p, pPush, &typefaces, &theme),
+    low (p, pLow, &typefaces, &theme), lowmid (p, pLowMid, &typefaces, &theme), mid (p, pMid, &typefaces, &theme),
+    presence (p, pPresence, &typefaces, &theme), air (p, pAir, &typefaces, &theme),
+    punch (p, pPunch, &typefaces, &theme), wlow (p, pWidthLow, &typefaces, &theme),
+    wlowmid (p, pWidthLowMid, &typefaces, &theme), whimid (p, pWidthHighMid, &typefaces, &theme),
+    whigh (p, pWidthHigh, &typefaces, &theme), ceiling (p, pCeiling, &typefaces, &theme),
+    drive (p, pDrive, &typefaces, &theme), mix (p, pMix, &typefaces, &theme), glue (p, pGlue, &typefaces, &theme),
+    limit (p, pLimit, &typefaces, &theme), target (p, pTarget, &typefaces, &theme)
 {
     look.applyThemeColours();
 
@@ -49,11 +48,18 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
 
     setLookAndFeel (&look);
 
-    tabComponents[tabEq] = {&low, &lowmid, &mid, &presence, &air};
-    tabComponents[tabPunch] = {&punch};
-    tabComponents[tabGlue] = {&glue};
-    tabComponents[tabWidth] = {&wlow, &wlowmid, &whimid, &whigh};
-    tabComponents[tabLimit] = {&ceiling, &drive, &mix, &limit, &target};
+    // Each control goes on the page of the tab whose lock keeps its parameter; the target, which no
+    // lock keeps, sits with the limiter's controls.
+    auto addToPage = [this] (juce::Component& control, int parameterIndex)
+    {
+        const int tab = tabOwningParameter (parameterIndex);
+        tabComponents[(size_t) (tab == noTab ? tabLimit : tab)].push_back (&control);
+    };
+    for (auto* knob :
+         {&low, &lowmid, &mid, &presence, &air, &punch, &wlow, &wlowmid, &whimid, &whigh, &ceiling, &drive, &mix})
+        addToPage (*knob, knob->getParameterIndex());
+    for (auto* pills : {&glue, &limit, &target})
+        addToPage (*pills, pills->getParameterIndex());
     for (auto& page : tabComponents)
         for (auto* component : page)
             addChildComponent (component);

@@ -7,6 +7,14 @@
 namespace aurvel
 {
 
+Knob::Knob (AurvelProcessor& processor, ParameterIndex parameter, const EditorTypefaces* typefacesToUse,
+            ThemeSlot themeSlot) :
+    Knob (processor, parameterIds[(size_t) parameter], parameterTable()[(size_t) parameter].editorLabel, typefacesToUse,
+          themeSlot)
+{
+    parameterIndex = parameter;
+}
+
 Knob::Knob (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& titleText,
             const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
     title (titleText),

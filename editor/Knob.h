@@ -20,6 +20,8 @@ class Knob : public juce::Component
 public:
     Knob (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& title,
           const EditorTypefaces* typefaces, ThemeSlot theme);
+    // The knob of a parameter of the table, titled with its editor label.
+    Knob (AurvelProcessor& processor, ParameterIndex parameter, const EditorTypefaces* typefaces, ThemeSlot theme);
     ~Knob() override;
 
     void lookAndFeelChanged() override;
@@ -28,6 +30,7 @@ public:
 
     juce::Slider& getSlider() noexcept { return slider; }
     const juce::String& getTitle() const noexcept { return title; }
+    int getParameterIndex() const noexcept { return parameterIndex; }
 
     // The value box texts: 25 -> "+25%" (signedPercent), 100 -> "100%", 1.5 -> "+1.5 DB", 0 -> "0.0 DB".
     static juce::String percent (double value);
@@ -41,6 +44,7 @@ public:
 private:
     juce::Slider slider;
     juce::String title;
+    int parameterIndex = -1;
     const EditorTypefaces* typefaces;
     ThemeSlot theme;
     std::unique_ptr<juce::SliderParameterAttachment> attachment; // declared last so it goes before the slider

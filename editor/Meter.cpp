@@ -2,6 +2,8 @@
 
 #include "NumberText.h"
 
+#include <LoudnessTargets.h>
+
 #include <cmath>
 
 namespace aurvel
@@ -9,14 +11,6 @@ namespace aurvel
 
 namespace
 {
-struct ReferenceMark
-{
-    double lufs;
-    const char* label;
-};
-
-constexpr ReferenceMark referenceMarks[]{{-14.0, "SPOTIFY -14"}, {-11.0, "LOUD -11"}, {-8.0, "RAP -8"}};
-
 constexpr float barLowLufs = -24.0f, barHighLufs = -4.0f;
 
 // Cuts a strip of at most n units off the top, as every section of the panel is laid out.
@@ -90,14 +84,14 @@ void Meter::paint (juce::Graphics& g)
     }
 
     g.setFont (makeFont (typefaces->monoFont, 10.0f));
-    for (const auto& mark : referenceMarks)
+    for (const auto& mark : loudnessTargets)
     {
         const float x = x0 + width * (juce::jlimit (barLowLufs, barHighLufs, (float) mark.lufs) - barLowLufs) /
                                  (barHighLufs - barLowLufs);
         const bool current = std::abs (mark.lufs - targetLufs) < 0.1;
         g.setColour (current ? t.text : t.textDim);
         g.drawLine (x, y0 - 2.0f, x, y0 + 22.0f, current ? 2.0f : 1.0f);
-        g.drawText (mark.label, juce::Rectangle<float> (x - 45.0f, y0 + 26.0f, 90.0f, 14.0f),
+        g.drawText (mark.markLabel, juce::Rectangle<float> (x - 45.0f, y0 + 26.0f, 90.0f, 14.0f),
                     juce::Justification::centred, true);
     }
 

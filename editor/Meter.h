@@ -30,7 +30,7 @@ public:
     float limiterGr = 0.0f;
     float peakDb = -70.0f;
     float glueGr[3]{0.0f, 0.0f, 0.0f};
-    double targetLufs = -14.0;
+    double targetLufs = loudnessTargets.front().lufs;
 
 private:
     AurvelProcessor& processor;

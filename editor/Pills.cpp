@@ -3,6 +3,14 @@
 namespace aurvel
 {
 
+Pills::Pills (AurvelProcessor& owner, ParameterIndex parameter, const EditorTypefaces* typefacesToUse,
+              ThemeSlot themeSlot) :
+    Pills (owner, parameterIds[(size_t) parameter], parameterTable()[(size_t) parameter].editorLabel, typefacesToUse,
+           themeSlot)
+{
+    parameterIndex = parameter;
+}
+
 Pills::Pills (AurvelProcessor& owner, const juce::String& id, const juce::String& titleText,
               const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
     title (titleText),

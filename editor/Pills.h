@@ -21,6 +21,8 @@ class Pills : public juce::Component
 public:
     Pills (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& title,
            const EditorTypefaces* typefaces, ThemeSlot theme);
+    // The pills of a choice parameter of the table, titled with its editor label.
+    Pills (AurvelProcessor& processor, ParameterIndex parameter, const EditorTypefaces* typefaces, ThemeSlot theme);
     ~Pills() override;
 
     void paint (juce::Graphics&) override;
@@ -32,11 +34,13 @@ public:
     int getNumPills() const noexcept { return buttons.size(); }
     juce::TextButton* getPill (int index) const noexcept { return buttons[index]; }
     const juce::String& getTitle() const noexcept { return title; }
+    int getParameterIndex() const noexcept { return parameterIndex; }
 
 private:
     void choose (int index);
 
     juce::String title;
+    int parameterIndex = -1;
     AurvelProcessor* processor;
     juce::String parameterId;
     const EditorTypefaces* typefaces;

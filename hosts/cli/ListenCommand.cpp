@@ -9,6 +9,7 @@
 #include "LevelMeasurement.h"
 #include "ListenPlot.h"
 #include "ListenSession.h"
+#include "ParameterHelp.h"
 #include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
@@ -27,10 +28,13 @@ namespace aurvel::cli
 {
 namespace
 {
-const char* const usage =
-    "aurvel-cli listen IN [--at SECONDS|auto] [--target -14|-11|-8] [--lock eq,punch,glue,width,limit] "
-    "[--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
-    "[--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] [--json]";
+std::string usage()
+{
+    return "aurvel-cli listen IN [--at SECONDS|auto] [--target " + listLoudnessTargets ("|", "|").toStdString() +
+           "] [--lock eq,punch,glue,width,limit] "
+           "[--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
+           "[--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] [--json]";
+}
 
 const char* const tabNames[] = {"eq", "punch", "glue", "width", "limit"};
 
@@ -46,12 +50,10 @@ struct ListenRequest
 
 int parseTarget (const std::string& text)
 {
-    const double lufs = parseNumber (text, "--target");
-    constexpr double targets[] = {-14.0, -11.0, -8.0};
-    for (int i = 0; i < 3; ++i)
-        if (lufs == targets[i])
-            return i;
-    throw usageError ("--target must be -14, -11 or -8, not " + text);
+    const int index = findLoudnessTarget (parseNumber (text, "--target"));
+    if (index < 0)
+        throw usageError ("--target must be " + listLoudnessTargets (", ", " or ").toStdString() + ", not " + text);
+    return index;
 }
 
 int parseLocks (const std::string& text)
@@ -108,7 +110,7 @@ int runListen (const Arguments& arguments)
     for (const auto& option : plotOptions())
         options.push_back (option);
     const CommandLine commandLine (arguments, options);
-    commandLine.requirePositionals (1, usage);
+    commandLine.requirePositionals (1, usage());
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
     const ProcessorSetup setup = parseProcessorSetup (commandLine);

@@ -5,6 +5,7 @@
 
 #include "PlotCanvas.h"
 
+#include <LoudnessTargets.h>
 #include <listen/Pick.h>
 #include <listen/SongProfile.h>
 
@@ -18,7 +19,7 @@ struct ListenPlotFigures
     juce::String inputName;
     double heardFromSeconds = 0.0;
     double heardLufs = -70.0;
-    double targetLufs = -14.0;
+    double targetLufs = loudnessTargets.front().lufs;
     juce::String locks;
     juce::String status;
     SongProfile profile;

@@ -2,6 +2,7 @@
 
 #include "Report.h"
 
+#include <LoudnessTargets.h>
 #include <NumberText.h>
 
 #include <algorithm>
@@ -11,15 +12,6 @@ namespace aurvel::cli
 {
 namespace
 {
-struct ReferenceMark
-{
-    double lufs;
-    const char* label;
-};
-
-// The meter's own marks and words.
-constexpr ReferenceMark referenceMarks[]{{-14.0, "SPOTIFY -14"}, {-11.0, "LOUD -11"}, {-8.0, "RAP -8"}};
-
 // The meter shows no figure at or below this loudness, so neither does a trace.
 constexpr float lowestShownLufs = -60.0f;
 
@@ -125,10 +117,10 @@ void drawLoudness (PlotCanvas& canvas, const RenderPlotLayout& layout, const Tra
     canvas.valueGrid (axis, 4.0);
     canvas.timeLines (points.getTime(), layout.loudness);
 
-    for (const auto& mark : referenceMarks)
+    for (const auto& mark : loudnessTargets)
     {
         const bool current = std::abs (mark.lufs - f.targetLufs) < 0.1;
-        canvas.referenceLine (layout.loudness, axis.toY (mark.lufs), mark.label, current ? t.text : t.textDim,
+        canvas.referenceLine (layout.loudness, axis.toY (mark.lufs), mark.markLabel, current ? t.text : t.textDim,
                               current ? 2.0f : 1.0f);
     }
 

@@ -7,6 +7,8 @@
 #include "MeterTrace.h"
 #include "PlotCanvas.h"
 
+#include <LoudnessTargets.h>
+
 namespace aurvel::cli
 {
 
@@ -18,7 +20,7 @@ struct RenderPlotFigures
     juce::String pushText;
     double sampleRate = 48000.0;
     double seconds = 0.0;
-    double targetLufs = -14.0;
+    double targetLufs = loudnessTargets.front().lufs;
     double ceilingDb = -1.0;
     double inputLufs = -120.0; // integrated, for the heading
     double outputLufs = -120.0;

@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "Commands.h"
+#include "ParameterHelp.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,7 +11,10 @@
 
 namespace
 {
-const char* const helpText = R"(aurvel-cli: Aurvel, the one-knob loudness and finishing processor, on the command line.
+// The help around what the parameter table writes: the loudness targets follow the first part and
+// the parameter ranges the second.
+const char* const helpBeforeTargets =
+    R"(aurvel-cli: Aurvel, the one-knob loudness and finishing processor, on the command line.
 
 Commands:
   render IN OUT [SETTINGS] [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud]
@@ -20,7 +24,9 @@ Commands:
       --plot draws a 1600 x 900 PNG over the song's time: input and output short-term
       loudness against the -14, -11 and -8 marks, limiter and glue gain reduction, and
       the output's true peak against the ceiling, every 100 ms.
-  listen IN [SETTINGS] [--at SECONDS|auto] [--target -14|-11|-8]
+  listen IN [SETTINGS] [--at SECONDS|auto] [--target )";
+
+const char* const helpBeforeParameters = R"(]
             [--lock eq,punch,glue,width,limit] [--pick N --out FILE] [--plot FILE.png] [--json]
       LISTEN on six seconds of IN (by default the loudest) and the ten picks it builds;
       --pick renders one of them over the whole song. --plot draws a 1600 x 900 PNG of
@@ -43,11 +49,13 @@ Pictures: --plot-theme GOLD|ICE|RED|MINT|VIOLET|LIGHT colours a --plot in one of
 editor's themes (GOLD when not given).
 
 Parameters for --set (raw values; choices by number or by name):
-  push 0..200, low lowmid mid presence air -6..6 (dB), punch -100..100,
-  glue Off|Light|Dynamic|Tight, wlow 0..100, wlowmid whimid whigh 0..150,
-  ceiling -3..0 (dB), drive 0..100, limit True Peak|Peak, mix 0..100,
-  target Streaming -14|Loud -11|Rap -8
 )";
+
+std::string helpText()
+{
+    return helpBeforeTargets + aurvel::cli::listLoudnessTargets ("|", "|").toStdString() + helpBeforeParameters +
+           aurvel::cli::describeParameterRanges (80).toStdString();
+}
 
 using Command = int (*) (const aurvel::cli::Arguments&);
 
@@ -67,12 +75,12 @@ int main (int argc, char** argv)
     const std::vector<std::string> all (argv + 1, argv + argc);
     if (all.empty())
     {
-        std::cerr << helpText;
+        std::cerr << helpText();
         return 2;
     }
     if (all[0] == "help" || all[0] == "--help" || all[0] == "-h")
     {
-        std::cout << helpText;
+        std::cout << helpText();
         return 0;
     }
     if (all[0] == "--version")
