@@ -3,6 +3,8 @@
 // The records that cross the chain's boundary: what a block is processed with,
 // the fixed tuning, what the audio thread publishes, and the LISTEN capture.
 
+#include "LevelUnits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -66,8 +68,8 @@ struct ChainTuning
 // the two max-hold values by exchanging them with 0.
 struct MeterReadings
 {
-    std::atomic<float> outputLufs { -70.0f };
-    std::atomic<float> inputLufs { -70.0f };
+    std::atomic<float> outputLufs { unmeasuredLufs };
+    std::atomic<float> inputLufs { unmeasuredLufs };
     std::atomic<float> limiterReductionDb { 0.0f };
     std::atomic<float> outputPeak { 0.0f };
     std::atomic<float> glueReductionDb[3] { { 0.0f }, { 0.0f }, { 0.0f } };

@@ -17,6 +17,9 @@ inline constexpr double kWeightedOffsetDb = -0.691;
 // The mean square below which a block counts as silence, so that silence has a finite loudness.
 inline constexpr double silentMeanSquare = 1e-20;
 
+// What a loudness reading shows before it has measured anything.
+inline constexpr float unmeasuredLufs = -70.0f;
+
 // The loudness, in LUFS, of a K-weighted mean square.
 inline double loudnessOfMeanSquare (double meanSquare) noexcept
 {

@@ -137,7 +137,7 @@ private:
     std::vector<Pick> pickResults;
 
 public:
-    double heardLufs = -70.0;
+    double heardLufs = unmeasuredLufs;
 
 private:
     std::array<std::atomic<float>*, numParameters> rawValues{};

@@ -26,7 +26,7 @@ public:
     // and repaints.
     void update();
 
-    float shortTermLufs = -70.0f;
+    float shortTermLufs = unmeasuredLufs;
     float limiterGr = 0.0f;
     float peakDb = -70.0f;
     float glueGr[3]{0.0f, 0.0f, 0.0f};

@@ -5,6 +5,7 @@
 
 #include "PlotCanvas.h"
 
+#include <LevelUnits.h>
 #include <LoudnessTargets.h>
 #include <listen/Pick.h>
 #include <listen/SongProfile.h>
@@ -18,7 +19,7 @@ struct ListenPlotFigures
 {
     juce::String inputName;
     double heardFromSeconds = 0.0;
-    double heardLufs = -70.0;
+    double heardLufs = unmeasuredLufs;
     double targetLufs = loudnessTargets.front().lufs;
     juce::String locks;
     juce::String status;

@@ -15,8 +15,8 @@ namespace aurvel::cli
 
 struct MeterStep
 {
-    float inputLufs = -70.0f;
-    float outputLufs = -70.0f;
+    float inputLufs = unmeasuredLufs;
+    float outputLufs = unmeasuredLufs;
     float limiterReductionDb = 0.0f; // the largest in the step
     std::array<float, 3> glueReductionDb{};
     float truePeakDb = -120.0f; // of the rendered output over the step
