@@ -2,6 +2,8 @@
 
 #include "CoreTestSupport.h"
 
+#include <SettingsFields.h>
+
 #include <gtest/gtest.h>
 
 namespace aurvel
@@ -97,6 +99,28 @@ TEST (ProcessorFrame, HostsSeeTheSeventeenParametersInIndexOrder)
             ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (ranged), nullptr);
             EXPECT_EQ (ranged->getLabel(), expected.labelOrChoices);
         }
+    }
+}
+
+TEST (ProcessorFrame, EachParameterOfTheTreeFeedsTheLiveSettingsAsTheTableSays)
+{
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& definition = parameterTable()[(size_t) i];
+        SCOPED_TRACE (definition.id);
+
+        // Moved through the host's side of the tree, to a legal value away from the default.
+        AurvelProcessor processor;
+        processor.hearMode = SameLoud;
+        const float away = definition.defaultValue == definition.maximum ? definition.minimum : definition.maximum;
+        auto* parameter = processor.getParameters()[i];
+        parameter->setValueNotifyingHost (definition.defaultValue == definition.maximum ? 0.0f : 1.0f);
+        ASSERT_EQ (raw (processor, i), away);
+
+        ChainSettings expected;
+        applyRawValue (expected, definition, away);
+        expected.hearMode = SameLoud;
+        EXPECT_TRUE (sameSettings (processor.makeChainSettings(), expected));
     }
 }
 
