@@ -1,6 +1,7 @@
 #include "AurvelEditor.h"
 
 #include "HelpCards.h"
+#include "NumberText.h"
 #include "PresetMenu.h"
 #include "SaveDialog.h"
 
@@ -419,8 +420,8 @@ void AurvelEditor::timerCallback()
 
     const auto& chain = processor.getChain();
     const auto settings = processor.makeChainSettings();
-    statusLine = "DELAY " + juce::String (chain.getLatencySamples() * 1000.0 / chain.getSampleRate(), 1) +
-                 " MS   CEILING " + juce::String (settings.ceilingDb, 1) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
+    statusLine = "DELAY " + oneDecimal (chain.getLatencySamples() * 1000.0 / chain.getSampleRate()) + " MS   CEILING " +
+                 oneDecimal (settings.ceilingDb) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
     if (requested || capturing)
         statusLine << "   LISTENING: PLAY THE LOUDEST PART FOR 6 SECONDS";
     else if (processor.statusText.isNotEmpty())
