@@ -1,8 +1,9 @@
 // The editor in a real window, used with the mouse and keyboard: pills, knobs and their value boxes,
-// the preset menu, the save dialog and the help screen.
+// the preset menu, the save dialog and the help screen, and the looks of the menus and the dialog.
 
 #include "WindowTestSupport.h"
 
+#include <SaveDialog.h>
 #include <core/UserPresets.h>
 
 namespace aurvel::test
@@ -45,6 +46,34 @@ juce::Component* menuItem (juce::Component& menu, const juce::String& text)
         if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
             return child;
     return nullptr;
+}
+
+// The largest difference of the three colour channels.
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({std::abs ((int) a.getRed() - (int) b.getRed()),
+                      std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                      std::abs ((int) a.getBlue() - (int) b.getBlue())});
+}
+
+// How far a pixel is from every blend of the pairs of colours that a surface is drawn with.
+int distanceFromBlends (juce::Colour pixel, std::initializer_list<std::pair<juce::Colour, juce::Colour>> pairs)
+{
+    int best = 255;
+    for (const auto& [a, b] : pairs)
+        for (int step = 0; step <= 32; ++step)
+            best = std::min (best, distance (pixel, a.interpolatedWith (b, (float) step / 32.0f)));
+    return best;
+}
+
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (distance (image.getPixelAt (x, y), colour) <= tolerance)
+                ++count;
+    return count;
 }
 
 juce::File presetFile (const juce::String& name)
@@ -317,6 +346,91 @@ TEST_F (WindowTest, ClickingADimmedKnobClosesTheHelpAndLeavesTheKnobAlone)
 
     drag (push, push.translated (0.0f, -100.0f));
     EXPECT_NEAR (raw (f->processor, "push"), 150.0f, 3.0f) << "with the help closed the knob turns again";
+}
+
+//==============================================================================
+// Opened in each theme, as a user who chose it earlier opens the window.
+class ThemedWindowTest : public WindowTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        storeThemeIndex (GetParam());
+        WindowTest::SetUp();
+    }
+
+    const Theme& theme() const { return themes[(size_t) GetParam()]; }
+};
+
+INSTANTIATE_TEST_SUITE_P (AllThemes, ThemedWindowTest, ::testing::Range (0, numThemes),
+                          [] (const auto& info) { return std::string (themes[(size_t) info.param].name); });
+
+TEST_P (ThemedWindowTest, TheColorsMenuIsDrawnInTheEditorsLookAtEitherSize)
+{
+    const auto& t = theme();
+    for (int width : {1040, 2080})
+    {
+        editor->setSize (width, width * AurvelEditor::designHeight / AurvelEditor::designWidth);
+        pump (100);
+        click (centreOf (EditorAccess::colorButton (*editor)));
+        pump (100);
+        auto* menu = openMenu();
+        ASSERT_NE (menu, nullptr) << width;
+
+        const float scale = menu->getDesktopScaleFactor();
+        EXPECT_NEAR (scale, (float) width / 1040.0f, 0.01f) << "the menu scales with the window";
+        const auto image = menu->createComponentSnapshot (menu->getLocalBounds(), true, scale);
+        saveScreenshot (image, "colors-menu-" + juce::String (t.name) + "-" + juce::String (width));
+
+        EXPECT_TRUE (coloursMatch (image.getPixelAt (image.getWidth() - 6, image.getHeight() / 2), t.raised))
+            << "the menu's own fill, not the framework's";
+        EXPECT_GT (countNear (image, image.getBounds(), t.textFaint, 8), 20) << "the COLORS heading";
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ink += distance (image.getPixelAt (x, y), t.raised) > 60 ? 1 : 0;
+        EXPECT_GT (ink, 150 * scale * scale) << "the theme names";
+        int strays = 0;
+        juce::String first;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                if (distanceFromBlends (
+                        pixel, {{t.raised, t.text}, {t.raised, t.textFaint}, {t.raised, t.line}, {t.line, t.text}}) >
+                        12 &&
+                    strays++ == 0)
+                    first << x << ", " << y << ": " << pixel.toDisplayString (false);
+            }
+        EXPECT_EQ (strays, 0) << width << ": first pixel in no colour of the theme at " << first;
+
+        pressKey (juce::KeyPress::escapeKey);
+        pump (100);
+        ASSERT_EQ (openMenu(), nullptr);
+    }
+}
+
+TEST_P (ThemedWindowTest, TheSaveDialogsFieldIsUnderlinedAndHighlightedInTheTheme)
+{
+    click (centreOf (EditorAccess::saveButton (*editor)));
+    pump (60);
+    auto* dialog = EditorAccess::saveDialog (*editor);
+    ASSERT_NE (dialog, nullptr);
+    auto* field = dialog->getTextEditor (saveDialogNameField);
+    ASSERT_NE (field, nullptr);
+    clickIn (*dialog, *field);
+    field->selectAll();
+    ASSERT_TRUE (field->hasKeyboardFocus (true));
+
+    const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds());
+    saveScreenshot (image, "save-dialog-" + juce::String (theme().name));
+
+    const auto& t = theme();
+    const auto area = field->getBounds();
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (area.getCentreX(), area.getBottom() - 1), t.line)) << "the underline";
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (area.getRight() - 6, area.getCentreY()), t.raised)) << "the field";
+    EXPECT_GT (countNear (image, area.reduced (1), t.line, 3), 150) << "the selection behind the name";
+    EXPECT_GT (countNear (image, area.reduced (1), t.text, 40), 20) << "the name";
 }
 
 } // namespace aurvel::test
