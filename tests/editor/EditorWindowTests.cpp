@@ -48,34 +48,6 @@ juce::Component* menuItem (juce::Component& menu, const juce::String& text)
     return nullptr;
 }
 
-// The largest difference of the three colour channels.
-int distance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({std::abs ((int) a.getRed() - (int) b.getRed()),
-                      std::abs ((int) a.getGreen() - (int) b.getGreen()),
-                      std::abs ((int) a.getBlue() - (int) b.getBlue())});
-}
-
-// How far a pixel is from every blend of the pairs of colours that a surface is drawn with.
-int distanceFromBlends (juce::Colour pixel, std::initializer_list<std::pair<juce::Colour, juce::Colour>> pairs)
-{
-    int best = 255;
-    for (const auto& [a, b] : pairs)
-        for (int step = 0; step <= 32; ++step)
-            best = std::min (best, distance (pixel, a.interpolatedWith (b, (float) step / 32.0f)));
-    return best;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (distance (image.getPixelAt (x, y), colour) <= tolerance)
-                ++count;
-    return count;
-}
-
 juce::File presetFile (const juce::String& name)
 {
     return getUserPresetFolder().getChildFile (name + ".aurvel");
@@ -388,7 +360,7 @@ TEST_P (ThemedWindowTest, TheColorsMenuIsDrawnInTheEditorsLookAtEitherSize)
         int ink = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                ink += distance (image.getPixelAt (x, y), t.raised) > 60 ? 1 : 0;
+                ink += colourDistance (image.getPixelAt (x, y), t.raised) > 60 ? 1 : 0;
         EXPECT_GT (ink, 150 * scale * scale) << "the theme names";
         int strays = 0;
         juce::String first;

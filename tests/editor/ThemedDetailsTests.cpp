@@ -39,25 +39,6 @@ juce::Label* valueBoxOf (Knob& knob)
     return nullptr;
 }
 
-// Pixels of a window-pixel area within `tolerance` of a colour.
-int countMatching (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (coloursMatch (image.getPixelAt (x, y), colour, tolerance))
-                ++count;
-    return count;
-}
-
-// The largest difference of the three colour channels.
-int distance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({std::abs ((int) a.getRed() - (int) b.getRed()),
-                      std::abs ((int) a.getGreen() - (int) b.getGreen()),
-                      std::abs ((int) a.getBlue() - (int) b.getBlue())});
-}
-
 juce::Rectangle<int> toPixels (juce::Rectangle<float> design, float scale)
 {
     return design.transformedBy (juce::AffineTransform::scale (scale)).toNearestInt();
@@ -111,8 +92,8 @@ TEST_P (ThemedDetails, AValueBoxBeingTypedIntoTakesTheThemeBeforeAndAfterAThemeC
             << "the box";
         EXPECT_TRUE (coloursMatch (pixelAt (image, b.getCentreX(), b.getY() + 0.2f, scale()), t.line)) << "its outline";
         const auto inside = toPixels (b.reduced (2.0f), scale());
-        EXPECT_GT (countMatching (image, inside, t.text, 40), 10 * scale() * scale()) << "the typed text";
-        EXPECT_GT (countMatching (image, inside, selectionColour (*field, t), 3), 60 * scale() * scale())
+        EXPECT_GT (countNear (image, inside, t.text, 40), 10 * scale() * scale()) << "the typed text";
+        EXPECT_GT (countNear (image, inside, selectionColour (*field, t), 3), 60 * scale() * scale())
             << "the selection behind it";
     }
 }
@@ -159,15 +140,13 @@ TEST_P (ThemedDetails, TheResizingCornerIsDrawnInTheThemeAndDimmedByTheHelpScree
                     "resizing-corner-" + suffix());
 
     const auto& t = theme();
-    EXPECT_GT (countMatching (plain, area, t.textFaint, 3), 20) << "its lines";
+    EXPECT_GT (countNear (plain, area, t.textFaint, 3), 20) << "its lines";
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             // Antialiased lines on the background: a mix of the two colours.
             const auto pixel = plain.getPixelAt (x, y);
-            int best = 255;
-            for (int step = 0; step <= 32; ++step)
-                best = std::min (best, distance (pixel, t.background.interpolatedWith (t.textFaint, step / 32.0f)));
+            const int best = distanceFromBlends (pixel, {{t.background, t.textFaint}});
             ASSERT_LE (best, 6) << "stray colour " << pixel.toDisplayString (false) << " at " << x << ", " << y;
         }
 
@@ -181,7 +160,7 @@ TEST_P (ThemedDetails, TheResizingCornerIsDrawnInTheThemeAndDimmedByTheHelpScree
 
     f.editor->showHelp (false);
     const auto again = f.render (width());
-    EXPECT_EQ (countMatching (again, area, t.textFaint, 3), countMatching (plain, area, t.textFaint, 3))
+    EXPECT_EQ (countNear (again, area, t.textFaint, 3), countNear (plain, area, t.textFaint, 3))
         << "back on top once the help closes";
 }
 
