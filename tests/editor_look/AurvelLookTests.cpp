@@ -131,6 +131,29 @@ TEST_P (EveryTheme, MenuHeadingsAreInTheMonoFaceAndTheFaintColour)
     EXPECT_LE (std::abs (wide - narrow), 8) << "narrow " << narrow << ", wide " << wide;
 }
 
+TEST_P (EveryTheme, TheResizingCornerIsFaintAndDimUnderTheMouse)
+{
+    const struct
+    {
+        bool over, dragging;
+        juce::Colour lines;
+    } cases[]{{false, false, theme().textFaint}, {true, false, theme().textDim}, {true, true, theme().textDim}};
+    for (const auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 18, 18, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (theme().background);
+            rig.look.drawCornerResizer (g, 18, 18, c.over, c.dragging);
+        }
+        EXPECT_GT (countNear (image, image.getBounds(), c.lines, 4), 15) << c.over << c.dragging;
+        EXPECT_LE (colourDistance (pixelAt (image, 2, 2), theme().background), tolerance) << "the top left stays clear";
+        // Blends of the faint lines with the background never reach the dim colour.
+        if (!c.over)
+            EXPECT_EQ (countNear (image, image.getBounds(), theme().textDim, 4), 0);
+    }
+}
+
 TEST_P (EveryTheme, ThePresetBoxIsAPillWithTextAtSixteenAndADimArrow)
 {
     juce::ComboBox box;
