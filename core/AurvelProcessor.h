@@ -136,6 +136,9 @@ private:
 
 public:
     double heardLufs = -70.0;
+    // The loudness of the capture that `picks` were built from, which their reports give: a refused
+    // capture after the build changes `heardLufs` but not where the shown picks came from.
+    double picksHeardLufs = -70.0;
 
 private:
     std::array<std::atomic<float>*, numParameters> rawValues{};

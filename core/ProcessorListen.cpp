@@ -74,6 +74,8 @@ void AurvelProcessor::updateListen()
         {
             picks = std::move (pickResults);
             pickResults.clear();
+            // No capture is measured while a build runs, so `heardLufs` is still the one these came from.
+            picksHeardLufs = heardLufs;
             selectPick (0);
         }
         return;
@@ -166,7 +168,7 @@ void AurvelProcessor::selectPick (int index)
     preset.name = "PICK " + juce::String (i + 1) + " " + pick.name;
     applyPreset (preset);
 
-    statusText = formatPickReport (heardLufs, i, n, pick);
+    statusText = formatPickReport (picksHeardLufs, i, n, pick);
 }
 
 void AurvelProcessor::buildPicks (PickJob* jobToOwn)

@@ -1,6 +1,7 @@
 #include "AurvelEditor.h"
 
 #include "HelpCards.h"
+#include "NumberText.h"
 #include "PresetMenu.h"
 #include "SaveDialog.h"
 
@@ -24,7 +25,6 @@ const std::array<const char*, numTabs> tabHelp{
 
 const std::array<const char*, numTabs> tabNames{"EQ", "PUNCH", "GLUE", "WIDTH", "LIMIT"};
 
-const juce::Rectangle<int> tabRowArea{444, 340, 572, 40};
 const juce::Rectangle<int> pickTitleRepaintArea{700, 92, 316, 160};
 constexpr int statusStripTop = 652;
 } // namespace
@@ -65,7 +65,7 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
 
     for (int i = 0; i < numTabs; ++i)
     {
-        auto* button = tabButtons.add (new juce::TextButton (tabNames[(size_t) i]));
+        auto* button = tabButtons.add (new TabButton (tabNames[(size_t) i], &theme));
         button->onClick = [this, i] { selectTab (i); };
         addAndMakeVisible (button);
     }
@@ -86,11 +86,14 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
     listenButton.onClick = [this] { processor.requestListen(); };
     colorButton.onClick = [this]
     {
+        colorsMenuOpen = true;
         showColorsMenu (colorButton, theme,
                         [safe = juce::Component::SafePointer<AurvelEditor> (this)] (int result)
                         {
-                            if (safe != nullptr)
-                                safe->selectTheme (result);
+                            if (safe == nullptr)
+                                return;
+                            safe->colorsMenuOpen = false;
+                            safe->selectTheme (result);
                         });
     };
 
@@ -98,6 +101,9 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
     { paintHelpScreen (g, overlay.getLocalBounds(), scale, *theme, typefaces); };
     overlay.mouseDownFunction = [this] (const juce::MouseEvent&) { closeHelp(); };
     addChildComponent (overlay);
+
+    // The children were added after the look was set, and the value boxes were made by the default one.
+    sendLookAndFeelChange();
 
     selectTab (0);
     lastLocksShown = -1;
@@ -115,6 +121,8 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
 AurvelEditor::~AurvelEditor()
 {
     stopTimer();
+    if (colorsMenuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
     if (saveDialog != nullptr)
     {
         saveDialog->exitModalState (saveDialogCancelled);
@@ -147,6 +155,7 @@ void AurvelEditor::showHelp (bool on)
     overlay.setVisible (on);
     if (on)
         overlay.toFront (false);
+    putResizingCornerOnTop (!on);
     helpButton.toFront (false);
 }
 
@@ -155,7 +164,19 @@ void AurvelEditor::closeHelp()
     helpShown = false;
     helpButton.setToggleState (false, juce::dontSendNotification);
     overlay.setVisible (false);
+    putResizingCornerOnTop (true);
     helpButton.toFront (false);
+}
+
+void AurvelEditor::putResizingCornerOnTop (bool onTop)
+{
+    // The framework keeps its corner above every other child, the help screen included, unless told.
+    if (resizableCorner == nullptr)
+        return;
+    if (onTop)
+        resizableCorner->toFront (false);
+    else
+        resizableCorner->toBehind (&overlay);
 }
 
 void AurvelEditor::selectTheme (int menuResult)
@@ -322,30 +343,6 @@ void AurvelEditor::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 }
 
-void AurvelEditor::paintOverChildren (juce::Graphics& g)
-{
-    const int locks = processor.getTabLocks();
-    if (locks == 0)
-        return;
-
-    g.addTransform (juce::AffineTransform::scale (scale));
-    for (int i = 0; i < numTabs; ++i)
-    {
-        if ((locks & (1 << i)) == 0)
-            continue;
-
-        const auto b = tabButtons[i]->getBounds().toFloat();
-        const float x = b.getX(), y = b.getY(), w = b.getWidth();
-        g.setColour (i == currentTab ? theme->background : theme->accent);
-        g.fillRoundedRectangle (x + w - 18.0f, y + 15.0f, 10.0f, 8.0f, 1.5f);
-
-        juce::Path shackle;
-        shackle.addCentredArc (x + w - 13.0f, y + 15.0f, 3.2f, 3.6f, 0.0f, -juce::MathConstants<float>::halfPi,
-                               juce::MathConstants<float>::halfPi, true);
-        g.strokePath (shackle, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    }
-}
-
 //==============================================================================
 void AurvelEditor::timerCallback()
 {
@@ -371,7 +368,8 @@ void AurvelEditor::timerCallback()
             lockButton.setButtonText (lockText);
             lockButton.repaint();
         }
-        repaint (toWindow (tabRowArea).expanded (2));
+        for (int i = 0; i < numTabs; ++i)
+            tabButtons[i]->setLocked ((locks & (1 << i)) != 0);
     }
 
     const auto& capture = processor.getChain().capture;
@@ -419,8 +417,8 @@ void AurvelEditor::timerCallback()
 
     const auto& chain = processor.getChain();
     const auto settings = processor.makeChainSettings();
-    statusLine = "DELAY " + juce::String (chain.getLatencySamples() * 1000.0 / chain.getSampleRate(), 1) +
-                 " MS   CEILING " + juce::String (settings.ceilingDb, 1) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
+    statusLine = "DELAY " + oneDecimal (chain.getLatencySamples() * 1000.0 / chain.getSampleRate()) + " MS   CEILING " +
+                 oneDecimal (settings.ceilingDb) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
     if (requested || capturing)
         statusLine << "   LISTENING: PLAY THE LOUDEST PART FOR 6 SECONDS";
     else if (processor.statusText.isNotEmpty())

@@ -10,6 +10,7 @@
 #include "Meter.h"
 #include "Overlay.h"
 #include "Pills.h"
+#include "TabButton.h"
 #include "Theme.h"
 
 #include <core/AurvelProcessor.h>
@@ -34,7 +35,6 @@ public:
     ~AurvelEditor() override;
 
     void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     void timerCallback() override;
@@ -53,6 +53,7 @@ private:
     void openSaveDialog();
     void finishSaveDialog (int result);
     void closeHelp();
+    void putResizingCornerOnTop (bool onTop);
     juce::Rectangle<int> toWindow (juce::Rectangle<int> designArea) const;
 
     AurvelProcessor& processor;
@@ -68,7 +69,7 @@ private:
     Pills glue, limit, target;
 
     std::array<std::vector<juce::Component*>, numTabs> tabComponents;
-    juce::OwnedArray<juce::TextButton> tabButtons;
+    juce::OwnedArray<TabButton> tabButtons;
     juce::TextButton lockButton{"LOCK"};
     juce::TextButton prevPickButton{"<"}, nextPickButton{">"};
     std::array<juce::TextButton, 3> hearButtons;
@@ -83,6 +84,8 @@ private:
     int builtInCount = 0;
     int lastLocksShown = -1;
     bool helpShown = false;
+    // An open COLORS menu draws with `look`, so it must close before the look goes.
+    bool colorsMenuOpen = false;
     float scale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelEditor)

@@ -2,6 +2,8 @@
 
 #include "EditorTestSupport.h"
 
+#include <CommaLocale.h>
+
 namespace aurvel::test
 {
 
@@ -130,6 +132,27 @@ TEST (EditorTimer, StatusLineReportsLatencyCeilingAndLimiterMode)
     f.editor->timerCallback();
     EXPECT_EQ (EditorAccess::statusLine (*f.editor),
                "DELAY 1.8 MS   CEILING -0.3 DB (PEAK)   TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
+}
+
+TEST (EditorTimer, StatusLineAndValueTextsKeepTheirPointsUnderACommaLocale)
+{
+    CommaLocale comma;
+    ASSERT_TRUE (comma.installed) << CommaLocale::name << " is not installed: scripts/setup generates it";
+
+    EditorFixture f;
+    f.processor.prepareToPlay (48000.0, 512);
+    setParameter (f.processor, "ceiling", -0.3f);
+    f.processor.picks = makeTenPicks();
+    f.processor.picksHeardLufs = -19.5;
+    f.processor.selectPick (0);
+    f.editor->timerCallback();
+    EXPECT_EQ (EditorAccess::statusLine (*f.editor), "DELAY 1.8 MS   CEILING -0.3 DBTP   HEARD -19.5 LUFS.  PICK 1/10 "
+                                                     "BALANCED: PUSH 60% LANDS IT AT -14");
+
+    auto& low = EditorAccess::knob (*f.editor, "low").getSlider();
+    EXPECT_EQ (low.getTextFromValue (1.5), "+1.5 DB");
+    EXPECT_EQ (low.getTextFromValue (-2.25), "-2.2 DB");
+    EXPECT_EQ (EditorAccess::knob (*f.editor, "push").getSlider().getTextFromValue (87.5), "88%");
 }
 
 TEST (EditorTimer, PickArrowsStepRoundTheListAndTheTitleFollows)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -83,6 +84,56 @@ TEST (ListenThreaded, JustAboveMinusFiftyLufsBuildsPicks)
     EXPECT_TRUE (processor.building.load());
     ASSERT_TRUE (tickUntilBuilt (processor));
     EXPECT_EQ (processor.picks.size(), 10u);
+}
+
+TEST (ListenThreaded, AfterARefusedListenThePicksStillReportTheLoudnessTheyWereBuiltFrom)
+{
+    const double rate = 8000.0;
+    AurvelProcessor processor;
+    prepare (processor, rate);
+    listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -20.0));
+    ASSERT_TRUE (tickUntilBuilt (processor));
+    ASSERT_EQ (processor.picks.size(), 10u);
+    ASSERT_TRUE (processor.statusText.startsWith ("HEARD -20.0 LUFS.  PICK 1/10 ")) << processor.statusText;
+    const double builtFrom = processor.heardLufs;
+
+    const auto tooQuiet = [&processor, rate]
+    {
+        const auto frames = (size_t) (7.0 * rate);
+        listenTo (processor, StereoSignal{std::vector<float> (frames), std::vector<float> (frames)});
+        EXPECT_LT (processor.heardLufs, -50.0);
+    };
+    const auto noPlay = [&processor]
+    {
+        processor.requestListen();
+        for (int tick = 0; tick < 42; ++tick)
+            processor.updateListen();
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> refuse;
+        const char* refusal;
+    } refusals[]{{"too quiet", tooQuiet, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN"},
+                 {"no play", noPlay, "PRESS PLAY FIRST, THEN LISTEN"}};
+
+    int step = 1;
+    for (const auto& r : refusals)
+    {
+        r.refuse();
+        ASSERT_EQ (processor.statusText, r.refusal) << r.what;
+        ASSERT_EQ (processor.picks.size(), 10u) << r.what << ": the earlier picks stay";
+
+        for (int i = 0; i < 2; ++i, ++step)
+        {
+            processor.selectPick (processor.currentPick + 1);
+            const auto& pick = processor.picks[(size_t) processor.currentPick];
+            EXPECT_EQ (processor.statusText, formatPickReport (builtFrom, processor.currentPick, 10, pick))
+                << r.what << ", step " << step;
+            EXPECT_TRUE (processor.statusText.startsWith ("HEARD -20.0 LUFS.  PICK " + juce::String (step + 1) + "/10"))
+                << processor.statusText;
+        }
+    }
 }
 
 TEST (ListenThreaded, AStateLoadDuringTheBuildDropsItsPicks)

@@ -49,7 +49,7 @@ protected:
         setParameter (processor, pLimit, 1.0f);
         setParameter (processor, pMix, 70.0f);
         setParameter (processor, pTarget, 1.0f);
-        processor.heardLufs = -12.34;
+        processor.picksHeardLufs = -12.34;
         processor.picks = fittedPicks (processor.makePresetFromCurrent());
     }
 
