@@ -87,9 +87,9 @@ TEST_P (AudioThreadHeap, NoAllocationOrFreeAfterTheFirstBlockWithAutomationAndPr
             audio.stop();
 
             const auto heap = audio.heapAfterFirstBlock();
-            EXPECT_TRUE (heap.heapUntouched()) << formatName (GetParam()) << " at " << rate << " Hz in blocks of "
-                                               << blockSize << ", over " << audio.blocksProcessed()
-                                               << " blocks: " << realtime::describe (heap);
+            EXPECT_TRUE (heap.heapUntouched())
+                << formatName (GetParam()) << " at " << rate << " Hz in blocks of " << blockSize << ", over "
+                << audio.blocksProcessed() << " blocks: " << realtime::describe (heap);
             plugin->releaseResources();
         }
 }

@@ -151,8 +151,8 @@ void sanitizerFreeHook (const volatile void* p) noexcept
 }
 
 // Replacing the heap would take it from under the sanitizer, whose hooks see every call instead.
-const bool sanitizerHooksInstalled = __sanitizer_install_malloc_and_free_hooks (sanitizerMallocHook,
-                                                                                sanitizerFreeHook) != 0;
+const bool sanitizerHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks (sanitizerMallocHook, sanitizerFreeHook) != 0;
 
 } // namespace
 
@@ -210,13 +210,13 @@ bool watchCallsFrom (const std::string& libraryPath)
 // glibc's own allocator under the names it exports for allocators that replace the public ones.
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void* __libc_valloc (std::size_t);
-void* __libc_pvalloc (std::size_t);
-void __libc_free (void*);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_valloc (std::size_t);
+    void* __libc_pvalloc (std::size_t);
+    void __libc_free (void*);
 }
 
 namespace
