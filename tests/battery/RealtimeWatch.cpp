@@ -183,6 +183,9 @@ bool watchCallsFrom (const std::string& libraryPath)
         int found = 0;
     } search{libraryPath};
 
+    // Other threads read the ranges while they are rewritten; with none counted they read none.
+    libraryRangeCount.store (0, std::memory_order_release);
+
     dl_iterate_phdr (
         [] (dl_phdr_info* info, std::size_t, void* data)
         {

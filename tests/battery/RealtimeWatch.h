@@ -4,7 +4,7 @@
 // made by the calling thread while a watch is open. The hooks are the test program's own exported
 // definitions, so a library it loads binds its calls to them too; other threads, and this one
 // outside a watch, pass through uncounted. Under a sanitizer, which owns the heap, the counting
-// goes through its allocator hooks instead, and mutex locks are not counted.
+// goes through its allocator hooks instead; under ThreadSanitizer mutex locks are not counted.
 
 #include <string>
 
@@ -40,7 +40,7 @@ public:
     Counts counts() const noexcept;
 };
 
-// Whether the hooks are the ones the program runs (a sanitizer's own allocator would shadow them).
+// Whether the counting sees this thread's heap calls at all.
 bool hooksAreLive();
 
 // Whether heap calls are told apart by the code that made them: not under a sanitizer, whose
