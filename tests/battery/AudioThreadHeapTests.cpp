@@ -50,7 +50,7 @@ TEST_P (AudioThreadHeap, TheBundlesOwnHeapCallsReachTheCountingHooks)
     EXPECT_GT (seen.libraryDeallocations, 0) << realtime::describe (seen);
 }
 
-TEST_P (AudioThreadHeap, NoAllocationOrFreeAfterTheFirstBlockWithAutomationAndProgramChangesWhileAudioRuns)
+TEST_P (AudioThreadHeap, NoAllocationOrFreeAfterTheFirstBlockWithAutomationAndProgramChanges)
 {
     ASSERT_TRUE (realtime::hooksAreLive()) << "the heap is not counted";
     auto plugin = openPlugin (GetParam());
