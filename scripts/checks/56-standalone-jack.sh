@@ -5,21 +5,17 @@
 # and keeps its JACK setup and unmuted input when its window is closed. Runs on a virtual display of its
 # own with a throw-away home folder; jackd and every client are ended on the way out.
 set -uo pipefail
-root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
-build="${AURVEL_BUILD_DIR:-$root/build}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+checks_init 56-standalone-jack
+name=$checks_name
 app="$build/hosts/Aurvel_artefacts/Release/Standalone/Aurvel"
 settingsTool="$build/tests/standalone/aurvel-standalone-settings"
 probe="$build/tests/standalone/aurvel-jack-probe"
 shots="$build/screenshots"
-name=56-standalone-jack
 
 if [[ ${1:-} != --on-display ]]; then
-    for needed in "$app" "$settingsTool" "$probe"; do
-        [[ -x $needed ]] || { echo "$name: $needed is not built"; exit 1; }
-    done
-    for command in jackd jack_lsp jack_connect jack_disconnect Xvfb xdotool import python3; do
-        command -v "$command" > /dev/null || { echo "$name: $command is missing (scripts/setup installs it)"; exit 1; }
-    done
+    checks_need_files "$app" "$settingsTool" "$probe"
+    checks_need_commands jackd jack_lsp jack_connect jack_disconnect Xvfb xdotool import python3
     convert=/usr/bin/convert
     [[ -x $convert ]] || convert=convert
 
@@ -47,7 +43,6 @@ if [[ ${1:-} != --on-display ]]; then
         AURVEL_WORK="$work" AURVEL_CONVERT="$convert"
     unset XDG_CONFIG_HOME
 
-    started=$SECONDS
     jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
     for _ in $(seq 100); do
@@ -61,15 +56,13 @@ if [[ ${1:-} != --on-display ]]; then
     echo "$name: JACK server $JACK_DEFAULT_SERVER, dummy driver at 48000 Hz, 512 frames"
 
     "$settingsTool" use-jack "$HOME/.config/Aurvel.settings" > /dev/null || { echo "$name: could not write the settings"; exit 1; }
-    timeout --kill-after=5 65 "$root/tests/editor/run-on-own-display.sh" bash "${BASH_SOURCE[0]}" --on-display
-    status=$?
-    ((status == 124)) && echo "$name: timed out"
-    ((status == 0)) && echo "$name: passed in $((SECONDS - started)) s"
-    exit "$status"
+    checks_on_own_display 65 bash "${BASH_SOURCE[0]}" --on-display || exit
+    checks_passed
+    exit 0
 fi
 
 # From here on the display is the runner's own and the JACK server is running.
-source "$root/tests/standalone/window-actions.sh"
+source "$checks_lib/window.sh"
 settings="$HOME/.config/Aurvel.settings"
 pid="" probePid=""
 trap '[[ -n $pid ]] && kill "$pid" 2> /dev/null; [[ -n $probePid ]] && kill "$probePid" 2> /dev/null; exit 143' TERM INT
