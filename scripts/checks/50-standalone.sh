@@ -5,9 +5,9 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 checks_init 50-standalone
+source "$checks_lib/window.sh"
 
 if [[ ${1:-} == --on-display ]]; then
-    source "$checks_lib/window.sh"
     # Starts the program, screenshots its painted window, closes it as a window manager would and checks
     # that it ended well and kept its settings.
     run_once() { # label screenshot
@@ -26,21 +26,12 @@ if [[ ${1:-} == --on-display ]]; then
     exit
 fi
 
-app="$build/hosts/Aurvel_artefacts/Release/Standalone/Aurvel"
-tool="$build/tests/editor/aurvel-standalone-state"
-checks_need_files "$app" "$tool"
+export AURVEL_TOOL="$build/tests/editor/aurvel-standalone-state"
+checks_need_files "$AURVEL_TOOL"
 checks_need_commands Xvfb xdotool import python3
-convert=/usr/bin/convert
-[[ -x $convert ]] || convert=convert
-
-work="$(mktemp -d)"
+standalone_prepare
 trap 'rm -rf "$work"' EXIT
-shots="$build/screenshots"
-mkdir -p "$work/home" "$shots"
-export HOME="$work/home" AURVEL_APP="$app" AURVEL_TOOL="$tool" AURVEL_SHOTS="$shots" AURVEL_WORK="$work" \
-    AURVEL_CONVERT="$convert"
-unset XDG_CONFIG_HOME
 
-"$tool" seed "$HOME/.config/Aurvel.settings" || exit 1
+"$AURVEL_TOOL" seed "$HOME/.config/Aurvel.settings" || exit 1
 checks_on_own_display 60 bash "${BASH_SOURCE[0]}" --on-display || exit
 checks_passed

@@ -7,24 +7,16 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 checks_init 55-standalone-reset
 name=$checks_name
-app="$build/hosts/Aurvel_artefacts/Release/Standalone/Aurvel"
-seeder="$build/tests/editor/aurvel-standalone-state"
-reader="$build/tests/standalone/aurvel-standalone-settings"
-shots="$build/screenshots"
+source "$checks_lib/window.sh"
 
 if [[ ${1:-} != --on-display ]]; then
-    checks_need_files "$app" "$seeder" "$reader"
+    seeder="$build/tests/editor/aurvel-standalone-state"
+    export AURVEL_READER="$build/tests/standalone/aurvel-standalone-settings"
+    checks_need_files "$seeder" "$AURVEL_READER"
     checks_need_commands Xvfb xdotool import python3
-    convert=/usr/bin/convert
-    [[ -x $convert ]] || convert=convert
-
-    work="$(mktemp -d)"
+    standalone_prepare
     # The program's process id is kept in a file, so that it is ended even when the time-out kills the runner.
     trap '[[ -s $work/pid ]] && kill -9 "$(cat "$work/pid")" 2> /dev/null; rm -rf "$work"' EXIT
-    mkdir -p "$work/home" "$shots"
-    export HOME="$work/home" AURVEL_APP="$app" AURVEL_READER="$reader" AURVEL_SHOTS="$shots" AURVEL_WORK="$work" \
-        AURVEL_CONVERT="$convert"
-    unset XDG_CONFIG_HOME
 
     # Away from every default: push 150, other settings moved, the preset "MY SONG", EQ and WIDTH locked.
     "$seeder" seed "$HOME/.config/Aurvel.settings" > /dev/null || { echo "$name: could not seed the settings"; exit 1; }
@@ -34,7 +26,6 @@ if [[ ${1:-} != --on-display ]]; then
 fi
 
 # From here on the display is the runner's own.
-source "$checks_lib/window.sh"
 settings="$HOME/.config/Aurvel.settings"
 pid=""
 trap '[[ -n $pid ]] && kill "$pid" 2> /dev/null; exit 143' TERM INT

@@ -9,27 +9,16 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 checks_init tsan
 tree="${AURVEL_TSAN_BUILD_DIR:-$root/build-tsan}"
-suppressions="$root/tests/battery/sanitizers"
 
 checks_sanitizer_tree "$tree" thread aurvel_threaded_test_programs
 
-# Threaded tests carry "Threaded" in their names; the state and program ones are named for what they race.
-threaded='Threaded|StateThreads\.|OffThread|WhileAudioRuns'
-
-checks_sanitizer_run
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:${TSAN_OPTIONS:-}"
 log="$tree/ctest-threaded.log"
-timeout 3000 "${checks_run[@]}" ctest --test-dir "$tree" -j"$jobs" -R "$threaded" --output-on-failure --timeout 900 \
-    >"$log" 2>&1
-status=$?
-tail -40 "$log"
+# Threaded tests carry "Threaded" in their names; the state and program ones are named for what they race.
+checks_sanitizer_ctest "$tree" "$log" 'WARNING: ThreadSanitizer|ThreadSanitizer: reported' \
+    -R 'Threaded|StateThreads\.|OffThread|WhileAudioRuns'
 
-grep -q 'tests passed' "$log" || ((status != 0)) || checks_fail "no threaded tests ran (log: $log)"
+grep -q 'tests passed' "$log" || checks_fail "no threaded tests ran (log: $log)"
 # The state loads are the reason this step exists; a filter that stopped matching them must not pass quietly.
 grep -q 'StateThreads\.' "$log" || checks_fail "the threaded state tests did not run (log: $log)"
-if grep -qE 'WARNING: ThreadSanitizer|ThreadSanitizer: reported' "$log"; then
-    grep -nE 'WARNING: ThreadSanitizer' "$log" | head -20
-    checks_fail "ThreadSanitizer reports in $log"
-fi
-((status == 0)) || checks_fail "threaded tests failed under ThreadSanitizer (log: $log)"
 checks_passed

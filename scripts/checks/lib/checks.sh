@@ -10,9 +10,10 @@
 #   checks_need_commands C... ends the step when a command is missing
 #   checks_configure DIR LABEL CMAKE-ARGS...   configures a build tree of the step's own
 #   checks_make DIR TARGET LABEL [SECONDS]     builds one goal in it with $jobs jobs
-#   checks_sanitizer_tree DIR KIND TARGET      both, for a tree under -DAURVEL_SANITIZE=KIND
-#   checks_sanitizer_run                       the prefix a sanitized program runs behind, in
-#                                              the array checks_run (classic address layout)
+#   checks_sanitizer_tree DIR KIND TARGET      both, for a tree under -DAURVEL_SANITIZE=KIND; sets
+#                                              suppressions to the folder of suppression files
+#   checks_sanitizer_ctest DIR LOG REPORTS CTEST-ARGS...   ctest in that tree, failing the step on
+#                                              a failed test or a line of LOG matching REPORTS
 #   checks_display_start [SIZE]               a private Xvfb, exported as DISPLAY; checks_display_stop
 #                                              ends it
 #   checks_on_own_display SECONDS COMMAND...  runs COMMAND with a time-out on a private display
@@ -66,17 +67,28 @@ checks_make() { # dir target label [seconds]
 
 checks_sanitizer_tree() { # dir kind target
     local dir=$1 kind=$2 target=$3
+    suppressions="$root/tests/battery/sanitizers"
     checks_configure "$dir" "$kind-sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAURVEL_SANITIZE="$kind" \
         -DAURVEL_BUILD_BENCH=OFF
     checks_make "$dir" "$target" "$kind-sanitizer test programs"
 }
 
-# The sanitizers' shadow memory needs the classic address layout; some kernels randomise too widely for it.
-checks_sanitizer_run() {
-    checks_run=()
+checks_sanitizer_ctest() { # dir log reports ctest-args...
+    local dir=$1 log=$2 reports=$3 status run=()
+    shift 3
+    # The sanitizers' shadow memory needs the classic address layout; some kernels randomise too widely for it.
     if command -v setarch > /dev/null && setarch "$(uname -m)" -R true 2> /dev/null; then
-        checks_run=(setarch "$(uname -m)" -R)
+        run=(setarch "$(uname -m)" -R)
     fi
+    timeout 3000 "${run[@]}" ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 900 "$@" > "$log" 2>&1
+    status=$?
+    tail -40 "$log"
+    # A report that a test swallowed (a forked child, a handler) still fails the step.
+    if grep -qE "$reports" "$log"; then
+        grep -nE "$reports" "$log" | head -20
+        checks_fail "sanitizer reports in $log"
+    fi
+    ((status == 0)) || checks_fail "tests failed under the sanitizer (log: $log)"
 }
 
 checks_display_pid=""

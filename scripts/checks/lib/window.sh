@@ -1,8 +1,22 @@
 # shellcheck shell=bash
 # Shell functions that drive the standalone program's window on a virtual display with xdotool, as a
 # user would with the mouse: find it, wait for the editor's first paint, open the "Options" menu, choose
-# from it and close the window, or close it as a window manager would. Sourced by the standalone checks;
+# from it and close the window, or close it as a window manager would. Sourced by the standalone checks
+# after lib/checks.sh;
 # each function prints one clear line and returns non-zero when the window does not do what it should.
+
+# The program, a throw-away home folder inside a new work folder ($work, which the caller removes) and
+# the screenshot folder, exported for the part of the check that runs on its private display.
+standalone_prepare() {
+    export AURVEL_APP="$build/hosts/Aurvel_artefacts/Release/Standalone/Aurvel" AURVEL_SHOTS="$build/screenshots"
+    checks_need_files "$AURVEL_APP"
+    AURVEL_CONVERT=/usr/bin/convert
+    [[ -x $AURVEL_CONVERT ]] || AURVEL_CONVERT=convert
+    work="$(mktemp -d)"
+    mkdir -p "$work/home" "$AURVEL_SHOTS"
+    export HOME="$work/home" AURVEL_WORK="$work" AURVEL_CONVERT
+    unset XDG_CONFIG_HOME
+}
 
 # The window's own title bar, drawn by the framework when no window manager runs: the "Options" button
 # sits 8 pixels in and 6 down, 60 wide, and the close button is the last one on the right.
