@@ -1,6 +1,10 @@
 # shellcheck shell=bash
 # What every step in scripts/checks/ shares, sourced by each of them and by scripts/test; it lives in
 # lib/ so that scripts/test, which runs scripts/checks/*.sh, never runs it as a step of its own.
+# A new step starts with
+#     source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+#     checks_init NAME
+# and ends with checks_passed; it fails by exiting non-zero, which checks_fail does.
 #
 #   checks_init NAME          sets checks_name, root, build (AURVEL_BUILD_DIR, default build/), jobs
 #                             (AURVEL_JOBS, default the processor count) and the clock
