@@ -12,6 +12,8 @@ tree="${AURVEL_ASAN_BUILD_DIR:-$root/build-asan}"
 # Every test program the build defines, as one goal (tests/CMakeLists.txt), so tests added later are covered.
 checks_sanitizer_tree "$tree" address aurvel_test_programs
 
+# Some of the tests open windows.
+checks_display_unless_named || checks_fail "no display for the tests that open windows"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp:${UBSAN_OPTIONS:-}"

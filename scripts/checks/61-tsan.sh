@@ -12,6 +12,8 @@ tree="${AURVEL_TSAN_BUILD_DIR:-$root/build-tsan}"
 
 checks_sanitizer_tree "$tree" thread aurvel_threaded_test_programs
 
+# Some of the tests open windows.
+checks_display_unless_named || checks_fail "no display for the tests that open windows"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:${TSAN_OPTIONS:-}"
 log="$tree/ctest-threaded.log"
 # Threaded tests carry "Threaded" in their names; the state and program ones are named for what they race.

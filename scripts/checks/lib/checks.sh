@@ -21,6 +21,8 @@
 #   checks_display_start [SIZE]               a private Xvfb, exported as DISPLAY; checks_display_stop
 #                                              ends it
 #   checks_on_own_display SECONDS COMMAND...  runs COMMAND with a time-out on a private display
+#   checks_display_unless_named               a private display for the rest of the step when
+#                                              DISPLAY names none, stopped on exit
 #
 # Window handling for the programs the checks start is in window.sh beside this file.
 
@@ -131,4 +133,11 @@ checks_on_own_display() { # seconds command...
     ((status == 124)) && echo "$checks_name: timed out after $seconds s"
     checks_display_stop
     return "$status"
+}
+
+# Without a display named, the framework takes ":0", which may be anyone's and may go away mid-run.
+checks_display_unless_named() {
+    [[ -z ${DISPLAY:-} ]] && command -v Xvfb > /dev/null || return 0
+    trap checks_display_stop EXIT
+    checks_display_start
 }
