@@ -147,13 +147,15 @@ int runListen (const Arguments& arguments)
     if (audio.samples.getNumSamples() < frames)
         throw CliError ("\"" + in.getFullPathName().toStdString() + "\" is shorter than the six seconds LISTEN hears");
 
+    // The start is checked as a real number first: a late --at must not wrap around as a sample position.
+    const double latestStart = (double) (audio.samples.getNumSamples() - frames);
+    if (request.atSeconds && std::round (*request.atSeconds * audio.sampleRate) > latestStart)
+        throw usageError ("--at " + formatNumber (*request.atSeconds).toStdString() +
+                          " leaves less than six seconds of the song to hear");
     const int start = request.atSeconds
                           ? (int) std::llround (*request.atSeconds * audio.sampleRate)
                           : findLoudestStretch (audio.samples.getArrayOfReadPointers(), audio.samples.getNumChannels(),
                                                 audio.samples.getNumSamples(), audio.sampleRate, 6.0);
-    if (start + (juce::int64) frames > audio.samples.getNumSamples())
-        throw usageError ("--at " + formatNumber (request.atSeconds.value_or (0.0)).toStdString() +
-                          " leaves less than six seconds of the song to hear");
 
     AurvelProcessor processor;
     OfflineHost host (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize);
@@ -167,7 +169,6 @@ int runListen (const Arguments& arguments)
     host.prepare();
 
     const ListenOutcome outcome = listenThroughProcessor (processor, host, audio.samples, start);
-    const juce::String status = processor.statusText;
     const int workers = fittingWorkerCount (std::thread::hardware_concurrency());
 
     if (outcome.picksBuilt && request.pick)
@@ -176,6 +177,8 @@ int runListen (const Arguments& arguments)
             throw CliError ("there are only " + std::to_string (processor.picks.size()) + " picks");
         processor.selectPick (*request.pick - 1);
     }
+    // Read after the pick is chosen: the status line reports the pick that is loaded.
+    const juce::String status = processor.statusText;
 
     // Written out before the pick's render and put in place after it, so a failure of either leaves neither.
     std::optional<StagedPlot> stagedPlot;

@@ -194,6 +194,9 @@ int runRender (const Arguments& arguments)
         if (isSameFile (*saveState, in) || isSameFile (*saveState, out) ||
             (plot && isSameFile (*saveState, plot->file)))
             throw usageError ("--save-state must name a file other than IN, OUT and the plot");
+        if (saveState->isDirectory())
+            throw CliError ("\"" + saveState->getFullPathName().toStdString() +
+                            "\" is a folder; --save-state names a file");
         if (!saveState->getParentDirectory().isDirectory())
             throw CliError ("\"" + saveState->getFullPathName().toStdString() + "\": the folder does not exist");
     }

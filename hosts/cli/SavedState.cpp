@@ -37,6 +37,9 @@ juce::MemoryBlock readSavedState (const juce::File& file)
 
 void writeSavedState (AurvelProcessor& processor, const juce::File& file)
 {
+    // Replacing the target through a temporary file would delete a folder in its place.
+    if (file.isDirectory())
+        throw CliError (quoted (file) + " is a folder");
     if (!file.getParentDirectory().isDirectory())
         throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
 

@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "Commands.h"
+#include "JsonOutput.h"
 
 #include <juce_events/juce_events.h>
 
@@ -46,8 +47,17 @@ Parameters for --set (raw values; choices by number or by name):
   push 0..200, low lowmid mid presence air -6..6 (dB), punch -100..100,
   glue Off|Light|Dynamic|Tight, wlow 0..100, wlowmid whimid whigh 0..150,
   ceiling -3..0 (dB), drive 0..100, limit True Peak|Peak, mix 0..100,
-  target Streaming -14|Loud -11|Rap -8
+  target Streaming -14|Loud -11|Rap -8 (by name or by loudness: target=Loud, target=-11)
 )";
+
+// --json among the options, before any "--" that ends them.
+bool asksForJson (const std::vector<std::string>& all)
+{
+    for (size_t i = 1; i < all.size() && all[i] != "--"; ++i)
+        if (all[i] == "--json")
+            return true;
+    return false;
+}
 
 using Command = int (*) (const aurvel::cli::Arguments&);
 
@@ -92,18 +102,29 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
+    int exitCode = 1;
+    std::string message;
     try
     {
         return command->second ({all.begin() + 1, all.end()});
     }
     catch (const aurvel::cli::CliError& error)
     {
-        std::cerr << "aurvel-cli " << all[0] << ": " << error.what() << "\n";
-        return error.getExitCode();
+        exitCode = error.getExitCode();
+        message = error.what();
     }
     catch (const std::exception& error)
     {
-        std::cerr << "aurvel-cli " << all[0] << ": " << error.what() << "\n";
-        return 1;
+        message = error.what();
     }
+
+    std::cerr << "aurvel-cli " << all[0] << ": " << message << "\n";
+    // A script that asked for JSON parses every run, failed ones included.
+    if (asksForJson (all))
+        aurvel::cli::printJson (aurvel::cli::JsonObject()
+                                    .set ("command", juce::String (all[0]))
+                                    .set ("error", juce::String (message))
+                                    .set ("exitCode", exitCode)
+                                    .toVar());
+    return exitCode;
 }

@@ -58,6 +58,24 @@ TEST (Listen, BuildsTenPicksAndRendersOne)
     EXPECT_NEAR ((double) json["outputLufs"], -11.0, 1.0);
 }
 
+// The status line, printed and in the JSON, is the one of the pick that is rendered.
+TEST (Listen, StatusLineIsThePickedOnes)
+{
+    ScratchFolder scratch;
+    const auto in = scratch.file ("song.wav");
+    writeWav (in, synthesizeDemoMix (rate, 7.0), rate);
+
+    const auto json = runCli ({"listen", path (in), "--pick", "3", "--out", path (scratch.file ("a.wav")), "--json"});
+    ASSERT_EQ (json.exitCode, 0) << json.err;
+    EXPECT_TRUE (json.json()["status"].toString().contains ("PICK 3/10 BRIGHT:")) << json.json()["status"].toString();
+    EXPECT_EQ (json.json()["preset"].toString(), "PICK 3 BRIGHT");
+
+    const auto text = runCli ({"listen", path (in), "--pick", "3", "--out", path (scratch.file ("b.wav"))});
+    ASSERT_EQ (text.exitCode, 0) << text.err;
+    EXPECT_NE (text.out.find ("PICK 3/10 BRIGHT:"), std::string::npos) << text.out;
+    EXPECT_EQ (text.out.find ("PICK 1/10"), std::string::npos) << text.out;
+}
+
 TEST (Listen, TooQuietASongBuildsNothing)
 {
     ScratchFolder scratch;
