@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <memory>
 
@@ -40,16 +41,6 @@ int bitsFor (SampleFormat format)
     return 24;
 }
 
-void replaceNonFiniteWithSilence (juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        float* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-    }
-}
 } // namespace
 
 SampleFormat parseSampleFormat (const std::string& text)
@@ -94,42 +85,27 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 
 AudioFile readAudioFile (const juce::File& file)
 {
-    if (!file.exists())
-        throw CliError (quoted (file) + " does not exist");
-    if (file.isDirectory())
-        throw CliError (quoted (file) + " is a folder, not an audio file");
-
-    if (auto stream = file.createInputStream(); stream == nullptr)
-        throw CliError (quoted (file) + " cannot be read");
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        throw CliError (quoted (file) + " is not a WAV, AIFF, FLAC or Ogg audio file");
-
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw CliError (quoted (file) + " has " + std::to_string (reader->numChannels) +
-                        " channels; only mono and stereo are processed");
-
-    if (!(reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        throw CliError (quoted (file) + " runs at " + juce::String (reader->sampleRate, 0).toStdString() +
-                        " Hz; the rate must be between 22050 and 192000 Hz");
-
-    if (reader->lengthInSamples <= 0)
-        throw CliError (quoted (file) + " holds no audio");
-    if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
+    const auto input = openAudioInput (file);
+    if (input->getLengthInSamples() > std::numeric_limits<int>::max() / 2)
         throw CliError (quoted (file) + " is too long to process in one piece");
 
     AudioFile audio;
-    audio.sampleRate = reader->sampleRate;
-    audio.formatName = reader->getFormatName();
-    audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (!reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true))
-        throw CliError (quoted (file) + " could not be read to the end");
-
-    replaceNonFiniteWithSilence (audio.samples);
+    audio.sampleRate = input->getSampleRate();
+    audio.formatName = input->getFormatName();
+    audio.samples.setSize (input->getNumChannels(), (int) input->getLengthInSamples());
+    const int frames = input->read (audio.samples, audio.samples.getNumSamples());
+    audio.samples.setSize (input->getNumChannels(), frames, true);
+    if (frames <= 0)
+        throw CliError (quoted (file) + " holds no audio");
+    warnIfEndedEarly (file, *input);
     return audio;
+}
+
+void warnIfEndedEarly (const juce::File& file, const AudioInput& input)
+{
+    const auto shortfall = describeShortfall (file, input);
+    if (shortfall.isNotEmpty())
+        std::cerr << "aurvel-cli: warning: " << shortfall << std::endl;
 }
 
 void checkOutputTarget (const juce::File& file, SampleFormat format)

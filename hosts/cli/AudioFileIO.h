@@ -2,15 +2,14 @@
 
 // Reading the audio files the CLI accepts and writing its results without ever leaving a partial file.
 
+#include "AudioInput.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <string>
 
 namespace aurvel::cli
 {
-
-constexpr double lowestSampleRate = 22050.0;
-constexpr double highestSampleRate = 192000.0;
 
 struct AudioFile
 {
@@ -36,8 +35,11 @@ juce::File fileFromArgument (const std::string& path);
 // True when both paths name one file, also through links or different spellings.
 bool isSameFile (const juce::File& a, const juce::File& b);
 
-// WAV, AIFF, FLAC or Ogg; mono or stereo; 22050..192000 Hz. Non-finite samples read as silence.
+// The whole of what openAudioInput reads, with the warning line on stderr when the file ends early.
 AudioFile readAudioFile (const juce::File& file);
+
+// Prints "aurvel-cli: warning: ... ends early ..." on stderr once the input is read to its end, if it did.
+void warnIfEndedEarly (const juce::File& file, const AudioInput& input);
 
 // Refuses what writeAudioFile could not write, before any work is done: the extension, the folder, the format.
 void checkOutputTarget (const juce::File& file, SampleFormat format);
