@@ -1,5 +1,6 @@
 #include "AudioFileIO.h"
 
+#include "AudioOutput.h"
 #include "CliError.h"
 
 #include <cmath>
@@ -25,20 +26,6 @@ bool isWav (const juce::File& file)
 bool isFlac (const juce::File& file)
 {
     return file.hasFileExtension ("flac");
-}
-
-int bitsFor (SampleFormat format)
-{
-    switch (format)
-    {
-        case SampleFormat::int16:
-            return 16;
-        case SampleFormat::int24:
-            return 24;
-        case SampleFormat::float32:
-            return 32;
-    }
-    return 24;
 }
 
 } // namespace
@@ -123,35 +110,9 @@ void checkOutputTarget (const juce::File& file, SampleFormat format)
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
                      SampleFormat format)
 {
-    checkOutputTarget (file, format);
-
-    // The temporary file is deleted by its destructor unless it replaced the target.
-    juce::TemporaryFile temporary (file);
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            throw CliError (quoted (file) + " cannot be written");
-
-        std::unique_ptr<juce::AudioFormat> audioFormat;
-        if (isFlac (file))
-            audioFormat = std::make_unique<juce::FlacAudioFormat>();
-        else
-            audioFormat = std::make_unique<juce::WavAudioFormat>();
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
-            stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsFor (format), {}, 0));
-        if (writer == nullptr)
-            throw CliError (quoted (file) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
-                            std::to_string (samples.getNumChannels()) + " channels at " +
-                            juce::String (sampleRate, 0).toStdString() + " Hz");
-        stream.release(); // the writer owns it now
-
-        if (!writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
-            throw CliError (quoted (file) + " could not be written to the end");
-    }
-
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw CliError (quoted (file) + " could not be replaced");
+    AudioOutput output (file, sampleRate, samples.getNumChannels(), format);
+    output.write (samples, samples.getNumSamples());
+    output.commit();
 }
 
 } // namespace aurvel::cli

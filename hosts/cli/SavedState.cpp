@@ -1,6 +1,7 @@
 #include "SavedState.h"
 
 #include "CliError.h"
+#include "StagedFile.h"
 
 #include <core/AurvelProcessor.h>
 #include <core/UntrustedXml.h>
@@ -46,10 +47,10 @@ void writeSavedState (AurvelProcessor& processor, const juce::File& file)
     juce::MemoryBlock block;
     processor.getStateInformation (block);
 
-    juce::TemporaryFile temporary (file);
-    if (!temporary.getFile().replaceWithData (block.getData(), block.getSize()) ||
-        !temporary.overwriteTargetFileWithTemporary())
+    StagedFile staged (file);
+    if (!staged.getFile().replaceWithData (block.getData(), block.getSize()))
         throw CliError (quoted (file) + " could not be written");
+    staged.commit();
 }
 
 } // namespace aurvel::cli

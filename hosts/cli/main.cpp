@@ -3,6 +3,7 @@
 #include "CliError.h"
 #include "Commands.h"
 #include "JsonOutput.h"
+#include "StagedFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -97,6 +98,8 @@ int main (int argc, char** argv)
         std::cerr << "aurvel-cli: unknown command \"" << all[0] << "\"; try aurvel-cli --help\n";
         return 2;
     }
+
+    aurvel::cli::installSignalCleanup();
 
     // The processor's timer and parameter notifications need a message thread: this one.
     juce::ScopedJuceInitialiser_GUI framework;

@@ -120,7 +120,9 @@ std::string path (const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home)
+namespace
+{
+CliResult runCliAfter (const std::string& prelude, const std::vector<std::string>& arguments, const juce::File& home)
 {
     static const ScratchFolder sharedHome;
     ScratchFolder capture;
@@ -135,8 +137,8 @@ CliResult runCli (const std::vector<std::string>& arguments, const juce::File& h
         return quoted + "'";
     };
 
-    std::string command =
-        "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " " + quote (AURVEL_CLI_PATH);
+    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " " +
+                          quote (AURVEL_CLI_PATH);
     for (const auto& argument : arguments)
         command += " " + quote (argument);
     command += " < /dev/null > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
@@ -148,6 +150,19 @@ CliResult runCli (const std::vector<std::string>& arguments, const juce::File& h
     result.out = outFile.loadFileAsString().toStdString();
     result.err = errFile.loadFileAsString().toStdString();
     return result;
+}
+
+} // namespace
+
+CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home)
+{
+    return runCliAfter ({}, arguments, home);
+}
+
+CliResult runCliWithFileSizeLimit (const std::vector<std::string>& arguments, juce::int64 limitBytes)
+{
+    // The shell's limit counts blocks of 512 bytes.
+    return runCliAfter ("ulimit -f " + std::to_string (limitBytes / 512) + "; ", arguments, {});
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
