@@ -111,7 +111,7 @@ void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& sam
                      SampleFormat format)
 {
     AudioOutput output (file, sampleRate, samples.getNumChannels(), format);
-    output.write (samples, samples.getNumSamples());
+    output.write (samples, 0, samples.getNumSamples());
     output.commit();
 }
 

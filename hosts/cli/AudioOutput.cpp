@@ -151,12 +151,12 @@ void AudioOutput::fail (const std::string& what) const
     throw CliError (quoted (target) + " " + what);
 }
 
-void AudioOutput::write (const juce::AudioBuffer<float>& block, int numFrames)
+void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)
 {
     if (format != SampleFormat::float32)
         for (int c = 0; c < block.getNumChannels(); ++c)
         {
-            const float* samples = block.getReadPointer (c);
+            const float* samples = block.getReadPointer (c, startFrame);
             for (int i = 0; i < numFrames; ++i)
                 clippedSamples += std::abs (samples[i]) > 1.0f ? 1 : 0;
         }
@@ -164,7 +164,7 @@ void AudioOutput::write (const juce::AudioBuffer<float>& block, int numFrames)
     for (int done = 0; done < numFrames;)
     {
         const int count = std::min (framesPerWrite, numFrames - done);
-        if (!writer->writeFromAudioSampleBuffer (block, done, count) || !status.error.empty())
+        if (!writer->writeFromAudioSampleBuffer (block, startFrame + done, count) || !status.error.empty())
             fail ("could not be written: " +
                   (status.error.empty() ? std::string ("the writer refused") : status.error));
         done += count;

@@ -17,8 +17,8 @@ public:
     AudioOutput (const juce::File& target, double sampleRate, int numChannels, SampleFormat format);
     ~AudioOutput();
 
-    // Appends the first numFrames frames of block; throws CliError when the disk takes less.
-    void write (const juce::AudioBuffer<float>& block, int numFrames);
+    // Appends numFrames frames of block from startFrame on; throws CliError when the disk takes less.
+    void write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames);
 
     // Finishes the file and puts it in place of the target.
     void commit();

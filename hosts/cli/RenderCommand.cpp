@@ -2,6 +2,7 @@
 
 #include "AudioDescription.h"
 #include "AudioFileIO.h"
+#include "AudioOutput.h"
 #include "CliError.h"
 #include "Commands.h"
 #include "JsonOutput.h"
@@ -38,6 +39,10 @@ struct RenderFigures
     double outputTruePeakDb = silenceDb;
     float maxLimiterReductionDb = 0.0f;
     int latencySamples = 0;
+    juce::int64 clippedSamples = 0; // by a 16- or 24-bit writer
+    int channels = 0;
+    double sampleRate = 0.0;
+    juce::String formatName;
 };
 
 juce::String settingsLine (AurvelProcessor& processor)
@@ -71,14 +76,14 @@ juce::var adjustmentsArray (const std::vector<AppliedAssignment>& applied)
     return list;
 }
 
-void printReport (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
-                  SampleFormat format, const OfflineHost& host, int hearMode,
-                  const std::vector<AppliedAssignment>& applied, const RenderFigures& f,
-                  const std::optional<juce::File>& savedState, const std::optional<juce::File>& plotFile)
+void printReport (AurvelProcessor& processor, const juce::File& in, const juce::File& out, SampleFormat format,
+                  const OfflineHost& host, int hearMode, const std::vector<AppliedAssignment>& applied,
+                  const RenderFigures& f, const std::optional<juce::File>& savedState,
+                  const std::optional<juce::File>& plotFile)
 {
     Report report ("Aurvel render");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", " +
-                             audio.formatName + ")");
+    report.add ("input", in.getFullPathName() + "  (" + describeAudio (f.channels, f.sampleRate, f.seconds) + ", " +
+                             f.formatName + ")");
     report.add ("output", out.getFullPathName() + "  (" + describeSampleFormat (format) + " " +
                               (out.hasFileExtension ("flac") ? "FLAC" : "WAV") + ")");
     report.add ("preset",
@@ -87,7 +92,7 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.add ("hear", hearModeName (hearMode));
     report.add ("block", juce::String (host.getBlockSize()) + " samples");
     report.add ("latency", juce::String (f.latencySamples) + " samples (" +
-                               juce::String (1000.0 * f.latencySamples / audio.sampleRate, 2) +
+                               juce::String (1000.0 * f.latencySamples / f.sampleRate, 2) +
                                " ms), removed; tail flushed");
     report.add ("audio", juce::String (f.seconds, 2) + " s");
     report.add ("time", juce::String (f.renderSeconds, 2) + " s, " +
@@ -97,6 +102,9 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.add ("peaks", "out " + juce::String (f.outputSamplePeakDb, 2) + " dBFS sample, " +
                              juce::String (f.outputTruePeakDb, 2) + " dBTP true");
     report.add ("limiter", "up to " + juce::String (f.maxLimiterReductionDb, 1) + " dB of gain reduction");
+    if (f.clippedSamples > 0)
+        report.add ("clipped", juce::String (f.clippedSamples) + " samples above full scale, clipped by the " +
+                                   describeSampleFormat (format) + " file; the figures are of the clipped file");
     if (savedState)
         report.add ("state", savedState->getFullPathName());
     if (plotFile)
@@ -108,10 +116,10 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.print();
 }
 
-void printJsonResult (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
-                      SampleFormat format, const OfflineHost& host, int hearMode,
-                      const std::vector<AppliedAssignment>& applied, const RenderFigures& f,
-                      const std::optional<juce::File>& savedState, const std::optional<juce::File>& plotFile)
+void printJsonResult (AurvelProcessor& processor, const juce::File& in, const juce::File& out, SampleFormat format,
+                      const OfflineHost& host, int hearMode, const std::vector<AppliedAssignment>& applied,
+                      const RenderFigures& f, const std::optional<juce::File>& savedState,
+                      const std::optional<juce::File>& plotFile)
 {
     printJson (JsonObject()
                    .set ("command", "render")
@@ -123,8 +131,8 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("hear", hearModeName (hearMode))
                    .set ("blockSize", host.getBlockSize())
                    .set ("latencySamples", f.latencySamples)
-                   .set ("sampleRate", audio.sampleRate)
-                   .set ("channels", audio.samples.getNumChannels())
+                   .set ("sampleRate", f.sampleRate)
+                   .set ("channels", f.channels)
                    .set ("seconds", jsonNumber (f.seconds, 6))
                    .set ("renderSeconds", jsonNumber (f.renderSeconds, 4))
                    .set ("realtimeFactor", jsonNumber (f.seconds / std::max (f.renderSeconds, 1e-9), 2))
@@ -135,19 +143,20 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("outputSamplePeakDb", jsonNumber (f.outputSamplePeakDb))
                    .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
+                   .set ("clippedSamples", f.clippedSamples)
                    .set ("savedState", savedState ? juce::var (savedState->getFullPathName()) : juce::var())
                    .set ("plot", plotFile ? juce::var (plotFile->getFullPathName()) : juce::var())
                    .toVar());
 }
 RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& in, const juce::File& out,
-                                  const AudioFile& audio, const RenderFigures& f)
+                                  const RenderFigures& f)
 {
     RenderPlotFigures plot;
     plot.inputName = in.getFileName();
     plot.outputName = out.getFileName();
     plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
     plot.pushText = describeCurrentValue (processor, pPush);
-    plot.sampleRate = audio.sampleRate;
+    plot.sampleRate = f.sampleRate;
     plot.seconds = f.seconds;
     plot.targetLufs = processor.getTargetLufs();
     plot.ceilingDb = currentRawValues (processor)[pCeiling];
@@ -201,48 +210,81 @@ int runRender (const Arguments& arguments)
             throw CliError ("\"" + saveState->getFullPathName().toStdString() + "\": the folder does not exist");
     }
 
-    const AudioFile audio = readAudioFile (in);
+    const auto input = openAudioInput (in);
+    const int channels = input->getNumChannels();
+    const double sampleRate = input->getSampleRate();
 
     AurvelProcessor processor;
-    OfflineHost host (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize);
+    OfflineHost host (processor, channels, sampleRate, blockSize);
     const auto applied = applyProcessorSetup (processor, setup);
     host.prepare();
 
     RenderFigures figures;
     figures.latencySamples = host.getLatencySamples();
-    figures.seconds = durationSeconds (audio.samples, audio.sampleRate);
+    figures.channels = channels;
+    figures.sampleRate = sampleRate;
+    figures.formatName = input->getFormatName();
 
-    MeterTrace trace (audio.sampleRate, figures.latencySamples, audio.samples.getNumSamples());
+    MeterTrace trace (sampleRate, figures.latencySamples, input->getLengthInSamples());
     if (plot)
         host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });
 
-    juce::AudioBuffer<float> rendered;
+    // The output is measured as the file holds it: a 16- or 24-bit file holds full scale at most.
+    AudioOutput output (out, sampleRate, channels, format);
+    const bool clipsAtFullScale = format != SampleFormat::float32;
+    juce::AudioBuffer<float> written (channels, blockSize);
+    LevelMeter inputMeter (sampleRate, channels), outputMeter (sampleRate, channels);
     {
         ProgressBar progress ("render");
         const double started = juce::Time::getMillisecondCounterHiRes();
-        rendered = host.renderAligned (audio.samples, [&progress] (double fraction) { progress.update (fraction); });
+        const juce::int64 frames = host.renderStream (
+            *input,
+            [&] (const juce::AudioBuffer<float>& block, int n)
+            { inputMeter.process (block.getArrayOfReadPointers(), n); },
+            [&] (const juce::AudioBuffer<float>& block, int start, int n)
+            {
+                output.write (block, start, n);
+                const float* pieces[2] = {};
+                for (int c = 0; c < channels; ++c)
+                {
+                    pieces[c] = block.getReadPointer (c, start);
+                    if (clipsAtFullScale)
+                    {
+                        float* clipped = written.getWritePointer (c);
+                        for (int i = 0; i < n; ++i)
+                            clipped[i] = juce::jlimit (-1.0f, 1.0f, pieces[c][i]);
+                        pieces[c] = clipped;
+                    }
+                }
+                outputMeter.process (pieces, n);
+                if (plot)
+                    trace.addOutput (pieces, channels, n);
+            },
+            [&progress] (double fraction) { progress.update (fraction); });
         figures.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        figures.seconds = (double) frames / sampleRate;
     }
+    warnIfEndedEarly (in, *input);
 
     figures.maxLimiterReductionDb = host.getMaxLimiterReductionDb();
-    figures.inputLufs = measureIntegratedLoudness (audio.samples, audio.sampleRate);
-    figures.outputLufs = measureIntegratedLoudness (rendered, audio.sampleRate);
-    figures.outputSamplePeakDb = amplitudeToDb (
-        measureSamplePeak (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples()));
-    figures.outputTruePeakDb = amplitudeToDb (
-        measureTruePeak (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples()));
+    figures.inputLufs = inputMeter.finish().integratedLufs;
+    const auto outputLevels = outputMeter.finish();
+    figures.outputLufs = outputLevels.integratedLufs;
+    figures.outputSamplePeakDb = outputLevels.samplePeakDb;
+    figures.outputTruePeakDb = outputLevels.truePeakDb;
+    figures.clippedSamples = output.getClippedSamples();
 
     // The picture is written out before OUT and put in place after it, so a failure of either leaves neither.
     std::optional<StagedPlot> stagedPlot;
     if (plot)
     {
-        trace.measureTruePeaks (rendered);
+        trace.finishOutput();
         stagedPlot.emplace (plot->file,
-                            drawRenderPlot (trace, plotFiguresFor (processor, in, out, audio, figures), *plot->theme));
+                            drawRenderPlot (trace, plotFiguresFor (processor, in, out, figures), *plot->theme));
     }
 
-    writeAudioFile (out, rendered, audio.sampleRate, format);
+    output.commit();
     if (stagedPlot)
         stagedPlot->commit();
     if (saveState)
@@ -250,10 +292,9 @@ int runRender (const Arguments& arguments)
 
     const auto plotFile = plot ? std::optional<juce::File> (plot->file) : std::nullopt;
     if (json)
-        printJsonResult (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState,
-                         plotFile);
+        printJsonResult (processor, in, out, format, host, setup.hearMode, applied, figures, saveState, plotFile);
     else
-        printReport (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState, plotFile);
+        printReport (processor, in, out, format, host, setup.hearMode, applied, figures, saveState, plotFile);
     return 0;
 }
 
