@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
 
 namespace aurvel::cli::test
 {
@@ -70,6 +77,64 @@ const FullDiskCase fullDiskCases[] = {
 
 INSTANTIATE_TEST_SUITE_P (Cases, FullDisk, ::testing::ValuesIn (fullDiskCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+class Interrupted : public ::testing::TestWithParam<int>
+{
+};
+
+// Stopped while it writes, the render leaves the earlier OUT and removes its temporary file, which is hidden
+// from a folder listing while it grows.
+TEST_P (Interrupted, RemovesTheTemporaryFile)
+{
+    const int signalNumber = GetParam();
+    ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    writeWav (in, makeTestSignal (2, (int) (30 * rate), rate), rate, 16);
+    const auto out = scratch.file ("out.wav");
+    ASSERT_TRUE (out.replaceWithText ("an earlier result"));
+    const auto before = entriesOf (scratch.get());
+
+    const std::string program = AURVEL_CLI_PATH;
+    std::vector<std::string> arguments{program, "render", path (in), path (out), "--bits", "32f"};
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ (posix_spawn (&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+
+    // The signal goes once the hidden temporary file exists and holds some audio.
+    bool seen = false;
+    for (int wait = 0; wait < 20000 && !seen; ++wait)
+    {
+        for (const auto& name : entriesOf (scratch.get()))
+            if (name.front() == '.' && scratch.file (name).getSize() > 100000)
+                seen = true;
+        if (!seen)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_TRUE (seen) << "no hidden temporary file appeared beside OUT";
+    kill (child, signalNumber);
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status)) << "the render ended before the signal; make the input longer";
+    EXPECT_EQ (WTERMSIG (status), signalNumber);
+    EXPECT_EQ (out.loadFileAsString(), "an earlier result");
+    EXPECT_EQ (entriesOf (scratch.get()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, Interrupted, ::testing::Values (SIGINT, SIGTERM, SIGHUP),
+                          [] (const auto& info) {
+                              return std::string (info.param == SIGINT    ? "int"
+                                                  : info.param == SIGTERM ? "term"
+                                                                          : "hup");
+                          });
 
 } // namespace
 } // namespace aurvel::cli::test
