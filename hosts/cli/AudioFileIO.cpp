@@ -8,6 +8,8 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace aurvel::cli
 {
@@ -90,8 +92,12 @@ AudioFile readAudioFile (const juce::File& file)
 
 void warnIfEndedEarly (const juce::File& file, const AudioInput& input)
 {
+    // A command may open a file several times; its shortfall is told once.
+    static std::mutex lock;
+    static std::set<juce::String> warned;
     const auto shortfall = describeShortfall (file, input);
-    if (shortfall.isNotEmpty())
+    const std::lock_guard<std::mutex> hold (lock);
+    if (shortfall.isNotEmpty() && warned.insert (file.getFullPathName()).second)
         std::cerr << "aurvel-cli: warning: " << shortfall << std::endl;
 }
 

@@ -23,6 +23,8 @@ public:
     // Finishes the file and puts it in place of the target.
     void commit();
 
+    bool clipsAtFullScale() const noexcept { return format != SampleFormat::float32; }
+
     // Samples beyond full scale, which a 16- or 24-bit file holds clipped to it; always 0 for float.
     juce::int64 getClippedSamples() const noexcept { return clippedSamples; }
 

@@ -15,6 +15,7 @@
 #include "RenderPlot.h"
 #include "Report.h"
 #include "SavedState.h"
+#include "StreamedRender.h"
 #include "TruePeakMeter.h"
 
 #include <optional>
@@ -230,56 +231,21 @@ int runRender (const Arguments& arguments)
         host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });
 
-    // The output is measured as the file holds it: a 16- or 24-bit file holds full scale at most.
     AudioOutput output (out, sampleRate, channels, format);
-    const bool clipsAtFullScale = format != SampleFormat::float32;
-    juce::AudioBuffer<float> written (channels, blockSize);
-    LevelMeter inputMeter (sampleRate, channels), outputMeter (sampleRate, channels);
-    {
-        ProgressBar progress ("render");
-        const double started = juce::Time::getMillisecondCounterHiRes();
-        const juce::int64 frames = host.renderStream (
-            *input,
-            [&] (const juce::AudioBuffer<float>& block, int n)
-            { inputMeter.process (block.getArrayOfReadPointers(), n); },
-            [&] (const juce::AudioBuffer<float>& block, int start, int n)
-            {
-                output.write (block, start, n);
-                const float* pieces[2] = {};
-                for (int c = 0; c < channels; ++c)
-                {
-                    pieces[c] = block.getReadPointer (c, start);
-                    if (clipsAtFullScale)
-                    {
-                        float* clipped = written.getWritePointer (c);
-                        for (int i = 0; i < n; ++i)
-                            clipped[i] = juce::jlimit (-1.0f, 1.0f, pieces[c][i]);
-                        pieces[c] = clipped;
-                    }
-                }
-                outputMeter.process (pieces, n);
-                if (plot)
-                    trace.addOutput (pieces, channels, n);
-            },
-            [&progress] (double fraction) { progress.update (fraction); });
-        figures.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-        figures.seconds = (double) frames / sampleRate;
-    }
-    warnIfEndedEarly (in, *input);
-
+    const auto streamed = renderIntoFile (host, in, *input, output, plot ? &trace : nullptr);
+    figures.seconds = streamed.seconds;
+    figures.renderSeconds = streamed.renderSeconds;
     figures.maxLimiterReductionDb = host.getMaxLimiterReductionDb();
-    figures.inputLufs = inputMeter.finish().integratedLufs;
-    const auto outputLevels = outputMeter.finish();
-    figures.outputLufs = outputLevels.integratedLufs;
-    figures.outputSamplePeakDb = outputLevels.samplePeakDb;
-    figures.outputTruePeakDb = outputLevels.truePeakDb;
-    figures.clippedSamples = output.getClippedSamples();
+    figures.inputLufs = streamed.inputLufs;
+    figures.outputLufs = streamed.output.integratedLufs;
+    figures.outputSamplePeakDb = streamed.output.samplePeakDb;
+    figures.outputTruePeakDb = streamed.output.truePeakDb;
+    figures.clippedSamples = streamed.clippedSamples;
 
     // The picture is written out before OUT and put in place after it, so a failure of either leaves neither.
     std::optional<StagedPlot> stagedPlot;
     if (plot)
     {
-        trace.finishOutput();
         stagedPlot.emplace (plot->file,
                             drawRenderPlot (trace, plotFiguresFor (processor, in, out, figures), *plot->theme));
     }
