@@ -3,6 +3,7 @@
 
 #include "AudioDescription.h"
 #include "AudioFileIO.h"
+#include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
 #include "JsonOutput.h"
@@ -148,7 +149,34 @@ int runListen (const Arguments& arguments)
     options.push_back ({"json", false});
     for (const auto& option : plotOptions())
         options.push_back (option);
+    for (const auto& option : batchOptions())
+        options.push_back (option);
     const CommandLine commandLine (arguments, options);
+
+    // Each song gets its own LISTEN and is rendered with its pick into the folder.
+    if (const auto outDir = commandLine.getValue ("out-dir"))
+    {
+        if (commandLine.getPositionals().empty())
+            throw usageError ("missing arguments; usage: aurvel-cli listen IN... --out-dir DIR [--pick N] [--jobs N] "
+                              "[--at SECONDS|auto] [--target -14|-11|-8] [SETTINGS] [--json]");
+        if (commandLine.has ("out") || commandLine.has ("plot"))
+            throw usageError ("--out and --plot name one file each; they do not go with --out-dir");
+        parseProcessorSetup (commandLine);
+        BatchRequest batch;
+        batch.command = "listen";
+        batch.inputs = commandLine.getPositionals();
+        batch.outDir = fileFromArgument (*outDir);
+        batch.jobs = parseJobs (commandLine);
+        batch.forwarded = forwardOptions (arguments, {"out-dir", "jobs", "pick"});
+        batch.forwarded.push_back ("--pick");
+        batch.forwarded.push_back (
+            std::to_string (parseInteger (commandLine.getValue ("pick").value_or ("1"), "--pick", 1, 10)));
+        batch.outputOption = "--out";
+        batch.json = commandLine.has ("json");
+        return runBatch (batch);
+    }
+    if (commandLine.has ("jobs"))
+        throw usageError ("--jobs goes with --out-dir");
     commandLine.requirePositionals (1, usage);
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);

@@ -3,6 +3,7 @@
 #include "AudioDescription.h"
 #include "AudioFileIO.h"
 #include "AudioOutput.h"
+#include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
 #include "JsonOutput.h"
@@ -27,6 +28,9 @@ namespace
 const char* const usage = "aurvel-cli render IN OUT [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
                           "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
                           "[--save-state FILE] [--plot FILE.png [--plot-theme NAME]] [--json]";
+
+const char* const batchUsage = "aurvel-cli render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] "
+                               "[--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]";
 
 constexpr int largestBlockSize = 1 << 20;
 
@@ -178,7 +182,29 @@ int runRender (const Arguments& arguments)
     options.push_back ({"json", false});
     for (const auto& option : plotOptions())
         options.push_back (option);
+    for (const auto& option : batchOptions())
+        options.push_back (option);
     const CommandLine commandLine (arguments, options);
+
+    if (const auto outDir = commandLine.getValue ("out-dir"))
+    {
+        if (commandLine.getPositionals().empty())
+            throw usageError ("missing arguments; usage: " + std::string (batchUsage));
+        if (commandLine.has ("plot") || commandLine.has ("save-state"))
+            throw usageError ("--plot and --save-state name one file each; they do not go with --out-dir");
+        parseProcessorSetup (commandLine); // a typing error costs nothing, not one child per song
+        parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        BatchRequest batch;
+        batch.command = "render";
+        batch.inputs = commandLine.getPositionals();
+        batch.outDir = fileFromArgument (*outDir);
+        batch.jobs = parseJobs (commandLine);
+        batch.forwarded = forwardOptions (arguments, {"out-dir", "jobs"});
+        batch.json = commandLine.has ("json");
+        return runBatch (batch);
+    }
+    if (commandLine.has ("jobs"))
+        throw usageError ("--jobs goes with --out-dir");
     commandLine.requirePositionals (2, usage);
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);

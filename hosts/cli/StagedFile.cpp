@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace aurvel::cli
@@ -18,6 +19,7 @@ constexpr int maxStaged = 64;
 constexpr size_t maxPathBytes = 4096;
 char stagedPaths[maxStaged][maxPathBytes];
 std::atomic<bool> slotUsed[maxStaged];
+std::atomic<int> children[maxStaged];
 
 int claimSlot (const juce::File& file)
 {
@@ -44,6 +46,9 @@ void releaseSlot (int slot)
 
 extern "C" void removeStagedAndStop (int signalNumber)
 {
+    for (auto& child : children)
+        if (const int processId = child.load(); processId > 0)
+            ::kill (processId, signalNumber);
     for (int i = 0; i < maxStaged; ++i)
         if (slotUsed[i].load())
             ::unlink (stagedPaths[i]);
@@ -83,6 +88,25 @@ void StagedFile::commit()
     if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         throw CliError (quoted (target) + " could not be replaced: " + std::strerror (errno));
     committed = true;
+}
+
+void watchChild (int processId)
+{
+    for (auto& child : children)
+    {
+        int expected = 0;
+        if (child.compare_exchange_strong (expected, processId))
+            return;
+    }
+}
+
+void forgetChild (int processId)
+{
+    for (auto& child : children)
+    {
+        int expected = processId;
+        child.compare_exchange_strong (expected, 0);
+    }
 }
 
 void installSignalCleanup()

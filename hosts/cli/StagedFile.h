@@ -34,4 +34,8 @@ private:
 // past the file-size limit fails with an error instead of ending it. Called once, by main.
 void installSignalCleanup();
 
+// A child process the signals above are passed on to, so that a batch that is stopped stops its songs too.
+void watchChild (int processId);
+void forgetChild (int processId);
+
 } // namespace aurvel::cli
