@@ -10,6 +10,7 @@
 #include "LevelMeasurement.h"
 #include "ListenPlot.h"
 #include "ListenSession.h"
+#include "PipedFiles.h"
 #include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
@@ -213,7 +214,8 @@ int runListen (const Arguments& arguments)
 
     // The song is streamed, never held: once for the loudest six seconds when none is asked for, once to take
     // the six seconds heard, and once more for the pick's render.
-    auto input = openAudioInput (in);
+    const InputFile inputFile (commandLine.getPositionals()[0]);
+    auto input = openAudioInput (inputFile.get());
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
     const int frames = listenCaptureFrames (rate);
@@ -225,7 +227,7 @@ int runListen (const Arguments& arguments)
         songLength = input->getPosition();
         warnIfEndedEarly (in, *input);
         start = loudestStretchStart (loudness.getStepEnergies(), loudness.getStepSamples(), songLength, rate, 6.0);
-        input = openAudioInput (in);
+        input = openAudioInput (inputFile.get());
     }
     warnIfEndedEarly (in, *input);
     if (songLength < frames)
@@ -294,7 +296,7 @@ int runListen (const Arguments& arguments)
     if (outcome.picksBuilt && request.pick)
     {
         host.prepare();
-        const auto song = openAudioInput (in);
+        const auto song = openAudioInput (inputFile.get());
         AudioOutput output (*request.out, rate, channels, request.format);
         const auto streamed = renderIntoFile (host, in, *song, output, nullptr);
         output.commit();

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
+#include "PipedFiles.h"
 #include "Report.h"
 
 namespace aurvel::cli
@@ -17,7 +18,8 @@ int runMeasure (const Arguments& arguments)
     commandLine.requirePositionals (1, "aurvel-cli measure IN [--json]");
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
-    const auto input = openAudioInput (in);
+    const InputFile inputFile (commandLine.getPositionals()[0]);
+    const auto input = openAudioInput (inputFile.get());
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
 

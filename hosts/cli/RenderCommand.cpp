@@ -10,6 +10,7 @@
 #include "LevelMeasurement.h"
 #include "MeterTrace.h"
 #include "OfflineHost.h"
+#include "PipedFiles.h"
 #include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
@@ -25,9 +26,10 @@ namespace aurvel::cli
 {
 namespace
 {
-const char* const usage = "aurvel-cli render IN OUT [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
-                          "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
-                          "[--save-state FILE] [--plot FILE.png [--plot-theme NAME]] [--json]";
+const char* const usage =
+    "aurvel-cli render IN|- OUT|- [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
+    "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
+    "[--save-state FILE] [--plot FILE.png [--plot-theme NAME]] [--json]";
 
 const char* const batchUsage = "aurvel-cli render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] "
                                "[--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]";
@@ -208,7 +210,9 @@ int runRender (const Arguments& arguments)
     commandLine.requirePositionals (2, usage);
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
-    const juce::File out = fileFromArgument (commandLine.getPositionals()[1]);
+    const bool toStandardOutput = isStandardStream (commandLine.getPositionals()[1]);
+    const juce::File out =
+        toStandardOutput ? makeStandardOutputFile() : fileFromArgument (commandLine.getPositionals()[1]);
     if (isSameFile (in, out))
         throw usageError ("OUT is the same file as IN; choose another output file");
 
@@ -237,7 +241,10 @@ int runRender (const Arguments& arguments)
             throw CliError ("\"" + saveState->getFullPathName().toStdString() + "\": the folder does not exist");
     }
 
-    const auto input = openAudioInput (in);
+    // With OUT "-" the audio has standard output to itself, and the report goes to stderr.
+    const int audioDescriptor = toStandardOutput ? takeStandardOutputForAudio() : -1;
+    const InputFile inputFile (commandLine.getPositionals()[0]);
+    const auto input = openAudioInput (inputFile.get());
     const int channels = input->getNumChannels();
     const double sampleRate = input->getSampleRate();
 
@@ -277,6 +284,8 @@ int runRender (const Arguments& arguments)
     }
 
     output.commit();
+    if (toStandardOutput)
+        sendToStandardOutput (out, audioDescriptor);
     if (stagedPlot)
         stagedPlot->commit();
     if (saveState)

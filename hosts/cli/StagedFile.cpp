@@ -114,6 +114,8 @@ void installSignalCleanup()
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
         std::signal (signalNumber, removeStagedAndStop);
     std::signal (SIGXFSZ, SIG_IGN);
+    // A reader that goes away makes the write fail with an error, so the command can clean up and say so.
+    std::signal (SIGPIPE, SIG_IGN);
 }
 
 } // namespace aurvel::cli

@@ -31,7 +31,7 @@ private:
 };
 
 // SIGINT, SIGTERM and SIGHUP remove the staged files and end the process as the signal would; a write
-// past the file-size limit fails with an error instead of ending it. Called once, by main.
+// past the file-size limit or into a closed pipe fails with an error instead of ending it. Called once, by main.
 void installSignalCleanup();
 
 // A child process the signals above are passed on to, so that a batch that is stopped stops its songs too.
