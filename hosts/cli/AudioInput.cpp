@@ -14,11 +14,6 @@ namespace aurvel::cli
 {
 namespace
 {
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 // AIFF and Ogg Vorbis through the framework's readers.
 class FrameworkInput final : public AudioInput
 {
@@ -112,6 +107,21 @@ juce::String recogniseFormat (const juce::File& file)
 }
 } // namespace
 
+std::string quotedPath (const juce::File& file)
+{
+    return "\"" + file.getFullPathName().toStdString() + "\"";
+}
+
+void checkChannelsAndRate (const juce::File& file, int numChannels, double sampleRate)
+{
+    if (numChannels < 1 || numChannels > 2)
+        throw CliError (quotedPath (file) + " has " + std::to_string (numChannels) +
+                        " channels; only mono and stereo are processed");
+    if (!(sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate))
+        throw CliError (quotedPath (file) + " runs at " + juce::String (sampleRate, 0).toStdString() +
+                        " Hz; the rate must be between 22050 and 192000 Hz");
+}
+
 int AudioInput::read (juce::AudioBuffer<float>& dest, int numFrames)
 {
     const int count = readFrames (dest.getArrayOfWritePointers(), std::min (numFrames, dest.getNumSamples()));
@@ -128,7 +138,7 @@ int AudioInput::read (juce::AudioBuffer<float>& dest, int numFrames)
 
 std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
 {
-    const auto name = quoted (file);
+    const auto name = quotedPath (file);
     if (!file.exists())
         throw CliError (name + " does not exist");
     if (file.isDirectory())
@@ -154,12 +164,7 @@ std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
         throw CliError (name + " is not a WAV, AIFF, FLAC or Ogg audio file");
     }
 
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw CliError (name + " has " + std::to_string (reader->numChannels) +
-                        " channels; only mono and stereo are processed");
-    if (!(reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        throw CliError (name + " runs at " + juce::String (reader->sampleRate, 0).toStdString() +
-                        " Hz; the rate must be between 22050 and 192000 Hz");
+    checkChannelsAndRate (file, (int) reader->numChannels, reader->sampleRate);
 
     const bool aiff = reader->getFormatName().containsIgnoreCase ("AIFF");
     const juce::int64 frames =

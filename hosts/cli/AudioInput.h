@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <string>
 
 namespace aurvel::cli
 {
@@ -50,6 +51,12 @@ protected:
 // WAV (also RF64 and 64-bit float), AIFF, FLAC or Ogg Vorbis; mono or stereo; 22050..192000 Hz.
 // Throws CliError with a line that says what the file is when it cannot be read.
 std::unique_ptr<AudioInput> openAudioInput (const juce::File& file);
+
+// The path in double quotes, as every message names a file.
+std::string quotedPath (const juce::File& file);
+
+// Throws the one-line refusal for a channel count or a rate the processor does not take.
+void checkChannelsAndRate (const juce::File& file, int numChannels, double sampleRate);
 
 // "... ends early: ..." when the file holds less than its header announces, or an empty string.
 juce::String describeShortfall (const juce::File& file, const AudioInput& input);

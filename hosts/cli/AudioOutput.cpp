@@ -17,11 +17,6 @@ namespace
 // Far below what one write call may take, and large enough that the calls cost nothing.
 constexpr int framesPerWrite = 1 << 16;
 
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 int bitsFor (SampleFormat format)
 {
     switch (format)
@@ -133,7 +128,7 @@ AudioOutput::AudioOutput (const juce::File& out, double sampleRate, int numChann
     writer.reset (
         audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsFor (format), {}, 0));
     if (writer == nullptr)
-        throw CliError (quoted (target) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
+        throw CliError (quotedPath (target) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
                         std::to_string (numChannels) + " channels at " + juce::String (sampleRate, 0).toStdString() +
                         " Hz");
     stream.release(); // the writer owns it now
@@ -148,7 +143,7 @@ AudioOutput::~AudioOutput()
 
 void AudioOutput::fail (const std::string& what) const
 {
-    throw CliError (quoted (target) + " " + what);
+    throw CliError (quotedPath (target) + " " + what);
 }
 
 void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)

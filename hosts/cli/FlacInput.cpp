@@ -13,17 +13,12 @@ namespace aurvel::cli
 {
 namespace
 {
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 class FlacInput final : public AudioInput
 {
 public:
     explicit FlacInput (const juce::File& source) : file (source), decoder (FLAC__stream_decoder_new())
     {
-        const auto name = quoted (file);
+        const auto name = quotedPath (file);
         FILE* handle = decoder != nullptr ? std::fopen (file.getFullPathName().toRawUTF8(), "rb") : nullptr;
         if (handle == nullptr)
             throw CliError (name + " cannot be read");
@@ -33,12 +28,7 @@ public:
             throw CliError (name + " cannot be read as FLAC");
         if (!FLAC__stream_decoder_process_until_end_of_metadata (decoder) || !sawStreamInfo)
             throw CliError (name + " is a FLAC file without a readable stream header");
-        if (numChannels < 1 || numChannels > 2)
-            throw CliError (name + " has " + std::to_string (numChannels) +
-                            " channels; only mono and stereo are processed");
-        if (!(sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate))
-            throw CliError (name + " runs at " + juce::String (sampleRate, 0).toStdString() +
-                            " Hz; the rate must be between 22050 and 192000 Hz");
+        checkChannelsAndRate (file, numChannels, sampleRate);
         formatName = "FLAC, " + juce::String (bitsPerSample) + "-bit";
         if (declaredLength <= 0)
             throw CliError (name + " holds no audio");

@@ -41,11 +41,6 @@ juce::String describeFormatTag (juce::uint32 tag)
     }
 }
 
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 bool sameId (const char* bytes, const char* id)
 {
     return std::memcmp (bytes, id, 4) == 0;
@@ -227,7 +222,7 @@ std::unique_ptr<AudioInput> openWavInput (const juce::File& file)
         return nullptr;
 
     const WavLayout wav = walkChunks (*stream, rf64);
-    const auto name = quoted (file);
+    const auto name = quotedPath (file);
     if (!wav.hasFormat)
         throw CliError (name + " is a WAV file without a format chunk, so its audio cannot be read");
     if (wav.tag != pcmTag && wav.tag != floatTag)
@@ -238,12 +233,7 @@ std::unique_ptr<AudioInput> openWavInput (const juce::File& file)
     if ((wav.tag == pcmTag && !pcmBits) || (wav.tag == floatTag && !floatBits))
         throw CliError (name + " is a WAV file of " + std::to_string (wav.bits) + "-bit " +
                         (wav.tag == floatTag ? "float" : "PCM") + " samples, which is not supported");
-    if (wav.channels < 1 || wav.channels > 2)
-        throw CliError (name + " has " + std::to_string (wav.channels) +
-                        " channels; only mono and stereo are processed");
-    if (!(wav.rate >= lowestSampleRate && wav.rate <= highestSampleRate))
-        throw CliError (name + " runs at " + std::to_string (wav.rate) +
-                        " Hz; the rate must be between 22050 and 192000 Hz");
+    checkChannelsAndRate (file, wav.channels, wav.rate);
     if (wav.blockAlign != wav.channels * wav.bits / 8)
         throw CliError (name + " is a WAV file whose format chunk contradicts itself (" +
                         std::to_string (wav.blockAlign) + " bytes a frame for " + std::to_string (wav.channels) +

@@ -56,33 +56,30 @@ void writeBytes (const juce::File& file, const std::string& bytes)
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
 }
 
-// The test signal's samples as 64-bit floats, interleaved.
-std::string doubleSamples (const juce::AudioBuffer<float>& signal)
+// The test signal's samples as little-endian floats or doubles, interleaved.
+template <typename Sample, typename Bits>
+std::string interleaved (const juce::AudioBuffer<float>& signal, std::string (*encode) (Bits))
 {
     std::string bytes;
     for (int i = 0; i < signal.getNumSamples(); ++i)
         for (int c = 0; c < signal.getNumChannels(); ++c)
         {
-            const double value = signal.getSample (c, i);
-            juce::uint64 raw;
+            const Sample value = signal.getSample (c, i);
+            Bits raw;
             std::memcpy (&raw, &value, sizeof (raw));
-            bytes += le64 (raw);
+            bytes += encode (raw);
         }
     return bytes;
 }
 
 std::string floatSamples (const juce::AudioBuffer<float>& signal)
 {
-    std::string bytes;
-    for (int i = 0; i < signal.getNumSamples(); ++i)
-        for (int c = 0; c < signal.getNumChannels(); ++c)
-        {
-            const float value = signal.getSample (c, i);
-            juce::uint32 raw;
-            std::memcpy (&raw, &value, sizeof (raw));
-            bytes += le32 (raw);
-        }
-    return bytes;
+    return interleaved<float, juce::uint32> (signal, le32);
+}
+
+std::string doubleSamples (const juce::AudioBuffer<float>& signal)
+{
+    return interleaved<double, juce::uint64> (signal, le64);
 }
 
 class DamagedInput : public ::testing::Test
