@@ -215,7 +215,7 @@ int runListen (const Arguments& arguments)
     // The song is streamed, never held: once for the loudest six seconds when none is asked for, once to take
     // the six seconds heard, and once more for the pick's render.
     const InputFile inputFile (commandLine.getPositionals()[0]);
-    auto input = openAudioInput (inputFile.get());
+    auto input = inputFile.open();
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
     const int frames = listenCaptureFrames (rate);
@@ -227,7 +227,7 @@ int runListen (const Arguments& arguments)
         songLength = input->getPosition();
         warnIfEndedEarly (in, *input);
         start = loudestStretchStart (loudness.getStepEnergies(), loudness.getStepSamples(), songLength, rate, 6.0);
-        input = openAudioInput (inputFile.get());
+        input = inputFile.open();
     }
     warnIfEndedEarly (in, *input);
     if (songLength < frames)
@@ -296,7 +296,7 @@ int runListen (const Arguments& arguments)
     if (outcome.picksBuilt && request.pick)
     {
         host.prepare();
-        const auto song = openAudioInput (inputFile.get());
+        const auto song = inputFile.open();
         AudioOutput output (*request.out, rate, channels, request.format);
         const auto streamed = renderIntoFile (host, in, *song, output, nullptr);
         output.commit();

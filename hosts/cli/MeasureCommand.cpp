@@ -19,7 +19,7 @@ int runMeasure (const Arguments& arguments)
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
     const InputFile inputFile (commandLine.getPositionals()[0]);
-    const auto input = openAudioInput (inputFile.get());
+    const auto input = inputFile.open();
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
 

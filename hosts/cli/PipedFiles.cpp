@@ -73,6 +73,7 @@ InputFile::InputFile (const std::string& argument)
         spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile ("aurvel-cli-stdin"));
         copyToEnd (0, spool->getFile(), "standard input");
         file = spool->getFile();
+        shownAs = "standard input";
         return;
     }
 
@@ -108,7 +109,23 @@ InputFile::InputFile (const std::string& argument)
         throw;
     }
     ::close (descriptor);
+    shownAs = file.getFullPathName();
     file = spool->getFile();
+}
+
+std::unique_ptr<AudioInput> InputFile::open() const
+{
+    try
+    {
+        return openAudioInput (file);
+    }
+    catch (const CliError& error)
+    {
+        if (!isPipe())
+            throw;
+        const auto message = juce::String (error.what()).replace (file.getFullPathName(), shownAs);
+        throw CliError (message.toStdString(), error.getExitCode());
+    }
 }
 
 juce::File makeStandardOutputFile()

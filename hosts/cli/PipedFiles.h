@@ -4,6 +4,7 @@
 // copied to a hidden temporary file first, since WAV, AIFF and FLAC readers seek, and a result for a pipe
 // is written whole to one before it is sent, since a WAV header is completed last.
 
+#include "AudioInput.h"
 #include "StagedFile.h"
 
 #include <memory>
@@ -25,9 +26,13 @@ public:
     const juce::File& get() const noexcept { return file; }
     bool isPipe() const noexcept { return spool != nullptr; }
 
+    // openAudioInput on the file, with a refusal naming the pipe rather than its copy.
+    std::unique_ptr<AudioInput> open() const;
+
 private:
     std::unique_ptr<StagedFile> spool;
     juce::File file;
+    juce::String shownAs;
 };
 
 // True for "-", which names standard output as OUT.

@@ -50,6 +50,7 @@ struct RenderFigures
     int channels = 0;
     double sampleRate = 0.0;
     juce::String formatName;
+    juce::String inputName, outputName; // paths, or "standard input" and "standard output" for "-"
 };
 
 juce::String settingsLine (AurvelProcessor& processor)
@@ -89,9 +90,9 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
                   const std::optional<juce::File>& plotFile)
 {
     Report report ("Aurvel render");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (f.channels, f.sampleRate, f.seconds) + ", " +
-                             f.formatName + ")");
-    report.add ("output", out.getFullPathName() + "  (" + describeSampleFormat (format) + " " +
+    report.add ("input",
+                f.inputName + "  (" + describeAudio (f.channels, f.sampleRate, f.seconds) + ", " + f.formatName + ")");
+    report.add ("output", f.outputName + "  (" + describeSampleFormat (format) + " " +
                               (out.hasFileExtension ("flac") ? "FLAC" : "WAV") + ")");
     report.add ("preset",
                 processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (with changes)" : ""));
@@ -130,8 +131,8 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
 {
     printJson (JsonObject()
                    .set ("command", "render")
-                   .set ("input", in.getFullPathName())
-                   .set ("output", out.getFullPathName())
+                   .set ("input", f.inputName)
+                   .set ("output", f.outputName)
                    .set ("bits", describeSampleFormat (format))
                    .set ("preset", processor.getCurrentPresetName())
                    .set ("modified", processor.isModifiedSincePreset())
@@ -244,7 +245,7 @@ int runRender (const Arguments& arguments)
     // With OUT "-" the audio has standard output to itself, and the report goes to stderr.
     const int audioDescriptor = toStandardOutput ? takeStandardOutputForAudio() : -1;
     const InputFile inputFile (commandLine.getPositionals()[0]);
-    const auto input = openAudioInput (inputFile.get());
+    const auto input = inputFile.open();
     const int channels = input->getNumChannels();
     const double sampleRate = input->getSampleRate();
 
@@ -258,6 +259,10 @@ int runRender (const Arguments& arguments)
     figures.channels = channels;
     figures.sampleRate = sampleRate;
     figures.formatName = input->getFormatName();
+    figures.inputName = inputFile.isPipe() && isStandardStream (commandLine.getPositionals()[0])
+                            ? juce::String ("standard input")
+                            : in.getFullPathName();
+    figures.outputName = toStandardOutput ? juce::String ("standard output") : out.getFullPathName();
 
     MeterTrace trace (sampleRate, figures.latencySamples, input->getLengthInSamples());
     if (plot)

@@ -35,6 +35,12 @@ TEST (Pipes, StandardInputAndOutputCarryTheAudio)
     const auto measured = runCliWithInput ({"measure", "-", "--json"}, alone);
     ASSERT_EQ (measured.exitCode, 0) << measured.err;
     EXPECT_NEAR ((double) measured.json()["seconds"], 1.5, 1e-6);
+    const auto junk = scratch.file ("junk.txt");
+    junk.replaceWithText ("not audio");
+    const auto refused = runCliWithInput ({"measure", "-"}, junk);
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_NE (refused.err.find ("\"standard input\" is not a WAV"), std::string::npos) << refused.err;
+
     EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .findChildFiles (juce::File::findFiles, false, ".aurvel-cli-*")
                      .isEmpty())
