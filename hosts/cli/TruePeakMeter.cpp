@@ -19,15 +19,24 @@ TruePeakMeter::TruePeakMeter (int numChannels) : detectors ((size_t) numChannels
 
 void TruePeakMeter::process (const float* const* channels, int numSamples)
 {
+    // Runs of samples through the detector's own run path, which returns what the per-sample one would.
+    float levels[TruePeakDetector::maxRun];
     float sampleLargest = (float) samplePeak;
+    float largest = (float) truePeak;
     for (size_t c = 0; c < detectors.size(); ++c)
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += TruePeakDetector::maxRun)
         {
-            sampleLargest = std::max (sampleLargest, std::fabs (channels[c][i]));
-            truePeak = std::max (truePeak, (double) detectors[c].process (channels[c][i], true, alwaysInterpolate));
+            const int count = std::min (TruePeakDetector::maxRun, numSamples - start);
+            const float* samples = channels[c] + start;
+            detectors[c].process (samples, count, true, alwaysInterpolate, levels);
+            for (int i = 0; i < count; ++i)
+            {
+                largest = std::max (largest, levels[i]);
+                sampleLargest = std::max (sampleLargest, std::fabs (samples[i]));
+            }
         }
     samplePeak = sampleLargest;
-    truePeak = std::max (truePeak, samplePeak);
+    truePeak = std::max ((double) largest, samplePeak);
 }
 
 void TruePeakMeter::finish()
