@@ -72,24 +72,6 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
 }
 
-AudioFile readAudioFile (const juce::File& file)
-{
-    const auto input = openAudioInput (file);
-    if (input->getLengthInSamples() > std::numeric_limits<int>::max() / 2)
-        throw CliError (quoted (file) + " is too long to process in one piece");
-
-    AudioFile audio;
-    audio.sampleRate = input->getSampleRate();
-    audio.formatName = input->getFormatName();
-    audio.samples.setSize (input->getNumChannels(), (int) input->getLengthInSamples());
-    const int frames = input->read (audio.samples, audio.samples.getNumSamples());
-    audio.samples.setSize (input->getNumChannels(), frames, true);
-    if (frames <= 0)
-        throw CliError (quoted (file) + " holds no audio");
-    warnIfEndedEarly (file, *input);
-    return audio;
-}
-
 void warnIfEndedEarly (const juce::File& file, const AudioInput& input)
 {
     // A command may open a file several times; its shortfall is told once.

@@ -114,7 +114,7 @@ AudioOutput::AudioOutput (const juce::File& out, double sampleRate, int numChann
     target (out), format (sampleFormat), staged ((checkOutputTarget (out, sampleFormat), out))
 {
     status.descriptor =
-        ::open (staged.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ::open (staged.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (status.descriptor < 0)
         fail (std::string ("cannot be written: ") + std::strerror (errno));
 

@@ -22,11 +22,18 @@ Commands:
       --plot draws a 1600 x 900 PNG over the song's time: input and output short-term
       loudness against the -14, -11 and -8 marks, limiter and glue gain reduction, and
       the output's true peak against the ceiling, every 100 ms.
+      IN "-" reads standard input and OUT "-" writes a WAV to standard output (the report
+      then goes to stderr); a FIFO as IN is refused when no program writes into it in 10 s.
+  render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] [--bits 16|24|32f] [--json]
+      Renders every IN into DIR as NAME.wav, N at once (one per core by default); one line
+      per song on stderr, then a table (or a JSON array). Exit 1 when any song failed.
   listen IN [SETTINGS] [--at SECONDS|auto] [--target -14|-11|-8]
             [--lock eq,punch,glue,width,limit] [--pick N --out FILE] [--plot FILE.png] [--json]
       LISTEN on six seconds of IN (by default the loudest) and the ten picks it builds;
       --pick renders one of them over the whole song. --plot draws a 1600 x 900 PNG of
       the song's tone in the five bands and of each pick's PUSH and landing loudness.
+  listen IN... --out-dir DIR [--pick N] [--jobs N] [SETTINGS] [--json]
+      Every song gets its own LISTEN and is rendered with its pick (1 by default) into DIR.
   measure IN [--json]
       Integrated loudness, loudest short-term loudness, sample peak and true peak.
   presets [--json]
@@ -40,6 +47,10 @@ SETTINGS, applied in this order:
   --state FILE                a saved plug-in state (the bytes a host stores; see --save-state)
   --preset NAME | --program N | --user-preset NAME
   --set ID=VALUE              any number of times
+
+Files: a file cut short is processed as far as it goes, with one warning line on stderr.
+Exit codes: 0 done, 1 a file or the work failed, 2 the command line is wrong; with --json a
+failure is also printed as {"command", "error", "exitCode"} on stdout.
 
 Pictures: --plot-theme GOLD|ICE|RED|MINT|VIOLET|LIGHT colours a --plot in one of the
 editor's themes (GOLD when not given).
