@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 
 namespace aurvel::cli
 {
@@ -93,6 +94,12 @@ void checkOutputTarget (const juce::File& file, SampleFormat format)
         throw CliError (quoted (file) + " is a folder");
     if (!file.getParentDirectory().isDirectory())
         throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
+    // The finished file is renamed over OUT, which would replace a FIFO or a device instead of writing into it.
+    struct stat info
+    {
+    };
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && !S_ISREG (info.st_mode) && !S_ISLNK (info.st_mode))
+        throw usageError (quoted (file) + " is not a regular file; give \"-\" to write to standard output");
 }
 
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,

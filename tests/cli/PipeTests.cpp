@@ -71,6 +71,10 @@ TEST (Pipes, FifoIsReadOnceWrittenAndRefusedWhenNobodyWrites)
     ASSERT_EQ (written.exitCode, 0) << written.err;
     EXPECT_NEAR ((double) written.json()["seconds"], 1.0, 1e-6);
 
+    const auto intoFifo = runCli ({"render", path (in), path (fifo)});
+    EXPECT_EQ (intoFifo.exitCode, 2);
+    EXPECT_NE (intoFifo.err.find ("not a regular file"), std::string::npos) << intoFifo.err;
+
     const auto unwritten = runCli ({"measure", path (fifo)});
     EXPECT_EQ (unwritten.exitCode, 1);
     EXPECT_NE (unwritten.err.find ("no program wrote into"), std::string::npos) << unwritten.err;
