@@ -1,6 +1,6 @@
 #include "SignalChain.h"
 
-#include "CpuFeatures.h"
+#include "ChainKernels.h"
 #include "DenormalGuard.h"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ SignalChain::SignalChain()
 void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
 {
     metering = use == Use::live;
-    avxAvailable = cpuHasAvx();
+    const ChainKernels& kernels = chainKernels();
     sampleRate = usableSampleRate (newSampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
 
@@ -71,7 +71,7 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     // Twice the length, so that a whole chunk can go in before the first of its samples comes out.
     delayLines.prepare (2 * delaySize);
     limiter.prepare (sampleRate, lookahead);
-    bandSplit.prepare (sampleRate);
+    bandSplit.prepare (sampleRate, kernels);
     loudness.prepare (sampleRate);
 
     capture.capturing = false;
@@ -82,10 +82,11 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     for (auto& b : capture.buffers)
         b.assign ((size_t) capture.capacity, 0.0f);
 
-    glue.prepare (sampleRate);
-    driveClipMix.prepare();
+    glue.prepare (sampleRate, kernels);
+    driveClipMix.prepare (kernels);
+    width.prepare (kernels);
     punch.prepare (sampleRate);
-    toneEq.prepare (sampleRate);
+    toneEq.prepare (sampleRate, kernels);
     smoothingCoeff = onePoleCoefficient (0.02, sampleRate);
 
     reset();
@@ -266,7 +267,7 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
         k.reference[i] = BandSplit::sum (k.bands[i]);
     glue.process (k.bands, length);
     const double* const widths[4] = { k.widths[0], k.widths[1], k.widths[2], k.widths[3] };
-    Width::process (k.bands, widths, k.signal, length, stereo, avxAvailable);
+    width.process (k.bands, widths, k.signal, length, stereo);
 
     // Drive, soft clip, mix, and the engage crossfade into the limiter, as (left, right) floats.
     driveClipMix.process (k.signal, k.reference, k.gainLinear, k.mix, k.signal, length);

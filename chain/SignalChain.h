@@ -99,14 +99,14 @@ private:
     std::int32_t delaySize = 128;
     std::int64_t sampleCounter = 0;
     bool metering = true;
-    bool avxAvailable = false;
     double smoothingCoeff = 0.0;
 
-    // The stages, in signal order; Width has no state of its own.
+    // The stages, in signal order.
     ToneEq toneEq;
     Punch punch;
     BandSplit bandSplit;
     Glue glue;
+    Width width;
     DriveClipMix driveClipMix;
     DelayLines delayLines;
     TruePeakLimiter limiter;
