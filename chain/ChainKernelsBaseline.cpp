@@ -5,6 +5,7 @@
 #include "BandSplitKernel.h"
 #include "DriveClipMixKernel.h"
 #include "GlueKernel.h"
+#include "StereoLaneOps.h"
 #include "ToneEqKernel.h"
 #include "WidthKernel.h"
 
@@ -14,30 +15,14 @@ namespace aurvel
 {
 namespace
 {
-struct StereoOps
-{
-    using V = __m128d;
-    static V zero() noexcept { return _mm_setzero_pd(); }
-    static V set (double x) noexcept { return _mm_set1_pd (x); }
-    static V load (const double* p) noexcept { return _mm_loadu_pd (p); }
-    static V load (const StereoDouble& x) noexcept { return _mm_loadu_pd (reinterpret_cast<const double*> (&x)); }
-    static void store (double* p, V x) noexcept { _mm_storeu_pd (p, x); }
-    static void store (StereoDouble& to, V x) noexcept { _mm_storeu_pd (reinterpret_cast<double*> (&to), x); }
-    static V add (V a, V b) noexcept { return _mm_add_pd (a, b); }
-    static V sub (V a, V b) noexcept { return _mm_sub_pd (a, b); }
-    static V mul (V a, V b) noexcept { return _mm_mul_pd (a, b); }
-};
-
 struct BaselineOps
 {
-    using Stereo = StereoOps;
+    using Stereo = StereoLaneOps<BaselineOps>;
     struct V
     {
         __m128d lo, hi;
     };
     using S = __m128d;
-
-    template <class F> static V each (V a, V b, F f) noexcept { return {f (a.lo, b.lo), f (a.hi, b.hi)}; }
 
     static V zero() noexcept { return {_mm_setzero_pd(), _mm_setzero_pd()}; }
     static V set (double x) noexcept { return {_mm_set1_pd (x), _mm_set1_pd (x)}; }
