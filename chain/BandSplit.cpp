@@ -30,7 +30,7 @@ void BandSplit::reset() noexcept
 
 void BandSplit::process (const StereoDouble* in, Bands* out, int numSamples) noexcept
 {
-    (kernels != nullptr ? *kernels : chainKernels()).bandSplit (sections, states, in, out, numSamples);
+    kernels->bandSplit (sections, states, in, out, numSamples);
 }
 
 } // namespace aurvel

@@ -3,12 +3,11 @@
 // The four-band Linkwitz-Riley split at 120 Hz, 1 kHz and 4 kHz. All-passes give each
 // band the phase of the splits it skipped, so the bands sum to an all-passed copy.
 
+#include "ChainKernelsFwd.h"
 #include "StereoBiquad.h"
 
 namespace aurvel
 {
-
-struct ChainKernels;
 
 struct Bands
 {
@@ -18,7 +17,7 @@ struct Bands
 class BandSplit
 {
 public:
-    // The section designs, by the order of BandSplitPlan's design numbers.
+    // The section designs that the split's plan of steps (BandSplitKernel.h) names.
     enum Design
     {
         lowPass120,
@@ -47,7 +46,7 @@ public:
     static StereoDouble sum (const Bands& b) noexcept { return b.low + b.lowMid + b.highMid + b.high; }
 
 private:
-    const ChainKernels* kernels = nullptr;
+    const ChainKernels* kernels = &baselineKernels();
     Sections sections;
     States states;
 };

@@ -16,10 +16,11 @@ struct ChainKernels
 {
     const char* name;
 
-    // Band by band, the active bands' sections over a run in place.
+    // The active bands over a run in place, as if one after another on each sample.
     void (*toneEq) (const StereoCoefficients* const* coefficients, StereoBiquadState* const* states, int numBands,
                     StereoDouble* x, int numSamples) noexcept;
 
+    // The run's four bands, as the plan's sections make them.
     void (*bandSplit) (const BandSplit::Sections& sections, BandSplit::States& states, const StereoDouble* in,
                        Bands* out, int numSamples) noexcept;
 
@@ -31,6 +32,7 @@ struct ChainKernels
     void (*glueGains) (Bands* bands, const double (*gains)[Glue::maxRun], const bool (&resting)[Glue::numBands],
                        int numSamples) noexcept;
 
+    // The wet signal: drive, saturation and soft clip of the bands' output, mixed with the reference.
     void (*driveClipMix) (const DriveClipMixAmounts& amounts, const StereoDouble* bandOut,
                           const StereoDouble* reference, const double* gainLinear, const double* mix, StereoDouble* wet,
                           int numSamples) noexcept;

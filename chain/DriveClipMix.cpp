@@ -14,8 +14,7 @@ void DriveClipMix::prepare (const ChainKernels& chosen) noexcept
 void DriveClipMix::process (const StereoDouble* bandOut, const StereoDouble* reference, const double* gainLinear,
                             const double* mix, StereoDouble* wet, int numSamples) const noexcept
 {
-    (kernels != nullptr ? *kernels : chainKernels())
-        .driveClipMix (amounts, bandOut, reference, gainLinear, mix, wet, numSamples);
+    kernels->driveClipMix (amounts, bandOut, reference, gainLinear, mix, wet, numSamples);
 }
 
 } // namespace aurvel

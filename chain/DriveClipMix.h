@@ -3,13 +3,12 @@
 // The input gain that PUSH and DRIVE ask for, tanh saturation, the soft clip towards
 // the ceiling, and MIX against the band reference at the same gain.
 
+#include "ChainKernelsFwd.h"
 #include "ExactMath.h"
 #include "StereoDouble.h"
 
 namespace aurvel
 {
-
-struct ChainKernels;
 
 // What the kernel reads of the stage; until prepare every tanh is std::tanh, with the same results.
 struct DriveClipMixAmounts
@@ -39,7 +38,7 @@ public:
                   const double* mix, StereoDouble* wet, int numSamples) const noexcept;
 
 private:
-    const ChainKernels* kernels = nullptr;
+    const ChainKernels* kernels = &baselineKernels();
     DriveClipMixAmounts amounts;
 };
 

@@ -10,9 +10,9 @@ namespace aurvel
 {
 namespace
 {
-constexpr double attackSeconds[Glue::numBands] = { 0.030, 0.010, 0.005 };
-constexpr float releaseSeconds[Glue::numBands] = { 0.3f, 0.2f, 0.12f };
-constexpr float releaseFactor[4] = { 1.0f, 1.3f, 1.0f, 0.7f };
+constexpr double attackSeconds[Glue::numBands] = {0.030, 0.010, 0.005};
+constexpr float releaseSeconds[Glue::numBands] = {0.3f, 0.2f, 0.12f};
+constexpr float releaseFactor[4] = {1.0f, 1.3f, 1.0f, 0.7f};
 } // namespace
 
 void Glue::Envelopes::closeSubBlocks() noexcept
@@ -61,12 +61,12 @@ void Glue::process (Bands* bands, int numSamples) noexcept
 
     // The gains of every band that moved go through the exp kernel; a band resting at 0 dB for
     // the whole run keeps a gain of exactly 1.
-    const ChainKernels& k = kernels != nullptr ? *kernels : chainKernels();
+    const ChainKernels& k = *kernels;
     double exponents[numBands][maxRun];
     bool resting[numBands];
     k.glueEnvelopes (envelopes, detected, exponents, numSamples, cachedMode == 0, resting);
     for (int g = 0; g < numBands; ++g)
-        if (! resting[g])
+        if (!resting[g])
             expKernel (exponents[g], numSamples);
     k.glueGains (bands, exponents, resting, numSamples);
 }

@@ -4,6 +4,7 @@
 // over a 20 ms peak window with a 6 dB soft knee, in four modes.
 
 #include "BandSplit.h"
+#include "ChainKernelsFwd.h"
 #include "ChainTypes.h"
 #include "ExactMath.h"
 
@@ -11,8 +12,6 @@
 
 namespace aurvel
 {
-
-struct ChainKernels;
 
 class Glue
 {
@@ -68,7 +67,7 @@ public:
 
 private:
     double sampleRate = 44100.0;
-    const ChainKernels* kernels = nullptr;
+    const ChainKernels* kernels = &baselineKernels();
     MathKernel expKernel = &expOneByOne;
     Envelopes envelopes;
     std::int32_t cachedMode = -1;

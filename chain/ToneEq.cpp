@@ -73,7 +73,7 @@ void ToneEq::process (StereoDouble* x, int numSamples) noexcept
         c[k] = &coefficients[activeBands[k]];
         s[k] = &states[activeBands[k]];
     }
-    (kernels != nullptr ? *kernels : chainKernels()).toneEq (c, s, numActive, x, numSamples);
+    kernels->toneEq (c, s, numActive, x, numSamples);
 }
 
 } // namespace aurvel

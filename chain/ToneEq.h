@@ -3,12 +3,11 @@
 // The five-band tone EQ (LOW shelf, three peaks, AIR shelf). Gains step towards
 // their targets every 32 samples; bands at exactly 0 dB cost nothing.
 
+#include "ChainKernelsFwd.h"
 #include "StereoBiquad.h"
 
 namespace aurvel
 {
-
-struct ChainKernels;
 
 class ToneEq
 {
@@ -34,14 +33,14 @@ public:
 private:
     BiquadCoefficients design (int band, double gainDb) const noexcept;
 
-    const ChainKernels* kernels = nullptr;
+    const ChainKernels* kernels = &baselineKernels();
     double sampleRate = 44100.0;
     StereoCoefficients coefficients[numBands];
     StereoBiquadState states[numBands];
     bool forceUpdate = false;
-    bool active[numBands] {};
-    double currentDb[numBands] {};
-    int activeBands[numBands] {};
+    bool active[numBands]{};
+    double currentDb[numBands]{};
+    int activeBands[numBands]{};
     int numActive = 0;
 };
 

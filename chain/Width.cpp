@@ -14,7 +14,7 @@ void Width::process (const Bands* bands, const double* const (&widths)[4], Stere
             out[i] = BandSplit::sum (bands[i]);
         return;
     }
-    (chosen != nullptr ? *chosen : chainKernels()).width (bands, widths, out, numSamples);
+    kernels->width (bands, widths, out, numSamples);
 }
 
 } // namespace aurvel

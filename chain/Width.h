@@ -4,16 +4,15 @@
 // signal state: the widths it reads are the frame's smoothed values.
 
 #include "BandSplit.h"
+#include "ChainKernelsFwd.h"
 
 namespace aurvel
 {
 
-struct ChainKernels;
-
 class Width
 {
 public:
-    void prepare (const ChainKernels& kernels) noexcept { chosen = &kernels; }
+    void prepare (const ChainKernels& chosen) noexcept { kernels = &chosen; }
 
     // widths[k][i] is band k's width at sample i (low, low-mid, high-mid, high): 1 leaves a band
     // as it is, 0 makes it mono. A mono chain only sums the bands.
@@ -21,7 +20,7 @@ public:
                   bool stereo) const noexcept;
 
 private:
-    const ChainKernels* chosen = nullptr;
+    const ChainKernels* kernels = &baselineKernels();
 };
 
 } // namespace aurvel
