@@ -8,6 +8,7 @@
 #include "BiquadStep.h"
 
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace aurvel::kernels

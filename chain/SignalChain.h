@@ -1,8 +1,8 @@
 #pragma once
 
-// The whole audio engine of one stereo (or mono) signal path. Reading process()
+// The whole audio engine of one stereo (or mono) signal path. Reading processChunk()
 // reads the signal path: EQ and punch, band split, glue and width, drive and clip,
-// the lookahead limiter, then loudness and HEAR.
+// the lookahead limiter; then the taps: capture, loudness, HEAR and the meters.
 
 #include "BandSplit.h"
 #include "BlockAmounts.h"
