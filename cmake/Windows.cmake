@@ -26,7 +26,8 @@ string(APPEND CMAKE_CXX_STANDARD_LIBRARIES
     " -L${AURVEL_WINDOWS_DEPS}/lib -lvorbisenc -lvorbisfile -lvorbis -lFLAC -logg -lpng16 -ljpeg -lz")
 
 # After the whole project is read: the version resource for the binaries whose wrappers give them
-# none (the framework writes one for the standalone only).
+# none (the framework writes one for the standalone only), and the Windows test programs.
+option(AURVEL_WINDOWS_TESTS "Build the test programs that run under wine" OFF)
 function(aurvel_windows_finish)
     foreach(pair "Aurvel_VST3|Aurvel" "aurvel-cli|Aurvel command-line renderer")
         string(REPLACE "|" ";" pair "${pair}")
@@ -36,5 +37,8 @@ function(aurvel_windows_finish)
         configure_file(${CMAKE_SOURCE_DIR}/cmake/WindowsVersion.rc.in ${rc} @ONLY)
         target_sources(${target} PRIVATE ${rc})
     endforeach()
+    if(AURVEL_WINDOWS_TESTS)
+        include(${CMAKE_SOURCE_DIR}/tests/windows/WindowsTests.cmake)
+    endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL aurvel_windows_finish)

@@ -11,6 +11,7 @@
 #include "Overlay.h"
 #include "Pills.h"
 #include "Theme.h"
+#include "WineRepaint.h"
 
 #include <core/AurvelProcessor.h>
 
@@ -84,6 +85,9 @@ private:
     int lastLocksShown = -1;
     bool helpShown = false;
     float scale = 1.0f;
+#if JUCE_WINDOWS
+    juce::SharedResourcePointer<WineRepaint> wineRepaint;
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelEditor)
 };
