@@ -1,20 +1,43 @@
 #!/usr/bin/env bash
-# The Windows x64 build: cross-builds the deliverables and the zip (scripts/build-windows), checks
-# their imports, exports and version resources, then runs aurvel-cli.exe under wine against the
-# Linux CLI that the test command built in build/.
+# The Windows x64 build: cross-builds the deliverables, the zip and the Windows test programs
+# (scripts/build-windows --tests), checks the binaries, then under wine: aurvel-cli.exe against the
+# Linux CLI that the test command built in build/, user presets in the Windows Documents folder, the
+# battery on the VST3, and the standalone program on a virtual display against the Linux one.
 set -uo pipefail
 root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 out="$root/build-windows"
+linux="$root/build"
 started=$SECONDS
 
-bash "$root/scripts/build-windows" || { echo "70-windows: the Windows build failed"; exit 1; }
+bash "$root/scripts/build-windows" --tests || { echo "70-windows: the Windows build failed"; exit 1; }
 built=$SECONDS
 echo "70-windows: built in $((built - started)) s"
+# The Linux programs to compare with; the test command has built them already.
+cmake --build "$linux" --target aurvel-cli Aurvel_Standalone aurvel-standalone-state >/dev/null \
+    || { echo "70-windows: the Linux programs to compare with do not build"; exit 1; }
 
+results=()
 status=0
-bash "$root/tests/windows/check-binaries.sh" "$out" || status=1
-[[ -x $root/build/hosts/cli/aurvel-cli ]] || cmake --build "$root/build" --target aurvel-cli >/dev/null \
-    || { echo "70-windows: the Linux CLI to compare with does not build"; exit 1; }
-bash "$root/tests/windows/cli-renders.sh" "$root/build/hosts/cli/aurvel-cli" "$out/aurvel-cli.exe" || status=1
-echo "70-windows: tested under wine in $((SECONDS - built)) s"
+step() { # name, command...: runs one part, timed, and notes how it went
+    local name=$1 from=$SECONDS
+    shift
+    echo
+    echo "70-windows: $name"
+    if "$@"; then
+        results+=("$name: ok ($((SECONDS - from)) s)")
+    else
+        results+=("$name: FAILED ($((SECONDS - from)) s)")
+        status=1
+    fi
+}
+own_display="$root/tests/editor/run-on-own-display.sh"
+step binaries bash "$root/tests/windows/check-binaries.sh" "$out"
+step cli-renders bash "$root/tests/windows/cli-renders.sh" "$linux/hosts/cli/aurvel-cli" "$out/aurvel-cli.exe"
+step user-presets bash "$root/tests/windows/user-presets.sh" "$out/aurvel-cli.exe"
+step battery timeout --kill-after=10 900 "$own_display" bash "$root/tests/windows/battery.sh" "$out"
+step standalone timeout --kill-after=10 300 "$own_display" bash "$root/tests/windows/standalone.sh" "$out" "$linux"
+
+echo
+for line in "${results[@]}"; do echo "70-windows: $line"; done
+echo "70-windows: built in $((built - started)) s, tested under wine in $((SECONDS - built)) s"
 exit $status

@@ -56,4 +56,8 @@ target_include_directories(aurvel_windows_battery PRIVATE ${aurvel_battery_dir} 
 target_link_libraries(aurvel_windows_battery PRIVATE aurvel_windows_test_host aurvel_windows_gtest)
 add_dependencies(aurvel_windows_battery Aurvel_VST3)
 
-add_custom_target(aurvel_windows_tests DEPENDS aurvel_windows_battery)
+# Seeds the standalone program's settings and checks what it saved, in the Windows folders.
+add_executable(aurvel-standalone-state ${CMAKE_SOURCE_DIR}/tests/editor/StandaloneStateTool.cpp)
+aurvel_link_processor(aurvel-standalone-state)
+
+add_custom_target(aurvel_windows_tests DEPENDS aurvel_windows_battery aurvel-standalone-state)

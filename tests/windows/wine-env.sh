@@ -1,9 +1,16 @@
 # Sourced by the Windows checks: a private wine prefix in the Windows build tree, made on first use,
-# with wine's own messages and its offers to install .NET and a browser engine turned off.
-export WINEPREFIX="${AURVEL_WINEPREFIX:-$AURVEL_WINDOWS_BUILD/wine-prefix}"
+# with wine's own messages and its offers to install .NET and a browser engine turned off. Wine links
+# the Windows user's folders (Documents among them) to the home folder, so the checks give it a home
+# of its own: the user's real documents never see a test's presets.
+export HOME="$AURVEL_WINDOWS_BUILD/wine-home"
+export WINEPREFIX="$AURVEL_WINDOWS_BUILD/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+mkdir -p "$HOME"
+wine_documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
+if [[ ! -f $WINEPREFIX/system.reg || "$(realpath -m "$wine_documents")" != "$(realpath "$HOME")"* ]]; then
+    [[ -d $WINEPREFIX ]] && wineserver -k 2>/dev/null
+    rm -rf "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1
     wineserver --wait
 fi
