@@ -60,4 +60,17 @@ add_dependencies(aurvel_windows_battery Aurvel_VST3)
 add_executable(aurvel-standalone-state ${CMAKE_SOURCE_DIR}/tests/editor/StandaloneStateTool.cpp)
 aurvel_link_processor(aurvel-standalone-state)
 
-add_custom_target(aurvel_windows_tests DEPENDS aurvel_windows_battery aurvel-standalone-state)
+# The processor linked in, its audio callbacks watched for allocations, locks and waits.
+add_executable(aurvel_windows_realtime_tests
+    ${CMAKE_CURRENT_LIST_DIR}/WindowsRealtimeWatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowsRealtimeWatchTests.cpp
+    ${aurvel_battery_dir}/RealtimeTests.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+aurvel_link_processor(aurvel_windows_realtime_tests)
+target_include_directories(aurvel_windows_realtime_tests PRIVATE ${aurvel_battery_dir} ${CMAKE_SOURCE_DIR}/core)
+target_link_libraries(aurvel_windows_realtime_tests PRIVATE aurvel_windows_gtest)
+target_link_options(aurvel_windows_realtime_tests PRIVATE
+    -Wl,--wrap=pthread_mutex_lock,--wrap=pthread_cond_wait,--wrap=pthread_cond_timedwait)
+
+add_custom_target(aurvel_windows_tests
+    DEPENDS aurvel_windows_battery aurvel-standalone-state aurvel_windows_realtime_tests)

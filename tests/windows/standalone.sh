@@ -100,7 +100,7 @@ if [[ -f $linux_shot && -f $windows_shot ]]; then
     apart="$(compare -metric AE -fuzz 10% "$linux_shot" "$windows_shot" null: 2>&1)"
     total=$((${linux_size%x*} * ${linux_size#*x}))
     echo "standalone: against Linux: $windows_size, $apart of $total pixels more than 10% apart"
-    [[ $apart =~ ^[0-9]+$ ]] && ((100 * apart <= 3 * total)) || fail "the pictures differ in $apart pixels"
+    [[ $apart =~ ^[0-9]+$ ]] && ((100 * apart <= 2 * total)) || fail "the pictures differ in $apart pixels"
 fi
 
 ((failures == 0)) && echo "standalone: Aurvel.exe under wine shows the editor and keeps its settings"
