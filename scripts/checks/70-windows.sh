@@ -35,7 +35,7 @@ own_display="$root/tests/editor/run-on-own-display.sh"
 step binaries bash "$root/tests/windows/check-binaries.sh" "$out"
 step cli-renders bash "$root/tests/windows/cli-renders.sh" "$linux/hosts/cli/aurvel-cli" "$out/aurvel-cli.exe"
 step user-presets bash "$root/tests/windows/user-presets.sh" "$out/aurvel-cli.exe"
-step battery timeout --kill-after=10 600 "$own_display" bash "$root/tests/windows/wine-gtest.sh" "$out" aurvel_windows_battery
+step battery timeout --kill-after=10 300 "$own_display" bash "$root/tests/windows/wine-gtest.sh" "$out" aurvel_windows_battery
 # The shared self-test of the counting hooks expects no lock on a thread that starts and joins another,
 # which the Windows threads library takes; the Windows hooks have their own self-tests instead.
 step realtime timeout --kill-after=10 300 bash "$root/tests/windows/wine-gtest.sh" "$out" aurvel_windows_realtime_tests \
