@@ -10,9 +10,7 @@ HeadlessDisplay::HeadlessDisplay() = default;
 
 HeadlessDisplay::~HeadlessDisplay() = default;
 
-void prepareXlibForHosting()
-{
-}
+void prepareXlibForHosting() {}
 
 bool haveDisplay()
 {

@@ -77,8 +77,8 @@ TEST (WindowsRealtimeWatch, CountsNothingThatAnotherThreadDoes)
         quiet = watch.counts();
     }
     other.join();
-    EXPECT_TRUE (quiet.none()) << quiet.allocations << " allocations, " << quiet.locks << " locks, "
-                               << quiet.waits << " waits";
+    EXPECT_TRUE (quiet.none()) << quiet.allocations << " allocations, " << quiet.locks << " locks, " << quiet.waits
+                               << " waits";
 }
 
 } // namespace
