@@ -42,6 +42,9 @@ step realtime timeout --kill-after=10 300 bash "$root/tests/windows/wine-gtest.s
     --gtest_filter=-RealtimeWatch.SeesAnAllocationAndALockOnTheWatchedThreadOnly
 step standalone timeout --kill-after=10 300 "$own_display" bash "$root/tests/windows/standalone.sh" "$out" "$linux"
 
+# Nothing of wine stays running after the check.
+WINEPREFIX="$out/wine-prefix" wineserver -k 2>/dev/null
+
 echo
 for line in "${results[@]}"; do echo "70-windows: $line"; done
 echo "70-windows: built in $((built - started)) s, tested under wine in $((SECONDS - built)) s"

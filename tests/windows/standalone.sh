@@ -40,6 +40,7 @@ background_pixels() { convert "$1" -format %c histogram:info:- | grep -i '#080C1
 show() {
     local label=$1 window attempt colours background
     shift
+    xdotool mousemove 0 0 # away from where the last run's close button was
     "$@" >"$work/$label.log" 2>&1 &
     program=$!
     window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Aurvel$' 2>/dev/null | head -n 1)"
@@ -51,6 +52,11 @@ show() {
         background="$(background_pixels "$shots/$label.png")"
         ((colours >= 40 && background >= 150000)) && break
     done
+    # The editor's timer brings the lock and HEAR buttons and the status line up to date after the first paint.
+    sleep 1
+    timeout 10 import -window "$window" "$shots/$label.png" 2>/dev/null
+    colours="$(convert "$shots/$label.png" -format %k info:)"
+    background="$(background_pixels "$shots/$label.png")"
     echo "standalone: $label: window $window, $colours colours, $background background pixels"
     ((colours >= 40 && background >= 150000)) || { fail "$label: the window looks blank"; return 1; }
     shown_window=$window

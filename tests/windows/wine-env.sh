@@ -8,8 +8,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$HOME"
 wine_documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
+# A wine session left from an earlier step keeps the display it started on; each step starts afresh.
+wineserver -k 2>/dev/null
 if [[ ! -f $WINEPREFIX/system.reg || "$(realpath -m "$wine_documents")" != "$(realpath "$HOME")"* ]]; then
-    [[ -d $WINEPREFIX ]] && wineserver -k 2>/dev/null
     rm -rf "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1
     wineserver --wait
