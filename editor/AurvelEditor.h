@@ -12,6 +12,7 @@
 #include "Pills.h"
 #include "TabButton.h"
 #include "Theme.h"
+#include "WineRepaint.h"
 
 #include <core/AurvelProcessor.h>
 
@@ -87,6 +88,9 @@ private:
     // An open COLORS menu draws with `look`, so it must close before the look goes.
     bool colorsMenuOpen = false;
     float scale = 1.0f;
+#if JUCE_WINDOWS
+    juce::SharedResourcePointer<WineRepaint> wineRepaint;
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelEditor)
 };
