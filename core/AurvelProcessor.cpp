@@ -1,7 +1,5 @@
 #include "AurvelProcessor.h"
 
-#include "../editor/AurvelEditor.h"
-
 #include <cmath>
 
 namespace aurvel
@@ -73,11 +71,6 @@ void AurvelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 
     const int n = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     chain.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples(), neutral);
-}
-
-juce::AudioProcessorEditor* AurvelProcessor::createEditor()
-{
-    return new AurvelEditor (*this);
 }
 
 bool AurvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -269,8 +262,3 @@ void AurvelProcessor::timerCallback()
 }
 
 } // namespace aurvel
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new aurvel::AurvelProcessor();
-}

@@ -8,7 +8,7 @@
 #include "Parameters.h"
 
 #include <SignalChain.h>
-#include <listen/ThreadLauncher.h>
+#include <ThreadLauncher.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,8 +39,9 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    // The window comes with the plug-in builds, which add it; the processor alone runs without one.
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;

@@ -1,11 +1,11 @@
 #include "AurvelProcessor.h"
 
-#include <listen/LoudnessMeasurement.h>
-#include <listen/PickBuilder.h>
-#include <listen/PickFitting.h>
-#include <listen/PickJob.h>
-#include <listen/SongAnalysis.h>
-#include <listen/StatusLine.h>
+#include <LoudnessMeasurement.h>
+#include <PickBuilder.h>
+#include <PickFitting.h>
+#include <PickJob.h>
+#include <SongAnalysis.h>
+#include <StatusLine.h>
 
 #include <exception>
 #include <memory>
@@ -102,7 +102,6 @@ void AurvelProcessor::updateListen()
             builderThread.join();
 
         auto job = std::make_unique<PickJob>();
-        job->processor = this;
         job->capture[0] = capture.buffers[0];
         job->capture[1] = capture.buffers[1];
         job->length = capture.capacity;

@@ -5,7 +5,7 @@
 #include "PresetMenu.h"
 #include "SaveDialog.h"
 
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "PresetMenu.h"
 
-#include <core/FactoryPreset.h>
-#include <core/UserPresets.h>
+#include <FactoryPreset.h>
+#include <UserPresets.h>
 
 namespace aurvel
 {

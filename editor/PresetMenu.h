@@ -3,7 +3,7 @@
 // The preset box's contents and the rules that tie its selection to the processor's current preset:
 // built-in presets under "BUILT IN" with ids 1..10, the user's own under "YOURS" with ids from 1001.
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

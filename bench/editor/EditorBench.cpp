@@ -19,7 +19,7 @@ struct BusyEditor
     {
         for (int i = 0; i < 10; ++i)
         {
-            auto pick = Pick::withDefaults ("PICK STYLE " + juce::String (i),
+            auto pick = presetWithDefaults ("PICK STYLE " + juce::String (i),
                                             "A pick that lands the song where it should.", (float) (80 + 10 * i));
             pick.landedLufs = -14.0;
             processor.picks.push_back (pick);

@@ -16,8 +16,8 @@
 #include "ShortTermLoudness.h"
 #include "TruePeakMeter.h"
 
-#include <listen/PickFitting.h>
-#include <listen/StatusLine.h>
+#include <PickFitting.h>
+#include <StatusLine.h>
 
 #include <cmath>
 #include <iostream>

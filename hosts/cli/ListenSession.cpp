@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include <listen/PickJob.h>
-#include <listen/SongAnalysis.h>
-#include <listen/StatusLine.h>
+#include <PickJob.h>
+#include <SongAnalysis.h>
+#include <StatusLine.h>
 
 namespace aurvel::cli
 {

@@ -6,7 +6,7 @@
 
 #include "OfflineHost.h"
 
-#include <listen/SongProfile.h>
+#include <SongProfile.h>
 
 namespace aurvel::cli
 {

@@ -6,7 +6,7 @@
 
 #include "MessagePump.h"
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <functional>
 #include <utility>

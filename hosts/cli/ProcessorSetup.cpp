@@ -5,7 +5,7 @@
 #include "Presets.h"
 #include "SavedState.h"
 
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 namespace aurvel::cli
 {

@@ -2,8 +2,8 @@
 
 #include "CliError.h"
 
-#include <core/AurvelProcessor.h>
-#include <core/UntrustedXml.h>
+#include <AurvelProcessor.h>
+#include <UntrustedXml.h>
 
 namespace aurvel::cli
 {

@@ -2,7 +2,7 @@
 
 // What the core tests look at inside the processor: its timer step and the host-program flags.
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 namespace aurvel
 {

@@ -4,7 +4,7 @@
 
 #include "ListenSignals.h"
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <chrono>
 #include <thread>

@@ -1,10 +1,10 @@
 #include "ListenSignals.h"
 
+#include <AurvelProcessor.h>
 #include <LoudnessMeasurement.h>
 #include <PickJob.h>
 #include <PickRender.h>
 #include <SignalChain.h>
-#include <core/AurvelProcessor.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include <AurvelProcessor.h>
 #include <PickBuilder.h>
 #include <StatusLine.h>
-#include <core/AurvelProcessor.h>
 
 #include <gtest/gtest.h>
 
