@@ -26,15 +26,13 @@ AurvelProcessor::~AurvelProcessor()
     // thread into this object's timers; a message thread that never takes the call is running none.
     messageThreadHold.engage (2000);
     stopTimer();
-    stopPickWorkers = true;
-    if (builderThread.joinable())
-        builderThread.join();
+    listen.stop();
 }
 
 //==============================================================================
 void AurvelProcessor::prepareToPlay (double sampleRate, int)
 {
-    const std::lock_guard<std::mutex> captureLock (captureMutex);
+    const auto captureHeld = listen.holdCapture();
     chain.prepare (sampleRate, std::max (1, getTotalNumOutputChannels()));
     setLatencySamples (chain.getLatencySamples());
 }

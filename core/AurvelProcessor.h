@@ -1,26 +1,23 @@
 #pragma once
 
 // The one object a host creates per plug-in instance: parameters, the live chain,
-// presets and programs, saved state and tab locks, and the LISTEN machinery.
+// presets and programs, saved state and tab locks, and LISTEN's controller.
 
 #include "FactoryPreset.h"
 #include "MessageThreadHold.h"
 #include "Parameters.h"
 
+#include <ListenController.h>
 #include <SignalChain.h>
-#include <ThreadLauncher.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace aurvel
 {
-
-struct PickJob;
 
 class AurvelProcessor : public juce::AudioProcessor, private juce::Timer
 {
@@ -76,6 +73,8 @@ public:
     void requestListen();
     void updateListen();
     void selectPick (int index);
+    ListenController& getListen() noexcept { return listen; }
+    const ListenController& getListen() const noexcept { return listen; }
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     SignalChain& getChain() noexcept { return chain; }
@@ -83,10 +82,6 @@ public:
 
     //==============================================================================
     // Read by the editor on the message thread.
-    juce::String statusText;
-    std::atomic<int> picksFitted{0};
-    std::vector<Pick> picks;
-    int currentPick = -1;
     std::atomic<int> hearMode{Processed};
 
 private:
@@ -94,7 +89,6 @@ private:
 
     void timerCallback() override;
     void applyPendingProgram();
-    void buildPicks (PickJob* job);
 
     // Declared before the parameter tree so that it lets the message thread go only after the
     // tree's timer has gone too.
@@ -112,36 +106,13 @@ public:
 
 private:
     SignalChain chain;
-    // A host may re-prepare on its own thread while the timer copies a finished capture out.
-    std::mutex captureMutex;
+    // After the chain, which it watches.
+    ListenController listen{chain};
     std::atomic<int> currentProgram{0};
-    int listenLastProgress = -1;
-    int listenStallTicks = 0;
     std::atomic<int> pendingProgram{-1};
     std::atomic<bool> programRestored{false};
     std::vector<float> parameterSnapshot;
 
-public:
-    std::thread builderThread;
-    // Starts the LISTEN background and fitting threads; tests swap it to rehearse a refused thread.
-    ThreadLauncher listenThreadLauncher = launchStdThread;
-    std::atomic<bool> building{false};
-    std::atomic<bool> resultsReady{false};
-    std::atomic<bool> stopPickWorkers{false};
-    std::atomic<int> stateLoadCount{0};
-
-private:
-    int resultsStateLoadCount = 0;
-    int seenStateLoadCount = 0;
-    std::vector<Pick> pickResults;
-
-public:
-    double heardLufs = -70.0;
-    // The loudness of the capture that `picks` were built from, which their reports give: a refused
-    // capture after the build changes `heardLufs` but not where the shown picks came from.
-    double picksHeardLufs = -70.0;
-
-private:
     std::array<std::atomic<float>*, numParameters> rawValues{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelProcessor)

@@ -185,7 +185,7 @@ void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
     tabLocks = locks;
 
     parameters.replaceState (state);
-    ++stateLoadCount;
+    listen.noteStateLoad();
     takeParameterSnapshot();
 
     // A program change the host asked for before this load is superseded by it: hosts that reopen a

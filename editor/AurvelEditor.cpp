@@ -77,8 +77,8 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
     }
 
     lockButton.onClick = [this] { processor.toggleTabLock (currentTab); };
-    prevPickButton.onClick = [this] { processor.selectPick (processor.currentPick - 1); };
-    nextPickButton.onClick = [this] { processor.selectPick (processor.currentPick + 1); };
+    prevPickButton.onClick = [this] { processor.selectPick (processor.getListen().getCurrentPick() - 1); };
+    nextPickButton.onClick = [this] { processor.selectPick (processor.getListen().getCurrentPick() + 1); };
     refreshPresetMenu();
     presetBox.onChange = [this] { loadChosenPreset (presetBox, processor, builtInCount); };
     helpButton.onClick = [this] { showHelp (!helpShown); };
@@ -308,7 +308,7 @@ void AurvelEditor::paint (juce::Graphics& g)
     g.setColour (t.textDim);
     g.drawText ("PICKS FOR THIS SONG", 718, 102, 280, 20, juce::Justification::centredLeft, true);
 
-    const auto& picks = processor.picks;
+    const auto& picks = processor.getListen().getPicks();
     if (picks.empty())
     {
         g.setFont (makeFont (typefaces.uiFont, 14.0f));
@@ -318,7 +318,7 @@ void AurvelEditor::paint (juce::Graphics& g)
     }
     else
     {
-        const int i = juce::jlimit (0, (int) picks.size() - 1, processor.currentPick);
+        const int i = juce::jlimit (0, (int) picks.size() - 1, processor.getListen().getCurrentPick());
         g.setFont (makeFont (typefaces.monoBoldFont, 17.0f));
         g.setColour (t.text);
         g.drawFittedText (pickTitle, 750, 130, 216, 40, juce::Justification::centred, 1, 0.8f);
@@ -372,21 +372,13 @@ void AurvelEditor::timerCallback()
             tabButtons[i]->setLocked ((locks & (1 << i)) != 0);
     }
 
-    const auto& capture = processor.getChain().capture;
-    const bool requested = capture.startRequested.load();
-    const bool capturing = capture.capturing.load();
-    const bool building = processor.building.load();
-    listenButton.setToggleState (building || requested || capturing, juce::dontSendNotification);
+    const auto listen = processor.getListen().snapshot();
+    listenButton.setToggleState (listen.building || listen.listening, juce::dontSendNotification);
     juce::String listenText = "LISTEN";
-    if (requested || capturing)
-    {
-        const int n = capturing ? (int) (100.0 * capture.writePosition.load() / std::max (capture.capacity, 1)) : 0;
-        listenText = "LISTENING " + juce::String (n) + "%";
-    }
-    else if (building)
-    {
-        listenText = "BUILDING " + juce::String (processor.picksFitted.load()) + "/10";
-    }
+    if (listen.listening)
+        listenText = "LISTENING " + juce::String (listen.capturePercent) + "%";
+    else if (listen.building)
+        listenText = "BUILDING " + juce::String (listen.picksFitted) + "/10";
     if (listenButton.getButtonText() != listenText)
         listenButton.setButtonText (listenText);
 
@@ -398,16 +390,15 @@ void AurvelEditor::timerCallback()
             presetBox.setText (boxText, juce::dontSendNotification);
     }
 
-    const bool hasPicks = !processor.picks.empty();
+    const bool hasPicks = listen.numPicks > 0;
     prevPickButton.setEnabled (hasPicks);
     nextPickButton.setEnabled (hasPicks);
 
     pickTitle = {};
     if (hasPicks)
     {
-        const int count = (int) processor.picks.size();
-        const int i = juce::jlimit (0, count - 1, processor.currentPick);
-        pickTitle << (i + 1) << "/" << count << "  " << processor.picks[(size_t) i].name;
+        const int i = juce::jlimit (0, listen.numPicks - 1, listen.currentPick);
+        pickTitle << (i + 1) << "/" << listen.numPicks << "  " << processor.getListen().getPicks()[(size_t) i].name;
     }
     if (pickTitle != shownPickTitle)
     {
@@ -419,10 +410,10 @@ void AurvelEditor::timerCallback()
     const auto settings = processor.makeChainSettings();
     statusLine = "DELAY " + oneDecimal (chain.getLatencySamples() * 1000.0 / chain.getSampleRate()) + " MS   CEILING " +
                  oneDecimal (settings.ceilingDb) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
-    if (requested || capturing)
+    if (listen.listening)
         statusLine << "   LISTENING: PLAY THE LOUDEST PART FOR 6 SECONDS";
-    else if (processor.statusText.isNotEmpty())
-        statusLine << "   " << processor.statusText;
+    else if (listen.status.isNotEmpty())
+        statusLine << "   " << listen.status;
     if (statusLine != shownStatusLine)
     {
         shownStatusLine = statusLine;

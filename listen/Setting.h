@@ -48,7 +48,7 @@ struct FactoryPreset
 {
     juce::String name;
     juce::String description;
-    std::array<float, numParameters> values {};
+    std::array<float, numParameters> values{};
     double landedLufs = 0.0;
 };
 

@@ -167,13 +167,13 @@ int runListen (const Arguments& arguments)
     host.prepare();
 
     const ListenOutcome outcome = listenThroughProcessor (processor, host, audio.samples, start);
-    const juce::String status = processor.statusText;
+    const juce::String status = processor.getListen().snapshot().status;
     const int workers = fittingWorkerCount (std::thread::hardware_concurrency());
 
     if (outcome.picksBuilt && request.pick)
     {
-        if (*request.pick > (int) processor.picks.size())
-            throw CliError ("there are only " + std::to_string (processor.picks.size()) + " picks");
+        if (*request.pick > (int) processor.getListen().getPicks().size())
+            throw CliError ("there are only " + std::to_string (processor.getListen().getPicks().size()) + " picks");
         processor.selectPick (*request.pick - 1);
     }
 
@@ -184,13 +184,13 @@ int runListen (const Arguments& arguments)
         ListenPlotFigures figures;
         figures.inputName = in.getFileName();
         figures.heardFromSeconds = start / audio.sampleRate;
-        figures.heardLufs = processor.heardLufs;
+        figures.heardLufs = processor.getListen().snapshot().heardLufs;
         figures.targetLufs = processor.getTargetLufs();
         figures.locks = lockNames (processor.getTabLocks());
-        figures.status = processor.statusText;
+        figures.status = processor.getListen().snapshot().status;
         figures.profile = analyseHeardSong (audio.samples, start, audio.sampleRate);
-        figures.picks = processor.picks;
-        figures.currentPick = processor.currentPick;
+        figures.picks = processor.getListen().getPicks();
+        figures.currentPick = processor.getListen().getCurrentPick();
         stagedPlot.emplace (plot->file, drawListenPlot (figures, *plot->theme));
     }
 
@@ -216,7 +216,7 @@ int runListen (const Arguments& arguments)
     {
         juce::Array<juce::var> picks;
         int number = 1;
-        for (const auto& pick : processor.picks)
+        for (const auto& pick : processor.getListen().getPicks())
             picks.add (JsonObject()
                            .set ("number", number++)
                            .set ("name", pick.name)
@@ -230,7 +230,7 @@ int runListen (const Arguments& arguments)
         JsonObject result;
         result.set ("command", "listen")
             .set ("input", in.getFullPathName())
-            .set ("heardLufs", jsonNumber (processor.heardLufs, 2))
+            .set ("heardLufs", jsonNumber (processor.getListen().snapshot().heardLufs, 2))
             .set ("atSeconds", jsonNumber (start / audio.sampleRate, 3))
             .set ("targetLufs", processor.getTargetLufs())
             .set ("locks", lockNames (processor.getTabLocks()))
@@ -254,7 +254,7 @@ int runListen (const Arguments& arguments)
                              audio.formatName + ")");
     report.add ("heard", "6.00 s from " + juce::String (start / audio.sampleRate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +
-                             juce::String (processor.heardLufs, 1) + " LUFS");
+                             juce::String (processor.getListen().snapshot().heardLufs, 1) + " LUFS");
     report.add ("target", juce::String (processor.getTargetLufs(), 0) + " LUFS");
     report.add ("locks", lockNames (processor.getTabLocks()));
     if (outcome.picksBuilt)
@@ -275,12 +275,12 @@ int runListen (const Arguments& arguments)
     }
 
     int nameWidth = 4;
-    for (const auto& pick : processor.picks)
+    for (const auto& pick : processor.getListen().getPicks())
         nameWidth = std::max (nameWidth, pick.name.length());
 
     std::cout << "\n   #  " << juce::String ("PICK").paddedRight (' ', nameWidth) << "  PUSH  LANDS AT\n";
     int number = 1;
-    for (const auto& pick : processor.picks)
+    for (const auto& pick : processor.getListen().getPicks())
     {
         juce::String line;
         line << juce::String (number++).paddedLeft (' ', 4) << "  " << pick.name.paddedRight (' ', nameWidth) << "  "

@@ -59,7 +59,7 @@ TEST (PluginState, SaveAndRestoreBringEverythingBackUnmodified)
     EXPECT_EQ (restored.getCurrentProgram(), 8);
     EXPECT_EQ (restored.getTabLocks(), (1 << tabPunch) | (1 << tabLimit));
     EXPECT_FALSE (restored.isModifiedSincePreset());
-    EXPECT_EQ (restored.stateLoadCount.load(), 1);
+    EXPECT_EQ (restored.getListen().getStateLoadCount(), 1);
     EXPECT_TRUE (ProcessorAccess::isProgramRestored (restored));
     EXPECT_EQ (saveState (restored), saveState (source));
 }
@@ -205,7 +205,7 @@ TEST (PluginState, ALoadSwitchesHearBackToTheProcessedSoundAndCountsItself)
     processor.hearMode = SameLoud;
     loadState (processor, state);
     EXPECT_EQ (processor.hearMode.load(), Processed);
-    EXPECT_EQ (processor.stateLoadCount.load(), 2);
+    EXPECT_EQ (processor.getListen().getStateLoadCount(), 2);
 }
 
 TEST (PluginState, RejectedBlocksChangeNothing)
