@@ -50,7 +50,8 @@ TEST (ListenBuild, ABuildFitsTenPicksAndLoadsTheFirst)
     const int captured = (int) (6.0 * rate);
     const float* channels[2] = {song.left.data(), song.right.data()};
     EXPECT_DOUBLE_EQ (processor.getListen().snapshot().heardLufs, measureLoudness (channels, 2, captured, rate));
-    EXPECT_EQ (processor.getListen().snapshot().status, formatPickReport (processor.getListen().snapshot().heardLufs, 0, 10, processor.getListen().getPicks()[0]));
+    EXPECT_EQ (processor.getListen().snapshot().status, formatPickReport (processor.getListen().snapshot().heardLufs, 0,
+                                                                          10, processor.getListen().getPicks()[0]));
     EXPECT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD "));
 
     PickJob job;
@@ -70,8 +71,8 @@ TEST (ListenBuild, ABuildFitsTenPicksAndLoadsTheFirst)
     }
 
     // The first pick is what now plays.
-    EXPECT_NEAR (processor.getParameterTree().getRawParameterValue ("push")->load(), processor.getListen().getPicks()[0].values[pPush],
-                 0.5f);
+    EXPECT_NEAR (processor.getParameterTree().getRawParameterValue ("push")->load(),
+                 processor.getListen().getPicks()[0].values[pPush], 0.5f);
 }
 
 TEST (ListenThreaded, JustAboveMinusFiftyLufsBuildsPicks)
@@ -94,7 +95,8 @@ TEST (ListenThreaded, AfterARefusedListenThePicksStillReportTheLoudnessTheyWereB
     listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -20.0));
     ASSERT_TRUE (tickUntilBuilt (processor));
     ASSERT_EQ (processor.getListen().getPicks().size(), 10u);
-    ASSERT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD -20.0 LUFS.  PICK 1/10 ")) << processor.getListen().snapshot().status;
+    ASSERT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD -20.0 LUFS.  PICK 1/10 "))
+        << processor.getListen().snapshot().status;
     const double builtFrom = processor.getListen().snapshot().heardLufs;
 
     const auto tooQuiet = [&processor, rate]
@@ -128,9 +130,11 @@ TEST (ListenThreaded, AfterARefusedListenThePicksStillReportTheLoudnessTheyWereB
         {
             processor.selectPick (processor.getListen().getCurrentPick() + 1);
             const auto& pick = processor.getListen().getPicks()[(size_t) processor.getListen().getCurrentPick()];
-            EXPECT_EQ (processor.getListen().snapshot().status, formatPickReport (builtFrom, processor.getListen().getCurrentPick(), 10, pick))
+            EXPECT_EQ (processor.getListen().snapshot().status,
+                       formatPickReport (builtFrom, processor.getListen().getCurrentPick(), 10, pick))
                 << r.what << ", step " << step;
-            EXPECT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD -20.0 LUFS.  PICK " + juce::String (step + 1) + "/10"))
+            EXPECT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD -20.0 LUFS.  PICK " +
+                                                                             juce::String (step + 1) + "/10"))
                 << processor.getListen().snapshot().status;
         }
     }

@@ -82,7 +82,8 @@ TEST_F (SelectPick, LoadsThePickAndReportsIt)
 {
     processor.selectPick (0);
     expectLoaded (0);
-    EXPECT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD -12.3 LUFS.  PICK 1/10 BALANCED: PUSH 10% LANDS IT AT -14"));
+    EXPECT_TRUE (processor.getListen().snapshot().status.startsWith (
+        "HEARD -12.3 LUFS.  PICK 1/10 BALANCED: PUSH 10% LANDS IT AT -14"));
 
     processor.selectPick (8);
     expectLoaded (8);
@@ -132,7 +133,8 @@ TEST_F (SelectPick, ALockedEqTabKeepsTheEqButTheReportAndNameStayTheSame)
         EXPECT_NEAR (parameterValue (processor, band), -4.0f, 1e-4f) << band;
     EXPECT_NEAR (parameterValue (processor, pPush), 30.0f, 1e-4f);
     EXPECT_EQ (processor.getCurrentPresetName(), "PICK 3 BRIGHT");
-    EXPECT_EQ (processor.getListen().snapshot().status, formatPickReport (-12.34, 2, 10, processor.getListen().getPicks()[2]));
+    EXPECT_EQ (processor.getListen().snapshot().status,
+               formatPickReport (-12.34, 2, 10, processor.getListen().getPicks()[2]));
     expectUserLimitsKept();
 }
 
