@@ -1,5 +1,7 @@
 #include "AurvelProcessor.h"
 
+#include "UserPresets.h"
+
 #include <cmath>
 
 namespace aurvel
@@ -251,6 +253,16 @@ void AurvelProcessor::toggleTabLock (int tab)
         return;
     tabLocks.fetch_xor (1 << tab);
     updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+bool AurvelProcessor::saveUserPreset (const juce::String& typedName)
+{
+    return aurvel::saveUserPreset (*this, typedName);
+}
+
+void AurvelProcessor::loadUserPreset (const juce::String& name)
+{
+    aurvel::loadUserPreset (*this, name);
 }
 
 void AurvelProcessor::timerCallback()

@@ -3,6 +3,7 @@
 // The one object a host creates per plug-in instance: parameters, the live chain,
 // presets and programs, saved state and tab locks, and LISTEN's controller.
 
+#include "EditorModel.h"
 #include "FactoryPreset.h"
 #include "MessageThreadHold.h"
 #include "Parameters.h"
@@ -19,7 +20,7 @@
 namespace aurvel
 {
 
-class AurvelProcessor : public juce::AudioProcessor, private juce::Timer
+class AurvelProcessor : public juce::AudioProcessor, public EditorModel, private juce::Timer
 {
 public:
     AurvelProcessor();
@@ -50,39 +51,42 @@ public:
     bool supportsDoublePrecisionProcessing() const override { return false; }
 
     //==============================================================================
-    double getTargetLufs() const;
-    ChainSettings makeChainSettings() const noexcept;
+    juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
+    double getTargetLufs() const override;
+    ChainSettings makeChainSettings() const noexcept override;
+
+    // What the chain is heard as: processed, before, or the same loudness (any thread).
+    int getHearMode() const noexcept override { return hearMode.load(); }
+    void setHearMode (int mode) noexcept override { hearMode.store (mode); }
 
     // Presets and programs (message thread).
     void applyPreset (const FactoryPreset& preset);
-    void applyProgram (int index);
+    void applyProgram (int index) override;
     FactoryPreset makePresetFromCurrent() const;
     void takeParameterSnapshot();
-    bool isModifiedSincePreset() const;
+    bool isModifiedSincePreset() const override;
+    bool saveUserPreset (const juce::String& typedName) override;
+    void loadUserPreset (const juce::String& name) override;
 
     // Tab locks (message thread).
-    void toggleTabLock (int tab);
+    void toggleTabLock (int tab) override;
 
     // The preset name, program and locks are also written by a state load on a host
     // thread, so they are read and written through these.
-    juce::String getCurrentPresetName() const;
+    juce::String getCurrentPresetName() const override;
     void setCurrentPresetName (const juce::String& name);
-    int getTabLocks() const noexcept { return tabLocks.load(); }
+    int getTabLocks() const noexcept override { return tabLocks.load(); }
 
     // LISTEN (message thread).
-    void requestListen();
+    void requestListen() override;
     void updateListen();
-    void selectPick (int index);
+    void selectPick (int index) override;
     ListenController& getListen() noexcept { return listen; }
-    const ListenController& getListen() const noexcept { return listen; }
+    const ListenController& getListen() const noexcept override { return listen; }
 
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
-    SignalChain& getChain() noexcept { return chain; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
+    SignalChain& getChain() noexcept override { return chain; }
     const SignalChain& getChain() const noexcept { return chain; }
-
-    //==============================================================================
-    // Read by the editor on the message thread.
-    std::atomic<int> hearMode{Processed};
 
 private:
     friend struct ProcessorAccess; // tests and the command-line host look inside
@@ -108,6 +112,7 @@ private:
     SignalChain chain;
     // After the chain, which it watches.
     ListenController listen{chain};
+    std::atomic<int> hearMode{Processed};
     std::atomic<int> currentProgram{0};
     std::atomic<int> pendingProgram{-1};
     std::atomic<bool> programRestored{false};

@@ -29,17 +29,18 @@ const juce::Rectangle<int> pickTitleRepaintArea{700, 92, 316, 160};
 constexpr int statusStripTop = 652;
 } // namespace
 
-AurvelEditor::AurvelEditor (AurvelProcessor& p) :
-    juce::AudioProcessorEditor (p), processor (p), typefaces (createEditorTypefaces()), theme (loadStoredTheme()),
-    look (&typefaces, &theme), meter (p, &typefaces, &theme), push (p, "push", "PUSH", &typefaces, &theme),
-    low (p, "low", "LOW", &typefaces, &theme), lowmid (p, "lowmid", "LOW-MID", &typefaces, &theme),
-    mid (p, "mid", "MID", &typefaces, &theme), presence (p, "presence", "PRESENCE", &typefaces, &theme),
-    air (p, "air", "AIR", &typefaces, &theme), punch (p, "punch", "PUNCH", &typefaces, &theme),
-    wlow (p, "wlow", "LOW", &typefaces, &theme), wlowmid (p, "wlowmid", "LOW-MID", &typefaces, &theme),
-    whimid (p, "whimid", "HIGH-MID", &typefaces, &theme), whigh (p, "whigh", "HIGH", &typefaces, &theme),
-    ceiling (p, "ceiling", "CEILING", &typefaces, &theme), drive (p, "drive", "DRIVE", &typefaces, &theme),
-    mix (p, "mix", "MIX", &typefaces, &theme), glue (p, "glue", "GLUE", &typefaces, &theme),
-    limit (p, "limit", "LIMITER", &typefaces, &theme), target (p, "target", "LISTEN AIMS FOR", &typefaces, &theme)
+AurvelEditor::AurvelEditor (EditorModel& p) :
+    juce::AudioProcessorEditor (p.getAudioProcessor()), processor (p), typefaces (createEditorTypefaces()),
+    theme (loadStoredTheme()), look (&typefaces, &theme), meter (p, &typefaces, &theme),
+    push (p, "push", "PUSH", &typefaces, &theme), low (p, "low", "LOW", &typefaces, &theme),
+    lowmid (p, "lowmid", "LOW-MID", &typefaces, &theme), mid (p, "mid", "MID", &typefaces, &theme),
+    presence (p, "presence", "PRESENCE", &typefaces, &theme), air (p, "air", "AIR", &typefaces, &theme),
+    punch (p, "punch", "PUNCH", &typefaces, &theme), wlow (p, "wlow", "LOW", &typefaces, &theme),
+    wlowmid (p, "wlowmid", "LOW-MID", &typefaces, &theme), whimid (p, "whimid", "HIGH-MID", &typefaces, &theme),
+    whigh (p, "whigh", "HIGH", &typefaces, &theme), ceiling (p, "ceiling", "CEILING", &typefaces, &theme),
+    drive (p, "drive", "DRIVE", &typefaces, &theme), mix (p, "mix", "MIX", &typefaces, &theme),
+    glue (p, "glue", "GLUE", &typefaces, &theme), limit (p, "limit", "LIMITER", &typefaces, &theme),
+    target (p, "target", "LISTEN AIMS FOR", &typefaces, &theme)
 {
     look.applyThemeColours();
 
@@ -72,7 +73,7 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
 
     for (int i = 0; i < (int) hearButtons.size(); ++i)
     {
-        hearButtons[(size_t) i].onClick = [this, i] { processor.hearMode.store (i); };
+        hearButtons[(size_t) i].onClick = [this, i] { processor.setHearMode (i); };
         addAndMakeVisible (hearButtons[(size_t) i]);
     }
 
@@ -215,7 +216,7 @@ void AurvelEditor::finishSaveDialog (int result)
     saveDialog->setLookAndFeel (nullptr);
     saveDialog.reset();
 
-    if (result == saveDialogSaved && saveUserPreset (processor, typedName))
+    if (result == saveDialogSaved && processor.saveUserPreset (typedName))
         refreshPresetMenu();
 }
 
@@ -352,7 +353,7 @@ void AurvelEditor::timerCallback()
     limit.update();
     target.update();
 
-    const int hear = processor.hearMode.load();
+    const int hear = processor.getHearMode();
     for (int i = 0; i < (int) hearButtons.size(); ++i)
         hearButtons[(size_t) i].setToggleState (i == hear, juce::dontSendNotification);
 

@@ -2,6 +2,7 @@
 // with the window showing a busy state (picks, locks, a moving meter).
 
 #include <AurvelEditor.h>
+#include <AurvelProcessor.h>
 #include <ListenAccess.h>
 
 #include <benchmark/benchmark.h>

@@ -67,7 +67,7 @@ std::vector<AppliedAssignment> applyProcessorSetup (AurvelProcessor& processor, 
         loadUserPreset (processor, *setup.userPreset);
     auto applied = applyAssignments (processor, setup.assignments);
     // A state load sets HEAR back to the processed sound, so HEAR goes last.
-    processor.hearMode.store (setup.hearMode);
+    processor.setHearMode (setup.hearMode);
     return applied;
 }
 

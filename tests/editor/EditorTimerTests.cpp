@@ -30,13 +30,13 @@ TEST (EditorTimer, HearButtonsSetTheModeAtOnceAndLightOnTheNextTick)
     for (int mode : {1, 2, 0})
     {
         click (EditorAccess::hearButton (*f.editor, mode));
-        EXPECT_EQ (f.processor.hearMode.load(), mode) << "the monitored signal changes at once";
+        EXPECT_EQ (f.processor.getHearMode(), mode) << "the monitored signal changes at once";
         f.editor->timerCallback();
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (EditorAccess::hearButton (*f.editor, i).getToggleState(), i == mode);
     }
 
-    f.processor.hearMode = 1; // a state load, say
+    f.processor.setHearMode (1); // a state load, say
     f.editor->timerCallback();
     EXPECT_TRUE (EditorAccess::hearButton (*f.editor, 1).getToggleState());
 }
