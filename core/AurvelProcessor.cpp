@@ -11,14 +11,10 @@ AurvelProcessor::AurvelProcessor() :
     juce::AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    currentPresetName (getFactoryPresets().front().name), parameters (*this, nullptr, "AURVEL", createParameterLayout())
+    parameters (*this, nullptr, "AURVEL", createParameterLayout())
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = parameters.getRawParameterValue (parameterIds[i]);
-
-    // The parameter defaults are exactly the first built-in row, so nothing is written here.
-    setCurrentPresetName (getFactoryPresets().front().name);
-    takeParameterSnapshot();
     startTimer (50);
 }
 
@@ -119,95 +115,10 @@ ChainSettings AurvelProcessor::makeChainSettings() const noexcept
 }
 
 //==============================================================================
-juce::String AurvelProcessor::getCurrentPresetName() const
+void AurvelProcessor::toggleTabLock (int tab)
 {
-    std::lock_guard<std::mutex> lock (presetInfoMutex);
-    return currentPresetName;
-}
-
-void AurvelProcessor::setCurrentPresetName (const juce::String& name)
-{
-    std::lock_guard<std::mutex> lock (presetInfoMutex);
-    currentPresetName = name;
-}
-
-void AurvelProcessor::applyPreset (const FactoryPreset& preset)
-{
-    const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
-    const int locks = tabLocks.load();
-    for (int i = 0; i < numParameters; ++i)
-    {
-        if (i == pTarget)
-            continue;
-        const int tab = tabOwningParameter (i);
-        if (tab >= 0 && (locks & (1 << tab)) != 0)
-            continue;
-        auto* parameter = parameters.getParameter (parameterIds[(size_t) i]);
-        if (parameter == nullptr)
-            continue;
-        const auto& range = parameters.getParameterRange (parameterIds[(size_t) i]);
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (preset.values[(size_t) i])));
-        parameter->endChangeGesture();
-    }
-    setCurrentPresetName (preset.name);
-    takeParameterSnapshot();
-}
-
-void AurvelProcessor::applyProgram (int index)
-{
-    const auto& presets = getFactoryPresets();
-    index = juce::jlimit (0, (int) presets.size() - 1, index);
-    currentProgram = index;
-    applyPreset (presets[(size_t) index]);
-}
-
-FactoryPreset AurvelProcessor::makePresetFromCurrent() const
-{
-    FactoryPreset preset;
-    preset.name = getCurrentPresetName();
-    for (size_t i = 0; i < rawValues.size(); ++i)
-        preset.values[i] = rawValues[i]->load();
-    return preset;
-}
-
-void AurvelProcessor::takeParameterSnapshot()
-{
-    std::vector<float> values;
-    for (auto* parameter : getParameters())
-        values.push_back (parameter->getValue());
-
-    const std::lock_guard<std::mutex> lock (presetInfoMutex);
-    parameterSnapshot.swap (values);
-}
-
-bool AurvelProcessor::isModifiedSincePreset() const
-{
-    const auto& list = getParameters();
-    const std::lock_guard<std::mutex> lock (presetInfoMutex);
-    if (list.isEmpty() || parameterSnapshot.size() != (size_t) list.size())
-        return false;
-
-    for (int i = 0; i < list.size(); ++i)
-    {
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (list[i]);
-        if (withId != nullptr && withId->paramID == parameterIds[pTarget])
-            continue;
-        if (std::abs (list[i]->getValue() - parameterSnapshot[(size_t) i]) > 0.0001f)
-            return true;
-    }
-    return false;
-}
-
-//==============================================================================
-int AurvelProcessor::getNumPrograms()
-{
-    return (int) getFactoryPresets().size();
-}
-
-int AurvelProcessor::getCurrentProgram()
-{
-    return currentProgram.load();
+    if (state.toggleTabLock (tab))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 const juce::String AurvelProcessor::getProgramName (int index)
@@ -216,43 +127,15 @@ const juce::String AurvelProcessor::getProgramName (int index)
     return presets[(size_t) juce::jlimit (0, (int) presets.size() - 1, index)].name;
 }
 
-void AurvelProcessor::setCurrentProgram (int index)
+void AurvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    index = juce::jlimit (0, getNumPrograms() - 1, index);
-
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
-        // A host that restores a state and then re-selects the same program keeps the restored values.
-        if (programRestored.exchange (false) && index == currentProgram.load())
-            return;
-        applyProgram (index);
-        return;
-    }
-    pendingProgram.exchange (index);
+    state.save (destData);
 }
 
-void AurvelProcessor::applyPendingProgram()
+void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A request that meets a state load in progress waits for the next tick rather than stall this thread.
-    const std::unique_lock<std::recursive_mutex> loading (stateLoadMutex, std::try_to_lock);
-    if (!loading.owns_lock())
-        return;
-    const int pending = pendingProgram.exchange (-1);
-    if (pending < 0)
-        return;
-    const bool restored = programRestored.exchange (false);
-    if (!(restored && pending == currentProgram.load()))
-        applyProgram (pending);
-}
-
-void AurvelProcessor::toggleTabLock (int tab)
-{
-    if (tab < 0 || tab >= numTabs)
-        return;
-    tabLocks.fetch_xor (1 << tab);
-    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    if (state.load (data, sizeInBytes))
+        hearMode.exchange (Processed);
 }
 
 bool AurvelProcessor::saveUserPreset (const juce::String& typedName)
@@ -265,10 +148,15 @@ void AurvelProcessor::loadUserPreset (const juce::String& name)
     aurvel::loadUserPreset (*this, name);
 }
 
+void AurvelProcessor::runTimerStep()
+{
+    state.applyPendingProgram();
+    updateListen();
+}
+
 void AurvelProcessor::timerCallback()
 {
-    applyPendingProgram();
-    updateListen();
+    runTimerStep();
 }
 
 } // namespace aurvel

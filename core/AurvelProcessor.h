@@ -1,21 +1,21 @@
 #pragma once
 
-// The one object a host creates per plug-in instance: parameters, the live chain,
-// presets and programs, saved state and tab locks, and LISTEN's controller.
+// The one object a host creates per plug-in instance: it adapts the chain to the framework and
+// coordinates what it owns, the parameters, the state (presets, programs, locks) and LISTEN.
 
 #include "EditorModel.h"
 #include "FactoryPreset.h"
 #include "MessageThreadHold.h"
 #include "Parameters.h"
+#include "ProcessorState.h"
 
 #include <ListenController.h>
 #include <SignalChain.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
-#include <mutex>
-#include <vector>
 
 namespace aurvel
 {
@@ -40,9 +40,9 @@ public:
     // The window comes with the plug-in builds, which add it; the processor alone runs without one.
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
+    int getNumPrograms() override { return (int) getFactoryPresets().size(); }
+    int getCurrentProgram() override { return state.getCurrentProgram(); }
+    void setCurrentProgram (int index) override { state.setCurrentProgram (index); }
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -59,23 +59,19 @@ public:
     int getHearMode() const noexcept override { return hearMode.load(); }
     void setHearMode (int mode) noexcept override { hearMode.store (mode); }
 
-    // Presets and programs (message thread).
-    void applyPreset (const FactoryPreset& preset);
-    void applyProgram (int index) override;
-    FactoryPreset makePresetFromCurrent() const;
-    void takeParameterSnapshot();
-    bool isModifiedSincePreset() const override;
+    // Presets, programs and locks (message thread), kept by the state.
+    void applyPreset (const FactoryPreset& preset) { state.applyPreset (preset); }
+    void applyProgram (int index) override { state.applyProgram (index); }
+    FactoryPreset makePresetFromCurrent() const { return state.makePresetFromCurrent(); }
+    void takeParameterSnapshot() { state.takeParameterSnapshot(); }
+    bool isModifiedSincePreset() const override { return state.isModifiedSincePreset(); }
     bool saveUserPreset (const juce::String& typedName) override;
     void loadUserPreset (const juce::String& name) override;
-
-    // Tab locks (message thread).
     void toggleTabLock (int tab) override;
-
-    // The preset name, program and locks are also written by a state load on a host
-    // thread, so they are read and written through these.
-    juce::String getCurrentPresetName() const override;
-    void setCurrentPresetName (const juce::String& name);
-    int getTabLocks() const noexcept override { return tabLocks.load(); }
+    juce::String getCurrentPresetName() const override { return state.getCurrentPresetName(); }
+    void setCurrentPresetName (const juce::String& name) { state.setCurrentPresetName (name); }
+    int getTabLocks() const noexcept override { return state.getTabLocks(); }
+    const ProcessorState& getState() const noexcept { return state; }
 
     // LISTEN (message thread).
     void requestListen() override;
@@ -88,35 +84,22 @@ public:
     SignalChain& getChain() noexcept override { return chain; }
     const SignalChain& getChain() const noexcept { return chain; }
 
-private:
-    friend struct ProcessorAccess; // tests and the command-line host look inside
+    // The 50 ms timer's work, which the tests also run by hand on their (message) thread.
+    void runTimerStep();
 
+private:
     void timerCallback() override;
-    void applyPendingProgram();
 
     // Declared before the parameter tree so that it lets the message thread go only after the
     // tree's timer has gone too.
     MessageThreadHold messageThreadHold;
-
-    // A state load on a host thread writes the preset name and snapshot that the message thread reads.
-    mutable std::mutex presetInfoMutex;
-    // Keeps a host thread's state load and the message thread's preset and program writes apart.
-    std::recursive_mutex stateLoadMutex;
-    std::atomic<int> tabLocks{0};
-    juce::String currentPresetName;
-
-public:
     juce::AudioProcessorValueTreeState parameters;
-
-private:
     SignalChain chain;
     // After the chain, which it watches.
     ListenController listen{chain};
+    // After the parameter tree and LISTEN, which it serves.
+    ProcessorState state{*this, parameters, [this] { listen.noteStateLoad(); }};
     std::atomic<int> hearMode{Processed};
-    std::atomic<int> currentProgram{0};
-    std::atomic<int> pendingProgram{-1};
-    std::atomic<bool> programRestored{false};
-    std::vector<float> parameterSnapshot;
 
     std::array<std::atomic<float>*, numParameters> rawValues{};
 

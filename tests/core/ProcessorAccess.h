@@ -10,10 +10,13 @@ namespace aurvel
 struct ProcessorAccess
 {
     // The 50 ms timer's work, run now on the calling (message) thread.
-    static void runTimerStep (AurvelProcessor& processor) { processor.timerCallback(); }
+    static void runTimerStep (AurvelProcessor& processor) { processor.runTimerStep(); }
 
-    static bool isProgramRestored (const AurvelProcessor& processor) { return processor.programRestored.load(); }
-    static int pendingProgram (const AurvelProcessor& processor) { return processor.pendingProgram.load(); }
+    static bool isProgramRestored (const AurvelProcessor& processor)
+    {
+        return processor.getState().isProgramRestored();
+    }
+    static int pendingProgram (const AurvelProcessor& processor) { return processor.getState().getPendingProgram(); }
 };
 
 } // namespace aurvel
