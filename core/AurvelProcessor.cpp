@@ -7,11 +7,11 @@
 namespace aurvel
 {
 
-AurvelProcessor::AurvelProcessor() :
+AurvelProcessor::AurvelProcessor (EditorFactory editorFactory) :
     juce::AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    parameters (*this, nullptr, "AURVEL", createParameterLayout())
+    makeEditor (editorFactory), parameters (*this, nullptr, "AURVEL", createParameterLayout())
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = parameters.getRawParameterValue (parameterIds[i]);

@@ -23,7 +23,10 @@ namespace aurvel
 class AurvelProcessor : public juce::AudioProcessor, public EditorModel, private juce::Timer
 {
 public:
-    AurvelProcessor();
+    // Makes the window; the plug-in builds pass one, while the command line and most tests run without.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (EditorModel&);
+
+    explicit AurvelProcessor (EditorFactory editorFactory = nullptr);
     ~AurvelProcessor() override;
 
     //==============================================================================
@@ -37,9 +40,8 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    // The window comes with the plug-in builds, which add it; the processor alone runs without one.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return makeEditor != nullptr ? makeEditor (*this) : nullptr; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
     int getNumPrograms() override { return (int) getFactoryPresets().size(); }
     int getCurrentProgram() override { return state.getCurrentProgram(); }
     void setCurrentProgram (int index) override { state.setCurrentProgram (index); }
@@ -90,6 +92,7 @@ public:
 private:
     void timerCallback() override;
 
+    const EditorFactory makeEditor;
     // Declared before the parameter tree so that it lets the message thread go only after the
     // tree's timer has gone too.
     MessageThreadHold messageThreadHold;

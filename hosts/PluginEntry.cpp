@@ -7,16 +7,16 @@ namespace aurvel
 {
 namespace
 {
-class AurvelPlugin final : public AurvelProcessor
+// A factory rather than a subclass: the processor stays the most derived class, so a host that
+// destroys it on its own thread finds its message-thread hold engaged before any part of it goes.
+juce::AudioProcessorEditor* makeWindow (EditorModel& model)
 {
-public:
-    juce::AudioProcessorEditor* createEditor() override { return new AurvelEditor (*this); }
-    bool hasEditor() const override { return true; }
-};
+    return new AurvelEditor (model);
+}
 } // namespace
 } // namespace aurvel
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new aurvel::AurvelPlugin();
+    return new aurvel::AurvelProcessor (aurvel::makeWindow);
 }
