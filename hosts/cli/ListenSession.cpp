@@ -21,7 +21,7 @@ int listenCaptureFrames (double sampleRate)
     return (int) (6.0 * sampleRate);
 }
 
-SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSample, double sampleRate)
+PickJob makeHeardJob (const juce::AudioBuffer<float>& song, int startSample, double sampleRate)
 {
     PickJob job;
     job.channels = song.getNumChannels();
@@ -29,7 +29,12 @@ SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSam
     job.length = std::clamp (listenCaptureFrames (sampleRate), 0, std::max (0, song.getNumSamples() - startSample));
     for (int c = 0; c < std::min (2, job.channels); ++c)
         job.capture[c].assign (song.getReadPointer (c, startSample), song.getReadPointer (c, startSample) + job.length);
-    return analyseSong (job);
+    return job;
+}
+
+SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSample, double sampleRate)
+{
+    return analyseSong (makeHeardJob (song, startSample, sampleRate));
 }
 
 ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& host,
