@@ -14,7 +14,7 @@
 #include "Theme.h"
 #include "WineRepaint.h"
 
-#include <core/AurvelProcessor.h>
+#include <EditorModel.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +32,7 @@ public:
     static constexpr int designWidth = 1040;
     static constexpr int designHeight = 700;
 
-    explicit AurvelEditor (AurvelProcessor&);
+    explicit AurvelEditor (EditorModel&);
     ~AurvelEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -57,7 +57,7 @@ private:
     void putResizingCornerOnTop (bool onTop);
     juce::Rectangle<int> toWindow (juce::Rectangle<int> designArea) const;
 
-    AurvelProcessor& processor;
+    EditorModel& processor;
 
     EditorTypefaces typefaces;
     const Theme* theme = nullptr;

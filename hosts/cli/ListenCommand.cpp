@@ -19,10 +19,10 @@
 #include "StreamedRender.h"
 #include "TruePeakMeter.h"
 
-#include <listen/PickFitting.h>
-#include <listen/PickJob.h>
-#include <listen/PickRender.h>
-#include <listen/StatusLine.h>
+#include <PickFitting.h>
+#include <PickJob.h>
+#include <PickRender.h>
+#include <StatusLine.h>
 
 #include <cmath>
 #include <iostream>
@@ -265,13 +265,13 @@ int runListen (const Arguments& arguments)
 
     if (outcome.picksBuilt && request.pick)
     {
-        if (*request.pick > (int) processor.picks.size())
-            throw CliError ("there are only " + std::to_string (processor.picks.size()) + " picks");
+        if (*request.pick > (int) processor.getListen().getPicks().size())
+            throw CliError ("there are only " + std::to_string (processor.getListen().getPicks().size()) + " picks");
         processor.selectPick (*request.pick - 1);
     }
     // Read after the pick is chosen: the status line reports the pick that is loaded.
-    const juce::String status = processor.statusText;
-    const auto landings = measureLandings (processor.picks, heard, rate);
+    const juce::String status = processor.getListen().snapshot().status;
+    const auto landings = measureLandings (processor.getListen().getPicks(), heard, rate);
 
     // Written out before the pick's render and put in place after it, so a failure of either leaves neither.
     std::optional<StagedPlot> stagedPlot;
@@ -280,15 +280,15 @@ int runListen (const Arguments& arguments)
         ListenPlotFigures figures;
         figures.inputName = in.getFileName();
         figures.heardFromSeconds = start / rate;
-        figures.heardLufs = processor.heardLufs;
+        figures.heardLufs = processor.getListen().snapshot().heardLufs;
         figures.targetLufs = processor.getTargetLufs();
         figures.locks = lockNames (processor.getTabLocks());
-        figures.status = processor.statusText;
+        figures.status = processor.getListen().snapshot().status;
         figures.profile = analyseHeardSong (heard, 0, rate);
-        figures.picks = processor.picks;
+        figures.picks = processor.getListen().getPicks();
         for (size_t i = 0; i < figures.picks.size(); ++i)
             figures.picks[i].landedLufs = landings[i];
-        figures.currentPick = processor.currentPick;
+        figures.currentPick = processor.getListen().getCurrentPick();
         stagedPlot.emplace (plot->file, drawListenPlot (figures, *plot->theme));
     }
 
@@ -308,9 +308,9 @@ int runListen (const Arguments& arguments)
     if (json)
     {
         juce::Array<juce::var> picks;
-        for (size_t i = 0; i < processor.picks.size(); ++i)
+        for (size_t i = 0; i < processor.getListen().getPicks().size(); ++i)
         {
-            const auto& pick = processor.picks[i];
+            const auto& pick = processor.getListen().getPicks()[i];
             picks.add (JsonObject()
                            .set ("number", (int) i + 1)
                            .set ("name", pick.name)
@@ -326,7 +326,7 @@ int runListen (const Arguments& arguments)
         JsonObject result;
         result.set ("command", "listen")
             .set ("input", in.getFullPathName())
-            .set ("heardLufs", jsonNumber (processor.heardLufs, 2))
+            .set ("heardLufs", jsonNumber (processor.getListen().snapshot().heardLufs, 2))
             .set ("atSeconds", jsonNumber (start / rate, 3))
             .set ("targetLufs", processor.getTargetLufs())
             .set ("locks", lockNames (processor.getTabLocks()))
@@ -350,7 +350,7 @@ int runListen (const Arguments& arguments)
                              input->getFormatName() + ")");
     report.add ("heard", "6.00 s from " + juce::String (start / rate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +
-                             juce::String (processor.heardLufs, 1) + " LUFS");
+                             juce::String (processor.getListen().snapshot().heardLufs, 1) + " LUFS");
     report.add ("target", juce::String (processor.getTargetLufs(), 0) + " LUFS");
     report.add ("locks", lockNames (processor.getTabLocks()));
     if (outcome.picksBuilt)
@@ -371,13 +371,13 @@ int runListen (const Arguments& arguments)
     }
 
     int nameWidth = 4;
-    for (const auto& pick : processor.picks)
+    for (const auto& pick : processor.getListen().getPicks())
         nameWidth = std::max (nameWidth, pick.name.length());
 
     std::cout << "\n   #  " << juce::String ("PICK").paddedRight (' ', nameWidth) << "  PUSH  LANDS AT    \n";
-    for (size_t i = 0; i < processor.picks.size(); ++i)
+    for (size_t i = 0; i < processor.getListen().getPicks().size(); ++i)
     {
-        const auto& pick = processor.picks[i];
+        const auto& pick = processor.getListen().getPicks()[i];
         juce::String line;
         line << juce::String ((int) i + 1).paddedLeft (' ', 4) << "  " << pick.name.paddedRight (' ', nameWidth) << "  "
              << (juce::String (roundedPush (pick)) + "%").paddedLeft (' ', 4) << "  "

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include <listen/PickJob.h>
-#include <listen/SongAnalysis.h>
-#include <listen/StatusLine.h>
+#include <PickJob.h>
+#include <SongAnalysis.h>
+#include <StatusLine.h>
 
 namespace aurvel::cli
 {
@@ -47,8 +47,7 @@ ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& h
     const int frames = listenCaptureFrames (host.getSampleRate());
     host.process (song, startSample, frames, {});
 
-    auto& chain = processor.getChain();
-    if (chain.capture.capturing.load() || chain.capture.startRequested.load())
+    if (processor.getListen().snapshot().listening)
         throw CliError ("the capture did not fill; the processor took fewer frames than it asked for");
 
     ListenOutcome outcome;
@@ -60,10 +59,11 @@ ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& h
     {
         processor.updateListen();
 
-        if (!processor.building.load() && !chain.captureDone.load())
+        const auto listen = processor.getListen().snapshot();
+        if (!listen.building && !listen.captureWaiting)
         {
-            outcome.picksBuilt = !processor.picks.empty() && processor.currentPick >= 0;
-            if (outcome.picksBuilt || processor.statusText != juce::String (statusTexts::building))
+            outcome.picksBuilt = listen.numPicks > 0 && listen.currentPick >= 0;
+            if (outcome.picksBuilt || listen.status != juce::String (statusTexts::building))
                 break;
         }
 

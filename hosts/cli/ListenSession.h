@@ -6,8 +6,8 @@
 
 #include "OfflineHost.h"
 
-#include <listen/PickJob.h>
-#include <listen/SongProfile.h>
+#include <PickJob.h>
+#include <SongProfile.h>
 
 namespace aurvel::cli
 {

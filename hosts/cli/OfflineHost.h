@@ -7,7 +7,7 @@
 #include "AudioInput.h"
 #include "MessagePump.h"
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <functional>
 #include <utility>

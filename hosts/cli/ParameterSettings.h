@@ -3,7 +3,7 @@
 // "--set ID=VALUE": raw parameter values by identifier, written the way a host writes them,
 // with a note for every value the parameter had to clamp or round.
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <array>
 #include <string>

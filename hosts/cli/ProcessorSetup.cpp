@@ -6,8 +6,8 @@
 #include "SavedState.h"
 #include "StoredValues.h"
 
-#include <core/UntrustedXml.h>
-#include <core/UserPresets.h>
+#include <UntrustedXml.h>
+#include <UserPresets.h>
 
 namespace aurvel::cli
 {
@@ -88,7 +88,7 @@ std::vector<AppliedAssignment> applyProcessorSetup (AurvelProcessor& processor, 
     const auto assigned = applyAssignments (processor, setup.assignments);
     applied.insert (applied.end(), assigned.begin(), assigned.end());
     // A state load sets HEAR back to the processed sound, so HEAR goes last.
-    processor.hearMode.store (setup.hearMode);
+    processor.setHearMode (setup.hearMode);
     return applied;
 }
 

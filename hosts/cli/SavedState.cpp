@@ -3,8 +3,8 @@
 #include "CliError.h"
 #include "StagedFile.h"
 
-#include <core/AurvelProcessor.h>
-#include <core/UntrustedXml.h>
+#include <AurvelProcessor.h>
+#include <UntrustedXml.h>
 
 namespace aurvel::cli
 {

@@ -3,7 +3,7 @@
 #include "CliError.h"
 #include "Report.h"
 
-#include <core/UntrustedXml.h>
+#include <UntrustedXml.h>
 
 #include <cmath>
 

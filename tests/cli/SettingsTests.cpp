@@ -3,8 +3,8 @@
 
 #include "CliTestSupport.h"
 
-#include <core/FactoryPreset.h>
-#include <core/Parameters.h>
+#include <FactoryPreset.h>
+#include <Parameters.h>
 
 #include <gtest/gtest.h>
 

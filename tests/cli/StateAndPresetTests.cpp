@@ -2,7 +2,7 @@
 
 #include "CliTestSupport.h"
 
-#include <core/Parameters.h>
+#include <Parameters.h>
 
 #include <gtest/gtest.h>
 

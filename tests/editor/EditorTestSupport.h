@@ -5,7 +5,7 @@
 
 #include "EditorAccess.h"
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <gtest/gtest.h>
 
