@@ -51,11 +51,25 @@ def entries(lines):
     return grouped
 
 
+def headed(part):
+    """The block cut before each of its later lines that reads "Heading words: text"."""
+    pieces = [[part[0]]]
+    for line in part[1:]:
+        if re.match(r"^[A-Z][A-Za-z ]{0,30}:\s", line):
+            pieces.append([line])
+        else:
+            pieces[-1].append(line)
+    return pieces
+
+
 def sections(help_text):
     """(title, [(heading, lines)]) from the program's help."""
     parts = blocks(help_text)
     title = " ".join(line.strip() for line in parts[0])
     found = []
+    # A block may hold several short headed paragraphs with no blank line between them ("Files:
+    # ..." then "Exit codes: ..."); a flush line opening with a few words and a colon starts one.
+    parts = [piece for part in parts for piece in headed(part)]
     for part in parts[1:]:
         head = re.match(r"^(\S[^:]*):\s*(.*)$", part[0])
         if head and indent(part[0]) == 0:
