@@ -2,6 +2,17 @@
 
 namespace aurvel
 {
+Preset presetWithDefaults (const juce::String& name, const juce::String& description, float push)
+{
+    Preset preset;
+    preset.name = name;
+    preset.description = description;
+    const auto& table = parameterTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        preset.values[i] = table[i].defaultValue;
+    preset.values[pPush] = push;
+    return preset;
+}
 
 const std::vector<Preset>& getFactoryPresets()
 {
@@ -10,7 +21,7 @@ const std::vector<Preset>& getFactoryPresets()
         std::vector<Preset> rows;
         auto add = [&rows] (const char* name, const char* description, float push) -> Preset&
         {
-            rows.push_back (Preset::withDefaults (name, description, push));
+            rows.push_back (presetWithDefaults (name, description, push));
             return rows.back();
         };
 

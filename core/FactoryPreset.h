@@ -2,12 +2,17 @@
 
 // The ten built-in presets, which are also the host programs.
 
-#include "Preset.h"
+#include "Parameters.h"
+
+#include <Setting.h>
 
 #include <vector>
 
 namespace aurvel
 {
+
+// Every value at its parameter default but PUSH.
+Preset presetWithDefaults (const juce::String& name, const juce::String& description, float push);
 
 // The ten built-in rows, in host-program order; built once, safe against concurrent first use.
 const std::vector<Preset>& getFactoryPresets();

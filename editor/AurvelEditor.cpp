@@ -1,10 +1,11 @@
 #include "AurvelEditor.h"
 
 #include "HelpCards.h"
+#include "NumberText.h"
 #include "PresetMenu.h"
 #include "SaveDialog.h"
 
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 #include <cmath>
 
@@ -24,16 +25,15 @@ const std::array<const char*, numTabs> tabHelp{
 
 const std::array<const char*, numTabs> tabNames{"EQ", "PUNCH", "GLUE", "WIDTH", "LIMIT"};
 
-const juce::Rectangle<int> tabRowArea{444, 340, 572, 40};
 const juce::Rectangle<int> pickTitleRepaintArea{700, 92, 316, 160};
 constexpr int statusStripTop = 652;
 } // namespace
 
-AurvelEditor::AurvelEditor (AurvelProcessor& p) :
-    juce::AudioProcessorEditor (p), processor (p), typefaces (createEditorTypefaces()), theme (loadStoredTheme()),
-    look (&typefaces, &theme), meter (p, &typefaces, &theme), push (p, pPush, &typefaces, &theme),
-    low (p, pLow, &typefaces, &theme), lowmid (p, pLowMid, &typefaces, &theme), mid (p, pMid, &typefaces, &theme),
-    presence (p, pPresence, &typefaces, &theme), air (p, pAir, &typefaces, &theme),
+AurvelEditor::AurvelEditor (EditorModel& p) :
+    juce::AudioProcessorEditor (p.getAudioProcessor()), processor (p), typefaces (createEditorTypefaces()),
+    theme (loadStoredTheme()), look (&typefaces, &theme), meter (p, &typefaces, &theme),
+    push (p, pPush, &typefaces, &theme), low (p, pLow, &typefaces, &theme), lowmid (p, pLowMid, &typefaces, &theme),
+    mid (p, pMid, &typefaces, &theme), presence (p, pPresence, &typefaces, &theme), air (p, pAir, &typefaces, &theme),
     punch (p, pPunch, &typefaces, &theme), wlow (p, pWidthLow, &typefaces, &theme),
     wlowmid (p, pWidthLowMid, &typefaces, &theme), whimid (p, pWidthHighMid, &typefaces, &theme),
     whigh (p, pWidthHigh, &typefaces, &theme), ceiling (p, pCeiling, &typefaces, &theme),
@@ -71,20 +71,20 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
 
     for (int i = 0; i < numTabs; ++i)
     {
-        auto* button = tabButtons.add (new juce::TextButton (tabNames[(size_t) i]));
+        auto* button = tabButtons.add (new TabButton (tabNames[(size_t) i], &theme));
         button->onClick = [this, i] { selectTab (i); };
         addAndMakeVisible (button);
     }
 
     for (int i = 0; i < (int) hearButtons.size(); ++i)
     {
-        hearButtons[(size_t) i].onClick = [this, i] { processor.hearMode.store (i); };
+        hearButtons[(size_t) i].onClick = [this, i] { processor.setHearMode (i); };
         addAndMakeVisible (hearButtons[(size_t) i]);
     }
 
     lockButton.onClick = [this] { processor.toggleTabLock (currentTab); };
-    prevPickButton.onClick = [this] { processor.selectPick (processor.currentPick - 1); };
-    nextPickButton.onClick = [this] { processor.selectPick (processor.currentPick + 1); };
+    prevPickButton.onClick = [this] { processor.selectPick (processor.getListen().getCurrentPick() - 1); };
+    nextPickButton.onClick = [this] { processor.selectPick (processor.getListen().getCurrentPick() + 1); };
     refreshPresetMenu();
     presetBox.onChange = [this] { loadChosenPreset (presetBox, processor, builtInCount); };
     helpButton.onClick = [this] { showHelp (!helpShown); };
@@ -92,11 +92,14 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
     listenButton.onClick = [this] { processor.requestListen(); };
     colorButton.onClick = [this]
     {
+        colorsMenuOpen = true;
         showColorsMenu (colorButton, theme,
                         [safe = juce::Component::SafePointer<AurvelEditor> (this)] (int result)
                         {
-                            if (safe != nullptr)
-                                safe->selectTheme (result);
+                            if (safe == nullptr)
+                                return;
+                            safe->colorsMenuOpen = false;
+                            safe->selectTheme (result);
                         });
     };
 
@@ -104,6 +107,9 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
     { paintHelpScreen (g, overlay.getLocalBounds(), scale, *theme, typefaces); };
     overlay.mouseDownFunction = [this] (const juce::MouseEvent&) { closeHelp(); };
     addChildComponent (overlay);
+
+    // The children were added after the look was set, and the value boxes were made by the default one.
+    sendLookAndFeelChange();
 
     selectTab (0);
     lastLocksShown = -1;
@@ -121,6 +127,8 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
 AurvelEditor::~AurvelEditor()
 {
     stopTimer();
+    if (colorsMenuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
     if (saveDialog != nullptr)
     {
         saveDialog->exitModalState (saveDialogCancelled);
@@ -153,6 +161,7 @@ void AurvelEditor::showHelp (bool on)
     overlay.setVisible (on);
     if (on)
         overlay.toFront (false);
+    putResizingCornerOnTop (!on);
     helpButton.toFront (false);
 }
 
@@ -161,7 +170,19 @@ void AurvelEditor::closeHelp()
     helpShown = false;
     helpButton.setToggleState (false, juce::dontSendNotification);
     overlay.setVisible (false);
+    putResizingCornerOnTop (true);
     helpButton.toFront (false);
+}
+
+void AurvelEditor::putResizingCornerOnTop (bool onTop)
+{
+    // The framework keeps its corner above every other child, the help screen included, unless told.
+    if (resizableCorner == nullptr)
+        return;
+    if (onTop)
+        resizableCorner->toFront (false);
+    else
+        resizableCorner->toBehind (&overlay);
 }
 
 void AurvelEditor::selectTheme (int menuResult)
@@ -200,7 +221,7 @@ void AurvelEditor::finishSaveDialog (int result)
     saveDialog->setLookAndFeel (nullptr);
     saveDialog.reset();
 
-    if (result == saveDialogSaved && saveUserPreset (processor, typedName))
+    if (result == saveDialogSaved && processor.saveUserPreset (typedName))
         refreshPresetMenu();
 }
 
@@ -293,7 +314,7 @@ void AurvelEditor::paint (juce::Graphics& g)
     g.setColour (t.textDim);
     g.drawText ("PICKS FOR THIS SONG", 718, 102, 280, 20, juce::Justification::centredLeft, true);
 
-    const auto& picks = processor.picks;
+    const auto& picks = processor.getListen().getPicks();
     if (picks.empty())
     {
         g.setFont (makeFont (typefaces.uiFont, 14.0f));
@@ -303,7 +324,7 @@ void AurvelEditor::paint (juce::Graphics& g)
     }
     else
     {
-        const int i = juce::jlimit (0, (int) picks.size() - 1, processor.currentPick);
+        const int i = juce::jlimit (0, (int) picks.size() - 1, processor.getListen().getCurrentPick());
         g.setFont (makeFont (typefaces.monoBoldFont, 17.0f));
         g.setColour (t.text);
         g.drawFittedText (pickTitle, 750, 130, 216, 40, juce::Justification::centred, 1, 0.8f);
@@ -328,30 +349,6 @@ void AurvelEditor::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 }
 
-void AurvelEditor::paintOverChildren (juce::Graphics& g)
-{
-    const int locks = processor.getTabLocks();
-    if (locks == 0)
-        return;
-
-    g.addTransform (juce::AffineTransform::scale (scale));
-    for (int i = 0; i < numTabs; ++i)
-    {
-        if ((locks & (1 << i)) == 0)
-            continue;
-
-        const auto b = tabButtons[i]->getBounds().toFloat();
-        const float x = b.getX(), y = b.getY(), w = b.getWidth();
-        g.setColour (i == currentTab ? theme->background : theme->accent);
-        g.fillRoundedRectangle (x + w - 18.0f, y + 15.0f, 10.0f, 8.0f, 1.5f);
-
-        juce::Path shackle;
-        shackle.addCentredArc (x + w - 13.0f, y + 15.0f, 3.2f, 3.6f, 0.0f, -juce::MathConstants<float>::halfPi,
-                               juce::MathConstants<float>::halfPi, true);
-        g.strokePath (shackle, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    }
-}
-
 //==============================================================================
 void AurvelEditor::timerCallback()
 {
@@ -361,7 +358,7 @@ void AurvelEditor::timerCallback()
     limit.update();
     target.update();
 
-    const int hear = processor.hearMode.load();
+    const int hear = processor.getHearMode();
     for (int i = 0; i < (int) hearButtons.size(); ++i)
         hearButtons[(size_t) i].setToggleState (i == hear, juce::dontSendNotification);
 
@@ -377,24 +374,17 @@ void AurvelEditor::timerCallback()
             lockButton.setButtonText (lockText);
             lockButton.repaint();
         }
-        repaint (toWindow (tabRowArea).expanded (2));
+        for (int i = 0; i < numTabs; ++i)
+            tabButtons[i]->setLocked ((locks & (1 << i)) != 0);
     }
 
-    const auto& capture = processor.getChain().capture;
-    const bool requested = capture.startRequested.load();
-    const bool capturing = capture.capturing.load();
-    const bool building = processor.building.load();
-    listenButton.setToggleState (building || requested || capturing, juce::dontSendNotification);
+    const auto listen = processor.getListen().snapshot();
+    listenButton.setToggleState (listen.building || listen.listening, juce::dontSendNotification);
     juce::String listenText = "LISTEN";
-    if (requested || capturing)
-    {
-        const int n = capturing ? (int) (100.0 * capture.writePosition.load() / std::max (capture.capacity, 1)) : 0;
-        listenText = "LISTENING " + juce::String (n) + "%";
-    }
-    else if (building)
-    {
-        listenText = "BUILDING " + juce::String (processor.picksFitted.load()) + "/10";
-    }
+    if (listen.listening)
+        listenText = "LISTENING " + juce::String (listen.capturePercent) + "%";
+    else if (listen.building)
+        listenText = "BUILDING " + juce::String (listen.picksFitted) + "/10";
     if (listenButton.getButtonText() != listenText)
         listenButton.setButtonText (listenText);
 
@@ -406,16 +396,15 @@ void AurvelEditor::timerCallback()
             presetBox.setText (boxText, juce::dontSendNotification);
     }
 
-    const bool hasPicks = !processor.picks.empty();
+    const bool hasPicks = listen.numPicks > 0;
     prevPickButton.setEnabled (hasPicks);
     nextPickButton.setEnabled (hasPicks);
 
     pickTitle = {};
     if (hasPicks)
     {
-        const int count = (int) processor.picks.size();
-        const int i = juce::jlimit (0, count - 1, processor.currentPick);
-        pickTitle << (i + 1) << "/" << count << "  " << processor.picks[(size_t) i].name;
+        const int i = juce::jlimit (0, listen.numPicks - 1, listen.currentPick);
+        pickTitle << (i + 1) << "/" << listen.numPicks << "  " << processor.getListen().getPicks()[(size_t) i].name;
     }
     if (pickTitle != shownPickTitle)
     {
@@ -425,12 +414,12 @@ void AurvelEditor::timerCallback()
 
     const auto& chain = processor.getChain();
     const auto settings = processor.makeChainSettings();
-    statusLine = "DELAY " + juce::String (chain.getLatencySamples() * 1000.0 / chain.getSampleRate(), 1) +
-                 " MS   CEILING " + juce::String (settings.ceilingDb, 1) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
-    if (requested || capturing)
+    statusLine = "DELAY " + oneDecimal (chain.getLatencySamples() * 1000.0 / chain.getSampleRate()) + " MS   CEILING " +
+                 oneDecimal (settings.ceilingDb) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
+    if (listen.listening)
         statusLine << "   LISTENING: PLAY THE LOUDEST PART FOR 6 SECONDS";
-    else if (processor.statusText.isNotEmpty())
-        statusLine << "   " << processor.statusText;
+    else if (listen.status.isNotEmpty())
+        statusLine << "   " << listen.status;
     if (statusLine != shownStatusLine)
     {
         shownStatusLine = statusLine;

@@ -10,9 +10,11 @@
 #include "Meter.h"
 #include "Overlay.h"
 #include "Pills.h"
+#include "TabButton.h"
 #include "Theme.h"
+#include "WineRepaint.h"
 
-#include <core/AurvelProcessor.h>
+#include <EditorModel.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,11 +32,10 @@ public:
     static constexpr int designWidth = 1040;
     static constexpr int designHeight = 700;
 
-    explicit AurvelEditor (AurvelProcessor&);
+    explicit AurvelEditor (EditorModel&);
     ~AurvelEditor() override;
 
     void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     void timerCallback() override;
@@ -53,9 +54,10 @@ private:
     void openSaveDialog();
     void finishSaveDialog (int result);
     void closeHelp();
+    void putResizingCornerOnTop (bool onTop);
     juce::Rectangle<int> toWindow (juce::Rectangle<int> designArea) const;
 
-    AurvelProcessor& processor;
+    EditorModel& processor;
 
     EditorTypefaces typefaces;
     const Theme* theme = nullptr;
@@ -68,7 +70,7 @@ private:
     Pills glue, limit, target;
 
     std::array<std::vector<juce::Component*>, numTabs> tabComponents;
-    juce::OwnedArray<juce::TextButton> tabButtons;
+    juce::OwnedArray<TabButton> tabButtons;
     juce::TextButton lockButton{"LOCK"};
     juce::TextButton prevPickButton{"<"}, nextPickButton{">"};
     std::array<juce::TextButton, 3> hearButtons;
@@ -83,7 +85,12 @@ private:
     int builtInCount = 0;
     int lastLocksShown = -1;
     bool helpShown = false;
+    // An open COLORS menu draws with `look`, so it must close before the look goes.
+    bool colorsMenuOpen = false;
     float scale = 1.0f;
+#if JUCE_WINDOWS
+    juce::SharedResourcePointer<WineRepaint> wineRepaint;
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelEditor)
 };

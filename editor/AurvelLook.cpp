@@ -27,6 +27,9 @@ void AurvelLook::applyThemeColours()
     setColour (juce::TextEditor::textColourId, t.text);
     setColour (juce::TextEditor::backgroundColourId, t.raised);
     setColour (juce::TextEditor::outlineColourId, t.line);
+    setColour (juce::TextEditor::focusedOutlineColourId, t.textDim);
+    setColour (juce::TextEditor::highlightColourId, t.line);
+    setColour (juce::TextEditor::highlightedTextColourId, t.text);
     setColour (juce::CaretComponent::caretColourId, t.text);
     setColour (juce::AlertWindow::backgroundColourId, t.panel);
     setColour (juce::AlertWindow::textColourId, t.text);
@@ -71,6 +74,17 @@ void AurvelLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bo
 juce::Font AurvelLook::getPopupMenuFont()
 {
     return makeFont (typefaces->monoFont, 13.0f);
+}
+
+void AurvelLook::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                             const juce::String& sectionName)
+{
+    // The framework would embolden the menu font by name, which finds no such face and falls back to a
+    // proportional one; the bold mono face is the editor's own.
+    g.setFont (makeFont (typefaces->monoBoldFont, 13.0f));
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
+                      (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
 }
 
 //==============================================================================
@@ -141,6 +155,29 @@ void AurvelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, i
     const float s = std::sin (angle), c = std::cos (angle);
     g.setColour (t.text);
     g.drawLine (cx + 0.3f * radius * s, cy - 0.3f * radius * c, cx + 0.62f * radius * s, cy - 0.62f * radius * c, 2.5f);
+}
+
+juce::Label* AurvelLook::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = LookAndFeel_V4::createSliderTextBox (slider);
+    // The framework fixes the typing box's colours on the label from the slider's (an opaque copy of the
+    // clear box colour: black); without them the box takes this look's text field colours at each paint.
+    for (const auto id : {juce::TextEditor::backgroundColourId, juce::TextEditor::textColourId,
+                          juce::TextEditor::outlineColourId, juce::TextEditor::highlightColourId})
+        box->removeColour (id);
+    return box;
+}
+
+//==============================================================================
+void AurvelLook::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    const auto& t = currentTheme();
+    const float width = (float) w, height = (float) h;
+    const float thickness = std::min (width, height) * 0.075f;
+
+    g.setColour (isMouseOver || isMouseDragging ? t.textDim : t.textFaint);
+    for (const float f : {0.0f, 0.3f, 0.6f, 0.9f})
+        g.drawLine (width * f, height + 1.0f, width + 1.0f, height * f, thickness);
 }
 
 } // namespace aurvel

@@ -7,7 +7,7 @@
 namespace aurvel
 {
 
-Knob::Knob (AurvelProcessor& processor, ParameterIndex parameter, const EditorTypefaces* typefacesToUse,
+Knob::Knob (EditorModel& processor, ParameterIndex parameter, const EditorTypefaces* typefacesToUse,
             ThemeSlot themeSlot) :
     Knob (processor, parameterIds[(size_t) parameter], parameterTable()[(size_t) parameter].editorLabel, typefacesToUse,
           themeSlot)
@@ -15,7 +15,7 @@ Knob::Knob (AurvelProcessor& processor, ParameterIndex parameter, const EditorTy
     parameterIndex = parameter;
 }
 
-Knob::Knob (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& titleText,
+Knob::Knob (EditorModel& processor, const juce::String& parameterId, const juce::String& titleText,
             const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
     title (titleText),
     typefaces (typefacesToUse), theme (themeSlot)

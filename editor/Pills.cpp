@@ -3,7 +3,7 @@
 namespace aurvel
 {
 
-Pills::Pills (AurvelProcessor& owner, ParameterIndex parameter, const EditorTypefaces* typefacesToUse,
+Pills::Pills (EditorModel& owner, ParameterIndex parameter, const EditorTypefaces* typefacesToUse,
               ThemeSlot themeSlot) :
     Pills (owner, parameterIds[(size_t) parameter], parameterTable()[(size_t) parameter].editorLabel, typefacesToUse,
            themeSlot)
@@ -11,7 +11,7 @@ Pills::Pills (AurvelProcessor& owner, ParameterIndex parameter, const EditorType
     parameterIndex = parameter;
 }
 
-Pills::Pills (AurvelProcessor& owner, const juce::String& id, const juce::String& titleText,
+Pills::Pills (EditorModel& owner, const juce::String& id, const juce::String& titleText,
               const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
     title (titleText),
     processor (&owner), parameterId (id), typefaces (typefacesToUse), theme (themeSlot)

@@ -6,7 +6,7 @@
 #include "EditorFonts.h"
 #include "Theme.h"
 
-#include <core/AurvelProcessor.h>
+#include <EditorModel.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,10 +19,10 @@ namespace aurvel
 class Pills : public juce::Component
 {
 public:
-    Pills (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& title,
+    Pills (EditorModel& processor, const juce::String& parameterId, const juce::String& title,
            const EditorTypefaces* typefaces, ThemeSlot theme);
     // The pills of a choice parameter of the table, titled with its editor label.
-    Pills (AurvelProcessor& processor, ParameterIndex parameter, const EditorTypefaces* typefaces, ThemeSlot theme);
+    Pills (EditorModel& processor, ParameterIndex parameter, const EditorTypefaces* typefaces, ThemeSlot theme);
     ~Pills() override;
 
     void paint (juce::Graphics&) override;
@@ -41,7 +41,7 @@ private:
 
     juce::String title;
     int parameterIndex = -1;
-    AurvelProcessor* processor;
+    EditorModel* processor;
     juce::String parameterId;
     const EditorTypefaces* typefaces;
     ThemeSlot theme;

@@ -82,8 +82,10 @@ juce::PopupMenu buildColorsMenu (const Theme* current)
 
 void showColorsMenu (juce::Component& target, const Theme* current, std::function<void (int)> onResult)
 {
-    buildColorsMenu (current).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
-                                             std::move (onResult));
+    auto menu = buildColorsMenu (current);
+    // A menu draws with the framework's default look unless given one; the button's is the editor's.
+    menu.setLookAndFeel (&target.getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (onResult));
 }
 
 bool applyThemeMenuResult (int menuResult, const Theme*& slot, AurvelLook& look, juce::Component& editor)

@@ -56,7 +56,8 @@ void storeThemeIndex (int index);
 // The COLORS menu: a "COLORS" header, then one item per theme (id = index + 1), the current one ticked.
 juce::PopupMenu buildColorsMenu (const Theme* current);
 
-// Opens the COLORS menu asynchronously, attached to `target` (the editor's COLOR button).
+// Opens the COLORS menu asynchronously, attached to `target` (the editor's COLOR button) and drawn by
+// its look-and-feel.
 void showColorsMenu (juce::Component& target, const Theme* current, std::function<void (int)> onResult);
 
 // The COLORS menu's result applied to an editor: a dismissed menu (result < 1) changes nothing; otherwise

@@ -2,9 +2,8 @@
 
 // Fits every pick's PUSH so that the captured song lands on the pick's loudness.
 
+#include "Setting.h"
 #include "ThreadLauncher.h"
-
-#include "Pick.h"
 
 #include <atomic>
 #include <vector>

@@ -2,7 +2,7 @@
 
 // One offline trial of a pick: the captured audio through a fresh chain, and its loudness.
 
-#include "Pick.h"
+#include "Setting.h"
 
 #include <ParameterTable.h>
 

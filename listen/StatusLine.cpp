@@ -1,19 +1,11 @@
 #include "StatusLine.h"
 
+#include "NumberFormat.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace aurvel
 {
-namespace
-{
-juce::String printed (const char* format, double value)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), format, value);
-    return text;
-}
-} // namespace
 
 juce::String formatPickReport (double heardLufs, int pickIndex, int numPicks, const Pick& pick)
 {
@@ -22,9 +14,9 @@ juce::String formatPickReport (double heardLufs, int pickIndex, int numPicks, co
     const auto roundedPush = (juce::int64) std::nearbyint (push);
 
     juce::String report;
-    report << "HEARD " << printed ("%.1f", heardLufs) << " LUFS.  PICK " << (pickIndex + 1) << "/" << numPicks << " "
+    report << "HEARD " << fixedDecimals (heardLufs, 1) << " LUFS.  PICK " << (pickIndex + 1) << "/" << numPicks << " "
            << pick.name << ": PUSH " << juce::String (roundedPush) << "% LANDS IT AT "
-           << printed ("%g", pick.landedLufs);
+           << shortestGeneral (pick.landedLufs);
     if (push >= asLoudAsItGoesPush)
         report << " (AS LOUD AS IT GOES)";
     return report;

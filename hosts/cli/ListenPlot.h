@@ -5,10 +5,10 @@
 
 #include "PlotCanvas.h"
 
+#include <FactoryPreset.h>
 #include <LevelUnits.h>
 #include <LoudnessTargets.h>
-#include <listen/Pick.h>
-#include <listen/SongProfile.h>
+#include <SongProfile.h>
 
 #include <vector>
 

@@ -5,29 +5,22 @@
 # a bounded time. An input that fails is kept under the build folder; commit it to
 # tests/fuzz/regressions/<state|preset>/ so that the ordinary core tests replay it.
 #
-# Environment: AURVEL_ROOT (default: this repository); AURVEL_FUZZ_BUILD_DIR (default
-# $AURVEL_ROOT/build-fuzz); AURVEL_FUZZ_SECONDS (time per target, default 60).
+# Environment: AURVEL_FUZZ_BUILD_DIR (default $AURVEL_ROOT/build-fuzz); AURVEL_FUZZ_SECONDS (time per
+# target, default 60); and what lib/checks.sh reads.
 set -euo pipefail
-
-root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+checks_init fuzz
 build="${AURVEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${AURVEL_FUZZ_SECONDS:-60}"
-started=$(date +%s)
 
-command -v clang++ >/dev/null || { echo "FAIL: clang++ is needed for the fuzzing build"; exit 1; }
-
+checks_need_commands clang++
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-mkdir -p "$build"
-timeout 600 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+checks_configure "$build" fuzzing -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DAURVEL_FUZZ=ON -DAURVEL_BUILD_BENCH=OFF >"$build/configure.log" 2>&1 \
-    || { tail -50 "$build/configure.log"; echo "FAIL: configuring the fuzzing build"; exit 1; }
-
-timeout 2400 cmake --build "$build" --target aurvel_fuzzers -j"$(nproc)" \
-    >"$build/build.log" 2>&1 \
-    || { tail -50 "$build/build.log"; echo "FAIL: building the fuzz targets"; exit 1; }
+    -DAURVEL_FUZZ=ON -DAURVEL_BUILD_BENCH=OFF
+checks_make "$build" aurvel_fuzzers "fuzz targets" 2400
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
@@ -67,5 +60,5 @@ wait "$state_fuzzer" || failures=$((failures + 1))
 wait "$preset_fuzzer" || failures=$((failures + 1))
 cat "$build/state-report.log" "$build/preset-report.log"
 
-echo "fuzz: finished in $(($(date +%s) - started)) s with $failures failure(s)"
-[ "$failures" -eq 0 ]
+[ "$failures" -eq 0 ] || checks_fail "$failures fuzz target(s) failed"
+checks_passed

@@ -1,24 +1,20 @@
 #!/usr/bin/env bash
-# The built Aurvel.vst3 in a real host: Ardour 7, headless, through the shared Ardour harness.
-# Checks what Ardour's scanner records, that exports line up with their input at several rates,
-# programs, settings and bypass, that an export matches the command line's render of the same
-# input, and that the plug-in's state survives a project save and reopen.
+# The built Aurvel.vst3 and Aurvel.lv2 in a real host: Ardour 7, headless, through the session scripts
+# in tests/hosts/ardour. Checks what Ardour's scanner records, that exports line up with their input at
+# several rates, programs, settings and bypass, that an export matches the command line's render of the
+# same input, and that the plug-in's state survives a project save and reopen, in both formats.
 #
-# Environment: AURVEL_ROOT (default: this repository), AURVEL_BUILD_DIR (default $AURVEL_ROOT/build),
-# AURVEL_ARDOUR_JOBS (Ardour sessions run at once, default 4).
+# Environment: AURVEL_ARDOUR_JOBS (Ardour sessions run at once, default 4), and what lib/checks.sh reads.
 set -uo pipefail
-
-root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
-build="${AURVEL_BUILD_DIR:-$root/build}"
-harness="$root/../shared/harness/ardour"
-jobs="${AURVEL_ARDOUR_JOBS:-4}"
-started=$(date +%s.%N)
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+checks_init ardour
+host="$root/tests/hosts/ardour/run.sh"
+sessions="${AURVEL_ARDOUR_JOBS:-4}"
 
 failures=0
 ok() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 skip() { echo "skip: $*"; exit 0; }
-die() { echo "FAIL: $*"; exit 1; }
 
 # Ardour comes from the distribution; without it this check can only be skipped when the
 # distribution has no package for it or this user may not install one.
@@ -37,97 +33,97 @@ ensure_ardour() {
     fi
     echo "installing ardour"
     DEBIAN_FRONTEND=noninteractive timeout 1200 "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        -o DPkg::Lock::Timeout=900 ardour >/dev/null || die "apt-get install ardour failed"
-    [ -x /usr/bin/ardour7-lua ] || die "ardour installed but /usr/bin/ardour7-lua is missing"
+        -o DPkg::Lock::Timeout=900 ardour >/dev/null || checks_fail "apt-get install ardour failed"
+    [ -x /usr/bin/ardour7-lua ] || checks_fail "ardour installed but /usr/bin/ardour7-lua is missing"
 }
 
 # A build artefact, built on demand when the main build has not made it yet.
 artefact() { # artefact TARGET FIND-ARGS...
-    local target="$1"
+    local target="$1" found
     shift
-    local found
     found="$(find "$build" "$@" 2>/dev/null | head -n 1)"
     if [ -z "$found" ]; then
-        timeout 1200 cmake --build "$build" --target "$target" >/dev/null 2>&1
+        timeout 1200 cmake --build "$build" -j"$jobs" --target "$target" >/dev/null 2>&1
         found="$(find "$build" "$@" 2>/dev/null | head -n 1)"
     fi
     printf '%s' "$found"
 }
 
 ensure_ardour
-[ -x "$harness/process.sh" ] || die "no Ardour harness at $harness"
-[ -d "$build" ] || die "no build directory at $build"
-
-bundle="$(artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
-[ -n "$bundle" ] || die "no Aurvel.vst3 in $build"
+[ -d "$build" ] || checks_fail "no build directory at $build"
+vst3="$(artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
+[ -n "$vst3" ] || checks_fail "no Aurvel.vst3 in $build"
+lv2="$(artefact Aurvel_LV2 -path '*/Aurvel_artefacts/*/LV2/Aurvel.lv2' -type d -prune)"
+[ -n "$lv2" ] || checks_fail "no Aurvel.lv2 in $build"
 wavcheck="$(artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
-[ -n "$wavcheck" ] || die "no aurvel-wavcheck in $build"
+[ -n "$wavcheck" ] || checks_fail "no aurvel-wavcheck in $build"
 cli="$(find "$build" -name aurvel-cli -type f -perm -u+x 2>/dev/null | head -n 1)"
-echo "bundle: $bundle"
+echo "bundles: $vst3, $lv2"
 
-# The plug-in connects to whatever X display it finds (":0" when none is named); one that another
-# process shuts down mid-run would end the session, so the runs get a display that does not exist.
-export DISPLAY=:65535
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/aurvel-ardour.XXXXXX")"
+work="$(mktemp -d "${TMPDIR:-/tmp}/aurvel-ardour-check.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 for rate in 44100 48000 96000; do
-    "$wavcheck" stimulus "$work/stimulus-$rate.wav" "$rate" || die "could not write the stimulus"
+    "$wavcheck" stimulus "$work/stimulus-$rate.wav" "$rate" || checks_fail "could not write the stimulus"
 done
 
 #------------------------------------------------------------------------------
 # Every Ardour run works in its own sandbox, so independent runs go side by side.
 
-run() { # run NAME SCRIPT ARGS...: start a harness run in the background
-    local name="$1" script="$2"
-    shift 2
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+run() { # run NAME MODE BUNDLE ARGS...: start a session run in the background
+    local name="$1"
+    shift
+    while [ "$(jobs -rp | wc -l)" -ge "$sessions" ]; do wait -n; done
     (
-        # A session process that dies of a signal is started again, up to three times in all.
-        local rc attempt
-        for attempt in 1 2 3; do
-            timeout 240 "$harness/$script" "$bundle" "$@" >"$work/$name.log" 2>&1
-            rc=$?
-            [ "$rc" -ge 128 ] && [ "$rc" != 255 ] || break
-            echo "$rc" >>"$work/$name.crashes"
-            cp "$work/$name.log" "$work/$name.crash$attempt.log"
-        done
-        echo "$rc" >"$work/$name.rc"
+        timeout 240 "$host" "$@" >"$work/$name.log" 2>&1
+        echo "$?" >"$work/$name.rc"
     ) &
 }
 
-# Normalised values, as Ardour sets VST3 parameters: (plain - minimum) / (maximum - minimum).
+# Normalised values, as Ardour sets VST3 parameters: (plain - minimum) / (maximum - minimum); an LV2
+# parameter takes its plain value, as the command line does.
 settings=(--set Push=0.6 --set "EQ Low=0.75" --set "EQ Presence=0.4" --set Punch=0.7 --set Glue=0
           --set Drive=0.25 --set Ceiling=0.5 --set Mix=0.8 --set "Width High=0.8")
-cli_settings=(--set push=120 --set low=3 --set presence=-1.2 --set punch=40 --set glue=0
-              --set drive=25 --set ceiling=-1.5 --set mix=80 --set whigh=120)
+plain_settings=(--set push=120 --set low=3 --set presence=-1.2 --set punch=40 --set glue=0
+                --set drive=25 --set ceiling=-1.5 --set mix=80 --set whigh=120)
 state_settings=(--set Push=0.685 --set "EQ Low=0.7" --set "EQ Low-Mid=0.45" --set "EQ Mid=0.55"
                 --set "EQ Presence=0.2" --set "EQ Air=0.95" --set Punch=0.3 --set Glue=1
                 --set "Width Low=0.4" --set "Width Low-Mid=0.6" --set "Width High-Mid=0.9"
                 --set "Width High=1" --set Ceiling=0.2 --set Drive=0.12 --set Limiter=1 --set Mix=0.73
                 --set Target=1)
+plain_state_settings=(--set push=137 --set low=2.4 --set lowmid=-0.6 --set mid=0.6 --set presence=-3.6
+                      --set air=5.4 --set punch=-40 --set glue=3 --set wlow=40 --set wlowmid=90 --set whimid=135
+                      --set whigh=150 --set ceiling=-2.4 --set drive=12 --set limit=1 --set mix=73 --set target=2)
+state_values=(push=137.0 low=2.4 lowmid=-0.6 mid=0.6 presence=-3.6 air=5.4 punch=-40.0 glue=3.0 wlow=40.0
+              wlowmid=90.0 whimid=135.0 whigh=150.0 ceiling=-2.4 drive=12.0 limit=1.0 mix=73.0 target=2.0)
 
-# Ardour 7.3's luasession now and then dies after an export (heap corruption found in its own
-# automation and export code, with a minimal framework plug-in too); it does so less often at a
-# 256-sample cycle than at the dummy engine's own 1024, and real hosts often run that small anyway.
+# Real hosts often run a 256-sample cycle, smaller than the dummy engine's own 1024.
 block=256
 s48="$work/stimulus-48000.wav"
-run default process.sh --input "$s48" --output "$work/default.wav" --settle 600 --block "$block"
-run program4 process.sh --input "$s48" --output "$work/program4.wav" --program 4 --settle 600 --block "$block"
-run settings process.sh --input "$s48" --output "$work/settings.wav" "${settings[@]}" --settle 600 --block "$block"
-run rate44100 process.sh --input "$work/stimulus-44100.wav" --output "$work/rate44100.wav" --settle 600 --block "$block"
-run rate96000 process.sh --input "$work/stimulus-96000.wav" --output "$work/rate96000.wav" --settle 600 --block "$block"
-run bypass process.sh --input "$s48" --output "$work/bypass.wav" --set Bypass=1 --settle 600 --block "$block"
-run push0 process.sh --input "$s48" --output "$work/push0.wav" --set Push=0 --settle 600 --block "$block"
-run state state.sh "${state_settings[@]}"
-run state-program state.sh --program 1 --set Push=0.685 --set Drive=0.3 --set Glue=0 --set "EQ Air=0.25"
+export_run() { # export_run NAME BUNDLE INPUT ARGS...
+    local name="$1" bundle="$2" input="$3"
+    shift 3
+    run "$name" export "$bundle" --input "$input" --output "$work/$name.wav" --settle 600 --block "$block" "$@"
+}
+export_run default "$vst3" "$s48"
+export_run program4 "$vst3" "$s48" --program 4
+export_run settings "$vst3" "$s48" "${settings[@]}"
+export_run rate44100 "$vst3" "$work/stimulus-44100.wav"
+export_run rate96000 "$vst3" "$work/stimulus-96000.wav"
+export_run bypass "$vst3" "$s48" --set Bypass=1
+export_run push0 "$vst3" "$s48" --set Push=0
+run state reopen "$vst3" --settle 600 "${state_settings[@]}"
+run state-program reopen "$vst3" --settle 600 --program 1 --set Push=0.685 --set Drive=0.3 --set Glue=0 --set "EQ Air=0.25"
+export_run lv2-default "$lv2" "$s48"
+export_run lv2-program4 "$lv2" "$s48" --program 4
+export_run lv2-settings "$lv2" "$s48" "${plain_settings[@]}"
+export_run lv2-rate96000 "$lv2" "$work/stimulus-96000.wav"
+run lv2-state reopen "$lv2" --settle 600 "${plain_state_settings[@]}"
+run lv2-state-program reopen "$lv2" --settle 600 --program 1 --set push=137 --set drive=30 --set glue=0 --set air=-3
 
 # The scanner is quick and needs no session: run it while the sessions start.
 scan_log="$work/scan.log"
-timeout 60 "$harness/scan.sh" "$bundle" --expect classes=1 --expect name=Aurvel --expect vendor=Kestrow \
-    --expect "category=Fx|Dynamics|Mastering" --expect version=2.0.0 --expect audio-in=2 --expect audio-out=2 \
-    --expect midi-in=0 --expect midi-out=0 >"$scan_log" 2>&1
+timeout 60 "$host" scan "$vst3" >"$scan_log" 2>&1
 scan_rc=$?
 
 # Ardour activates the plug-in afresh before an export and runs it over one latency of silence, and
@@ -147,11 +143,11 @@ cli_render() { # cli_render NAME ARGS...: the command line's renders of the 48 k
 }
 if [ -n "$cli" ]; then
     for pad in "${cli_pads[@]}"; do
-        "$wavcheck" pad "$s48" "$work/stimulus-48000-pad$pad.wav" "$pad" || die "could not write the padded stimulus"
+        "$wavcheck" pad "$s48" "$work/stimulus-48000-pad$pad.wav" "$pad" || checks_fail "could not write the padded stimulus"
     done
     cli_render default
     cli_render program4 --program 4
-    cli_render settings "${cli_settings[@]}"
+    cli_render settings "${plain_settings[@]}"
 fi
 
 wait
@@ -160,21 +156,21 @@ wait
 
 show_log() { sed 's/^/    | /' "$1" | tail -n "${2:-25}"; }
 
-if [ "$scan_rc" = 0 ]; then
-    ok "scan: one effect \"Aurvel\" by \"Kestrow\", Fx|Dynamics|Mastering, 2.0.0, 2 in / 2 out"
+scan_field() { sed -n "s/^$1: //p" "$scan_log"; }
+scan_expected="classes=1 name=Aurvel vendor=Kestrow category=Fx|Dynamics|Mastering version=2.0.0 n_inputs=2 n_outputs=2 n_midi_inputs=0 n_midi_outputs=0"
+scan_wrong=""
+for pair in $scan_expected; do
+    [ "$(scan_field "${pair%%=*}")" = "${pair#*=}" ] || scan_wrong+=" ${pair%%=*}='$(scan_field "${pair%%=*}")'"
+done
+if [ "$scan_rc" = 0 ] && [ -z "$scan_wrong" ]; then
+    ok "scan: one effect \"Aurvel\" by \"Kestrow\", Fx|Dynamics|Mastering, 2.0.0, 2 in / 2 out, no MIDI"
 else
-    fail "scan: Ardour's scanner did not record the expected identity"
-    grep -E '^(FAIL|error|class 0)' "$scan_log" | sed 's/^/    | /'
+    fail "scan: Ardour's scanner did not record the expected identity:${scan_wrong:- exit $scan_rc}"
+    show_log "$scan_log"
 fi
 
-harness_passed() { # harness_passed NAME: the run's own checks passed
-    local rc crash
-    if [ -f "$work/$1.crashes" ]; then
-        for crash in $(cat "$work/$1.crashes"); do
-            echo "warn: $1: Ardour's session process died (exit $crash, SIG$(kill -l $((crash - 128)) 2>/dev/null)); run again"
-        done
-        show_log "$work/$1.crash1.log" 4
-    fi
+run_passed() { # run_passed NAME: the run's own checks passed
+    local rc
     rc="$(cat "$work/$1.rc" 2>/dev/null || echo none)"
     if [ "$rc" = 0 ]; then
         ok "$1: Ardour run passed its own checks ($(sed -n 's/^total: //p' "$work/$1.log"))"
@@ -188,27 +184,11 @@ harness_passed() { # harness_passed NAME: the run's own checks passed
 check_latency() { # check_latency NAME SAMPLES
     local got
     got="$(sed -n 's/^latency after set: plugin=\([0-9]*\) .*/\1/p' "$work/$1.log")"
-    [ -n "$got" ] || got="$(sed -n 's/^latency: plugin=\([0-9]*\) .*/\1/p' "$work/$1.log")"
     if [ "$got" = "$2" ]; then ok "$1: Ardour sees a latency of $2 samples"; else fail "$1: Ardour sees a latency of '${got}' samples, expected $2"; fi
 }
 
-check_lag() { # check_lag NAME: each output channel lines up with its own input channel
-    local channel line lag corr
-    for channel in L R; do
-        line="$(grep "^out $channel:" "$work/$1.log")"
-        lag="$(printf '%s' "$line" | sed -n "s/.*vs in $channel: lag=\(-\{0,1\}[0-9]*\) corr=.*/\1/p")"
-        corr="$(printf '%s' "$line" | sed -n "s/.*vs in $channel: lag=-\{0,1\}[0-9]* corr=\(-\{0,1\}[0-9.]*\).*/\1/p")"
-        if [ "$lag" = 0 ] && awk -v c="$corr" 'BEGIN { exit !(c > 0.5) }'; then
-            ok "$1: out $channel lines up with in $channel (lag=0 corr=$corr)"
-        else
-            fail "$1: out $channel against in $channel: ${line:-no analysis line}"
-        fi
-    done
-}
-
-# Processing reshapes a click (at push 100 its largest swing comes a sample after its start), so
-# the harness's correlation lag says little there; instead the output must start exactly where
-# each input click starts. The harness's lag is shown for reference.
+# Processing reshapes a click (at push 100 its largest swing comes a sample after its start), so the
+# output must start exactly where each input click starts.
 check_onset() { # check_onset NAME INPUT
     local out
     if out="$("$wavcheck" onset "$2" "$work/$1.wav" 2>&1)"; then
@@ -216,7 +196,6 @@ check_onset() { # check_onset NAME INPUT
     else
         fail "$1: the export does not start with the input clicks: $(printf '%s' "$out" | tr '\n' ';')"
     fi
-    grep -E '^out [LR]:' "$work/$1.log" | sed 's/^/    harness: /'
 }
 
 check_state_values() { # check_state_values NAME KEY ID=VALUE...: plain values in the plug-in's state XML
@@ -235,6 +214,14 @@ check_state_values() { # check_state_values NAME KEY ID=VALUE...: plain values i
     done
 }
 
+check_state_names() { # check_state_names NAME KEY PRESET PROGRAM
+    if grep -q "^$2: .*preset=\"$3\" program=\"$4\"" "$work/$1.log"; then
+        ok "$1: $2 names preset \"$3\", program $4"
+    else
+        fail "$1: $2 does not name preset \"$3\", program $4"
+    fi
+}
+
 check_equal() { # check_equal NAME REFERENCE TEST WHAT: sample for sample, at lag 0
     local out rc
     out="$("$wavcheck" compare "$2" "$3" --lag 0 --tolerance 0 2>&1)"
@@ -242,25 +229,23 @@ check_equal() { # check_equal NAME REFERENCE TEST WHAT: sample for sample, at la
     if [ "$rc" = 0 ]; then ok "$1: $4 ($out)"; else fail "$1: $4 ($out; best $("$wavcheck" compare "$2" "$3" --max-lag 512 2>&1))"; fi
 }
 
-check_like_cli() { # check_like_cli NAME: the export matches the command line's render to 1e-6
+check_like_cli() { # check_like_cli NAME RENDER: the export matches the command line's render to 1e-6
     local out
     case " ${cli_outputs[*]} " in
-        *" $1 "*) ;;
+        *" $2 "*) ;;
         *)
             if [ -z "$cli" ]; then
                 echo "skip: $1: no aurvel-cli in $build"
-            elif ! "$cli" --help 2>&1 | grep -q render; then
-                echo "skip: $1: aurvel-cli has no render command yet"
             else
                 fail "$1: aurvel-cli render failed"
-                show_log "$work/cli-$1.log" 10
+                show_log "$work/cli-$2.log" 10
             fi
             return
             ;;
     esac
     local pad tried=()
     for pad in "${cli_pads[@]}"; do
-        if out="$("$wavcheck" compare "$work/$1.wav" "$work/cli-$1-pad$pad.wav" --lag "$pad" --tolerance 1e-6 2>&1)"; then
+        if out="$("$wavcheck" compare "$work/$1.wav" "$work/cli-$2-pad$pad.wav" --lag "$pad" --tolerance 1e-6 2>&1)"; then
             ok "$1: Ardour's export matches aurvel-cli render after $pad samples of silence ($out)"
             return
         fi
@@ -269,69 +254,53 @@ check_like_cli() { # check_like_cli NAME: the export matches the command line's 
     fail "$1: Ardour's export against aurvel-cli render: ${tried[*]}"
 }
 
-if harness_passed default; then
-    check_latency default 88
-    check_onset default "$s48"
-    check_like_cli default
-fi
-
-if harness_passed program4; then
-    check_onset program4 "$s48"
-    check_state_values program4 "plugin state" push=170.0 glue=3.0 drive=20.0 low=0.0 mix=100.0
-    if grep -q '^plugin state: .*preset="RAP LOUD" program="4"' "$work/program4.log"; then
-        ok "program4: the plug-in reports preset \"RAP LOUD\", program 4"
-    else
-        fail "program4: the plug-in state does not name preset \"RAP LOUD\", program 4"
+for format in "" lv2-; do
+    if run_passed "${format}default"; then
+        check_latency "${format}default" 88
+        check_onset "${format}default" "$s48"
+        check_like_cli "${format}default" default
     fi
-    check_like_cli program4
-fi
+    if run_passed "${format}program4"; then
+        check_onset "${format}program4" "$s48"
+        check_state_values "${format}program4" "plugin state" push=170.0 glue=3.0 drive=20.0 low=0.0 mix=100.0
+        check_state_names "${format}program4" "plugin state" "RAP LOUD" 4
+        check_like_cli "${format}program4" program4
+    fi
+    if run_passed "${format}settings"; then
+        check_onset "${format}settings" "$s48"
+        check_state_values "${format}settings" "plugin state" push=120.0 low=3.0 presence=-1.2 punch=40.0 glue=0.0 \
+            drive=25.0 ceiling=-1.5 mix=80.0 whigh=120.0
+        check_like_cli "${format}settings" settings
+    fi
+    if run_passed "${format}rate96000"; then
+        check_latency "${format}rate96000" 160
+        check_onset "${format}rate96000" "$work/stimulus-96000.wav"
+    fi
+    if run_passed "${format}state"; then
+        check_state_values "${format}state" "resaved state" "${state_values[@]}"
+    fi
+    if run_passed "${format}state-program"; then
+        check_state_values "${format}state-program" "resaved state" push=137.0 drive=30.0 glue=0.0 air=-3.0
+        check_state_names "${format}state-program" "resaved state" STREAMING 1
+    fi
+done
 
-if harness_passed settings; then
-    check_onset settings "$s48"
-    check_state_values settings "plugin state" push=120.0 low=3.0 presence=-1.2 punch=40.0 glue=0.0 drive=25.0 \
-        ceiling=-1.5 mix=80.0 whigh=120.0
-    check_like_cli settings
-fi
-
-if harness_passed rate44100; then
+if run_passed rate44100; then
     check_latency rate44100 82
     check_onset rate44100 "$work/stimulus-44100.wav"
 fi
 
-if harness_passed rate96000; then
-    check_latency rate96000 160
-    check_onset rate96000 "$work/stimulus-96000.wav"
-fi
-
-if harness_passed bypass; then
+if run_passed bypass; then
     check_latency bypass 88
-    check_lag bypass
     check_equal bypass "$s48" "$work/bypass.wav" "the bypassed export equals the input"
 fi
 
-if harness_passed push0; then
-    check_lag push0
+if run_passed push0; then
     check_equal push0 "$s48" "$work/push0.wav" "at push 0 the export equals the input"
 fi
 
-if harness_passed state; then
-    check_state_values state "resaved state" push=137.0 low=2.4 lowmid=-0.6 mid=0.6 presence=-3.6 air=5.4 \
-        punch=-40.0 glue=3.0 wlow=40.0 wlowmid=90.0 whimid=135.0 whigh=150.0 ceiling=-2.4 drive=12.0 limit=1.0 \
-        mix=73.0 target=2.0
-fi
-
-if harness_passed state-program; then
-    check_state_values state-program "resaved state" push=137.0 drive=30.0 glue=0.0 air=-3.0
-    if grep -q '^resaved state: .*preset="STREAMING" program="1"' "$work/state-program.log"; then
-        ok "state-program: the reopened plug-in still reports preset \"STREAMING\", program 1"
-    else
-        fail "state-program: the reopened plug-in does not report preset \"STREAMING\", program 1"
-    fi
-fi
-
-awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "time: %.1f s\n", b - a }'
 if [ "$failures" -gt 0 ]; then
     echo "ardour: $failures check(s) failed"
     exit 1
 fi
-echo "ardour: all checks passed"
+checks_passed

@@ -4,44 +4,28 @@
 # saves when its window is closed is the default one (DEFAULT, push 100, no locks), not the seeded one.
 # Runs on a virtual display of its own with a throw-away home folder and no sound card.
 set -uo pipefail
-root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
-build="${AURVEL_BUILD_DIR:-$root/build}"
-app="$build/hosts/Aurvel_artefacts/Release/Standalone/Aurvel"
-seeder="$build/tests/editor/aurvel-standalone-state"
-reader="$build/tests/standalone/aurvel-standalone-settings"
-shots="$build/screenshots"
-name=55-standalone-reset
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+checks_init 55-standalone-reset
+name=$checks_name
+source "$checks_lib/window.sh"
 
 if [[ ${1:-} != --on-display ]]; then
-    for needed in "$app" "$seeder" "$reader"; do
-        [[ -x $needed ]] || { echo "$name: $needed is not built"; exit 1; }
-    done
-    for command in Xvfb xdotool import python3; do
-        command -v "$command" > /dev/null || { echo "$name: $command is missing (scripts/setup installs it)"; exit 1; }
-    done
-    convert=/usr/bin/convert
-    [[ -x $convert ]] || convert=convert
-
-    work="$(mktemp -d)"
+    seeder="$build/tests/editor/aurvel-standalone-state"
+    export AURVEL_READER="$build/tests/standalone/aurvel-standalone-settings"
+    checks_need_files "$seeder" "$AURVEL_READER"
+    checks_need_commands Xvfb xdotool import python3
+    standalone_prepare
     # The program's process id is kept in a file, so that it is ended even when the time-out kills the runner.
     trap '[[ -s $work/pid ]] && kill -9 "$(cat "$work/pid")" 2> /dev/null; rm -rf "$work"' EXIT
-    mkdir -p "$work/home" "$shots"
-    export HOME="$work/home" AURVEL_APP="$app" AURVEL_READER="$reader" AURVEL_SHOTS="$shots" AURVEL_WORK="$work" \
-        AURVEL_CONVERT="$convert"
-    unset XDG_CONFIG_HOME
 
     # Away from every default: push 150, other settings moved, the preset "MY SONG", EQ and WIDTH locked.
     "$seeder" seed "$HOME/.config/Aurvel.settings" > /dev/null || { echo "$name: could not seed the settings"; exit 1; }
-    started=$SECONDS
-    timeout --kill-after=5 70 "$root/tests/editor/run-on-own-display.sh" bash "${BASH_SOURCE[0]}" --on-display
-    status=$?
-    ((status == 124)) && echo "$name: timed out"
-    ((status == 0)) && echo "$name: passed in $((SECONDS - started)) s"
-    exit "$status"
+    checks_on_own_display 70 bash "${BASH_SOURCE[0]}" --on-display || exit
+    checks_passed
+    exit 0
 fi
 
 # From here on the display is the runner's own.
-source "$root/tests/standalone/window-actions.sh"
 settings="$HOME/.config/Aurvel.settings"
 pid=""
 trap '[[ -n $pid ]] && kill "$pid" 2> /dev/null; exit 143' TERM INT

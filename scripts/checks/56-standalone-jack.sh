@@ -5,25 +5,17 @@
 # and keeps its JACK setup and unmuted input when its window is closed. Runs on a virtual display of its
 # own with a throw-away home folder; jackd and every client are ended on the way out.
 set -uo pipefail
-root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
-build="${AURVEL_BUILD_DIR:-$root/build}"
-app="$build/hosts/Aurvel_artefacts/Release/Standalone/Aurvel"
-settingsTool="$build/tests/standalone/aurvel-standalone-settings"
-probe="$build/tests/standalone/aurvel-jack-probe"
-shots="$build/screenshots"
-name=56-standalone-jack
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+checks_init 56-standalone-jack
+name=$checks_name
+source "$checks_lib/window.sh"
 
 if [[ ${1:-} != --on-display ]]; then
-    for needed in "$app" "$settingsTool" "$probe"; do
-        [[ -x $needed ]] || { echo "$name: $needed is not built"; exit 1; }
-    done
-    for command in jackd jack_lsp jack_connect jack_disconnect Xvfb xdotool import python3; do
-        command -v "$command" > /dev/null || { echo "$name: $command is missing (scripts/setup installs it)"; exit 1; }
-    done
-    convert=/usr/bin/convert
-    [[ -x $convert ]] || convert=convert
-
-    work="$(mktemp -d)"
+    export AURVEL_SETTINGS_TOOL="$build/tests/standalone/aurvel-standalone-settings" \
+        AURVEL_PROBE="$build/tests/standalone/aurvel-jack-probe"
+    checks_need_files "$AURVEL_SETTINGS_TOOL" "$AURVEL_PROBE"
+    checks_need_commands jackd jack_lsp jack_connect jack_disconnect Xvfb xdotool import python3
+    standalone_prepare
     jackd_pid=""
     stop_all() {
         local file pid _
@@ -40,14 +32,9 @@ if [[ ${1:-} != --on-display ]]; then
         rm -rf "$work"
     }
     trap stop_all EXIT
-    mkdir -p "$work/home" "$shots"
     # A server of its own, named after this run, so that nothing else on the machine hears or collides with it.
-    export HOME="$work/home" JACK_DEFAULT_SERVER="aurvel-check-$$" JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1 \
-        AURVEL_APP="$app" AURVEL_PROBE="$probe" AURVEL_SETTINGS_TOOL="$settingsTool" AURVEL_SHOTS="$shots" \
-        AURVEL_WORK="$work" AURVEL_CONVERT="$convert"
-    unset XDG_CONFIG_HOME
+    export JACK_DEFAULT_SERVER="aurvel-check-$$" JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
 
-    started=$SECONDS
     jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
     for _ in $(seq 100); do
@@ -60,16 +47,13 @@ if [[ ${1:-} != --on-display ]]; then
     fi
     echo "$name: JACK server $JACK_DEFAULT_SERVER, dummy driver at 48000 Hz, 512 frames"
 
-    "$settingsTool" use-jack "$HOME/.config/Aurvel.settings" > /dev/null || { echo "$name: could not write the settings"; exit 1; }
-    timeout --kill-after=5 65 "$root/tests/editor/run-on-own-display.sh" bash "${BASH_SOURCE[0]}" --on-display
-    status=$?
-    ((status == 124)) && echo "$name: timed out"
-    ((status == 0)) && echo "$name: passed in $((SECONDS - started)) s"
-    exit "$status"
+    "$AURVEL_SETTINGS_TOOL" use-jack "$HOME/.config/Aurvel.settings" > /dev/null || { echo "$name: could not write the settings"; exit 1; }
+    checks_on_own_display 65 bash "${BASH_SOURCE[0]}" --on-display || exit
+    checks_passed
+    exit 0
 fi
 
 # From here on the display is the runner's own and the JACK server is running.
-source "$root/tests/standalone/window-actions.sh"
 settings="$HOME/.config/Aurvel.settings"
 pid="" probePid=""
 trap '[[ -n $pid ]] && kill "$pid" 2> /dev/null; [[ -n $probePid ]] && kill "$probePid" 2> /dev/null; exit 143' TERM INT

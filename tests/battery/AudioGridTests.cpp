@@ -2,6 +2,7 @@
 // long silence after loud audio: never a NaN, an infinity or a subnormal, and in true-peak mode
 // never an 8x-interpolated point over the ceiling.
 
+#include "AudioGrid.h"
 #include "BatterySignals.h"
 #include "LoadedPlugin.h"
 #include "OutputScan.h"
@@ -18,8 +19,8 @@ namespace aurvel::battery
 namespace
 {
 
-const double sampleRates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
-const int blockSizes[] = {1, 2, 17, 32, 64, 511, 512, 1024, 4096};
+const auto& sampleRates = gridSampleRates;
+const auto& blockSizes = gridBlockSizes;
 
 // The reading in the test and the plug-in's own detector are different interpolators.
 constexpr double truePeakToleranceDb = 0.05;

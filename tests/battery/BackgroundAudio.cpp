@@ -6,8 +6,10 @@
 namespace aurvel::battery
 {
 
-BackgroundAudio::BackgroundAudio (juce::AudioPluginInstance& instanceIn, int blockSize, float level) :
-    instance (instanceIn)
+BackgroundAudio::BackgroundAudio (juce::AudioPluginInstance& instanceIn, int blockSize, float level,
+                                  std::function<void (long block)> beforeBlockIn) :
+    instance (instanceIn),
+    beforeBlock (std::move (beforeBlockIn))
 {
     thread = std::thread ([this, blockSize, level] { run (blockSize, level); });
 }
@@ -36,6 +38,12 @@ OutputScan BackgroundAudio::outputSeen() const
     return seen;
 }
 
+realtime::Counts BackgroundAudio::heapAfterFirstBlock() const
+{
+    const std::lock_guard<std::mutex> lock (scanLock);
+    return heap;
+}
+
 void BackgroundAudio::run (int blockSize, float level)
 {
     juce::AudioBuffer<float> noise (2, blockSize * 16);
@@ -50,12 +58,22 @@ void BackgroundAudio::run (int blockSize, float level)
             block.copyFrom (c, 0, noise, c, offset, blockSize);
         offset = (offset + blockSize) % noise.getNumSamples();
 
-        instance.processBlock (block, midi);
+        if (beforeBlock)
+            beforeBlock (blocks.load());
+
+        realtime::Counts inBlock;
+        {
+            realtime::ScopedWatch watch;
+            instance.processBlock (block, midi);
+            inBlock = watch.counts();
+        }
         midi.clear();
 
         const auto scan = scanOutput (block);
         {
             const std::lock_guard<std::mutex> lock (scanLock);
+            if (blocks.load() > 0)
+                heap += inBlock;
             if (seen.clean() && !scan.clean())
             {
                 seen.firstBadChannel = scan.firstBadChannel;

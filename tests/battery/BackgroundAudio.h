@@ -1,12 +1,15 @@
 #pragma once
 
-// An audio thread, as a host runs one, feeding noise through an instance until stopped.
+// An audio thread, as a host runs one, feeding noise through an instance until stopped, with the
+// heap watched inside every call to the instance after the first.
 
 #include "OutputScan.h"
+#include "RealtimeWatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,8 +20,10 @@ namespace aurvel::battery
 class BackgroundAudio
 {
 public:
-    // The instance must already be prepared for at least blockSize samples.
-    BackgroundAudio (juce::AudioPluginInstance& instance, int blockSize, float level = 0.7f);
+    // The instance must already be prepared for at least blockSize samples. beforeBlock, if given,
+    // runs on the audio thread before each block, outside the watch, as a host's automation does.
+    BackgroundAudio (juce::AudioPluginInstance& instance, int blockSize, float level = 0.7f,
+                     std::function<void (long block)> beforeBlock = {});
     ~BackgroundAudio();
 
     BackgroundAudio (const BackgroundAudio&) = delete;
@@ -34,6 +39,9 @@ public:
     // Every block's output folded into one scan, read after stop().
     OutputScan outputSeen() const;
 
+    // What the audio thread did to the heap inside the instance's calls after the first.
+    realtime::Counts heapAfterFirstBlock() const;
+
 private:
     void run (int blockSize, float level);
 
@@ -42,6 +50,8 @@ private:
     std::atomic<long> blocks{0};
     mutable std::mutex scanLock; // taken by the test's audio thread after each block, never by the plug-in
     OutputScan seen;
+    realtime::Counts heap;
+    std::function<void (long)> beforeBlock;
     std::thread thread;
 };
 

@@ -2,6 +2,7 @@
 // they never allocate, free, lock a mutex or wait, at any rate and block size, whatever the
 // settings do between blocks.
 
+#include "AudioGrid.h"
 #include "RealtimeWatch.h"
 
 #include <AurvelProcessor.h>
@@ -18,16 +19,9 @@ namespace aurvel
 namespace
 {
 
-const double sampleRates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
-const int blockSizes[] = {1, 2, 17, 32, 64, 511, 512, 1024, 4096};
-
-std::string describe (const realtime::Counts& counts)
-{
-    std::ostringstream text;
-    text << counts.allocations << " allocations, " << counts.deallocations << " frees, " << counts.locks
-         << " mutex locks, " << counts.waits << " waits";
-    return text.str();
-}
+const auto& sampleRates = battery::gridSampleRates;
+const auto& blockSizes = battery::gridBlockSizes;
+using realtime::describe;
 
 // Between blocks, off the watch, the settings change the way a host and the editor change them.
 void changeSettings (AurvelProcessor& processor, int block, std::mt19937& random)
@@ -38,7 +32,7 @@ void changeSettings (AurvelProcessor& processor, int block, std::mt19937& random
         for (int i = 0; i < 3; ++i)
             parameters[(int) (random() % (unsigned) parameters.size())]->setValueNotifyingHost (anyValue (random));
     if (block % 11 == 5)
-        processor.hearMode = (int) (random() % 3);
+        processor.setHearMode ((int) (random() % 3));
     if (block % 13 == 8)
         processor.requestListen();
 }

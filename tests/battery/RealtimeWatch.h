@@ -1,8 +1,12 @@
 #pragma once
 
-// Counts heap allocations and mutex locks made by the calling thread while a watch is open.
-// The counting hooks replace the global operator new and delete and pthread_mutex_lock for the
-// whole test program; other threads, and this one outside a watch, pass through uncounted.
+// Counts heap allocations and frees (operator new and delete and the malloc family) and mutex locks
+// made by the calling thread while a watch is open. The hooks are the test program's own exported
+// definitions, so a library it loads binds its calls to them too; other threads, and this one
+// outside a watch, pass through uncounted. Under a sanitizer, which owns the heap, the counting
+// goes through its allocator hooks instead; under ThreadSanitizer mutex locks are not counted.
+
+#include <string>
 
 namespace aurvel::realtime
 {
@@ -13,8 +17,13 @@ struct Counts
     long deallocations = 0;
     long locks = 0;
     long waits = 0;
+    long bytes = 0; // asked for by the allocations
+    // Of the allocations and frees, those called from the library that watchCallsFrom named.
+    long libraryAllocations = 0;
+    long libraryDeallocations = 0;
 
     bool none() const noexcept { return allocations == 0 && deallocations == 0 && locks == 0 && waits == 0; }
+    bool heapUntouched() const noexcept { return allocations == 0 && deallocations == 0; }
     Counts& operator+= (const Counts& other) noexcept;
 };
 
@@ -31,7 +40,18 @@ public:
     Counts counts() const noexcept;
 };
 
-// Whether the hooks are the ones the program runs (a sanitizer's own allocator would shadow them).
+// Whether the counting sees this thread's heap calls at all.
 bool hooksAreLive();
+
+// Whether heap calls are told apart by the code that made them: not under a sanitizer, whose
+// allocator hooks run deep inside its own runtime.
+bool callersAreKnown();
+
+// Attributes later heap calls made from the code of the loaded library whose file name ends with
+// this path to it, in Counts' library fields; call it before the threads to watch start. False if
+// no such library is loaded or callers are not known.
+bool watchCallsFrom (const std::string& libraryPath);
+
+std::string describe (const Counts& counts);
 
 } // namespace aurvel::realtime

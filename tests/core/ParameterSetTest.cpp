@@ -51,7 +51,7 @@ TEST (ProcessorFrame, AFreshInstanceIsTheUnmodifiedDefaultPreset)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getTabLocks(), 0);
     EXPECT_FALSE (processor.isModifiedSincePreset());
-    EXPECT_EQ (processor.hearMode.load(), Processed);
+    EXPECT_EQ (processor.getHearMode(), Processed);
     for (int i = 0; i < numParameters; ++i)
         EXPECT_EQ (raw (processor, i), expectedParameters[i].defaultValue) << parameterIds[(size_t) i];
 
@@ -111,7 +111,7 @@ TEST (ProcessorFrame, EachParameterOfTheTreeFeedsTheLiveSettingsAsTheTableSays)
 
         // Moved through the host's side of the tree, to a legal value away from the default.
         AurvelProcessor processor;
-        processor.hearMode = SameLoud;
+        processor.setHearMode (SameLoud);
         const float away = definition.defaultValue == definition.maximum ? definition.minimum : definition.maximum;
         auto* parameter = processor.getParameters()[i];
         parameter->setValueNotifyingHost (definition.defaultValue == definition.maximum ? 0.0f : 1.0f);

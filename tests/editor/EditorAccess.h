@@ -29,6 +29,8 @@ struct EditorAccess
     static const juce::String& statusLine (AurvelEditor& e) { return e.statusLine; }
     static const juce::String& pickTitle (AurvelEditor& e) { return e.pickTitle; }
     static const Theme& theme (AurvelEditor& e) { return *e.theme; }
+    static AurvelLook& look (AurvelEditor& e) { return e.look; }
+    static juce::Component* resizingCorner (AurvelEditor& e) { return e.resizableCorner.get(); }
     static const std::vector<juce::Component*>& tabPage (AurvelEditor& e, int tab)
     {
         return e.tabComponents[(size_t) tab];

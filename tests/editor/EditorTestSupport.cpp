@@ -69,6 +69,32 @@ juce::Colour pixelAt (const juce::Image& image, float designX, float designY, fl
                                          << expected.toDisplayString (false);
 }
 
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({std::abs ((int) a.getRed() - (int) b.getRed()),
+                      std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                      std::abs ((int) a.getBlue() - (int) b.getBlue())});
+}
+
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (colourDistance (image.getPixelAt (x, y), colour) <= tolerance)
+                ++count;
+    return count;
+}
+
+int distanceFromBlends (juce::Colour pixel, std::initializer_list<std::pair<juce::Colour, juce::Colour>> pairs)
+{
+    int best = 255;
+    for (const auto& [a, b] : pairs)
+        for (int step = 0; step <= 32; ++step)
+            best = std::min (best, colourDistance (pixel, a.interpolatedWith (b, (float) step / 32.0f)));
+    return best;
+}
+
 void saveScreenshot (const juce::Image& image, const juce::String& name)
 {
     const juce::File folder (AURVEL_SCREENSHOT_DIR);
@@ -87,10 +113,10 @@ std::vector<Pick> makeTenPicks()
     std::vector<Pick> picks;
     for (int i = 0; i < 10; ++i)
     {
-        Pick pick{Preset::withDefaults (names[i],
-                                        juce::String ("A test pick that sets push to ") + juce::String (60 + 10 * i) +
-                                            "% and nudges the low band.",
-                                        (float) (60 + 10 * i)),
+        Pick pick{presetWithDefaults (names[i],
+                                      juce::String ("A test pick that sets push to ") + juce::String (60 + 10 * i) +
+                                          "% and nudges the low band.",
+                                      (float) (60 + 10 * i)),
                   -14.0};
         pick.values[pLow] = 0.5f * (float) (i % 4);
         picks.push_back (pick);

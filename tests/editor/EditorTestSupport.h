@@ -5,11 +5,13 @@
 
 #include "EditorAccess.h"
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace aurvel::test
 {
@@ -38,6 +40,15 @@ juce::Colour pixelAt (const juce::Image& image, float designX, float designY, fl
 
 // Within `tolerance` per channel; antialiasing and blending round differently on each renderer.
 ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2);
+
+// The largest difference of the three colour channels, 0..255.
+int colourDistance (juce::Colour a, juce::Colour b);
+
+// The pixels of an area of an image (in its own pixels) within `tolerance` of a colour.
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance);
+
+// How far a pixel is from every blend of the pairs of colours that a surface is drawn with.
+int distanceFromBlends (juce::Colour pixel, std::initializer_list<std::pair<juce::Colour, juce::Colour>> pairs);
 
 // Writes the snapshot to the build's screenshots folder.
 void saveScreenshot (const juce::Image& image, const juce::String& name);

@@ -1,9 +1,10 @@
 // The editor in a real window, used with the mouse and keyboard: pills, knobs and their value boxes,
-// the preset menu, the save dialog and the help screen.
+// the preset menu, the save dialog and the help screen, and the looks of the menus and the dialog.
 
 #include "WindowTestSupport.h"
 
-#include <core/UserPresets.h>
+#include <SaveDialog.h>
+#include <UserPresets.h>
 
 namespace aurvel::test
 {
@@ -158,6 +159,19 @@ TEST_F (WindowTest, ColorMenuChangesTheWholeWindowAndRemembersTheChoice)
     pump (100);
     EXPECT_EQ (openMenu(), nullptr);
     EXPECT_STREQ (EditorAccess::theme (*editor).name, "LIGHT") << "a dismissed menu changes nothing";
+}
+
+TEST_F (WindowTest, ClosingTheWindowWithTheColorsMenuOpenTakesTheMenuAlong)
+{
+    const int storedTheme = openSettings()->getIntValue ("theme", -1);
+    click (centreOf (EditorAccess::colorButton (*editor)));
+    pump (100);
+    ASSERT_NE (openMenu(), nullptr);
+    f->editor.reset(); // the menu draws with the editor's look, which goes with it
+    editor = nullptr;
+    pump (100);
+    EXPECT_EQ (openMenu(), nullptr);
+    EXPECT_EQ (openSettings()->getIntValue ("theme", -1), storedTheme) << "closing is not a choice";
 }
 
 //==============================================================================
@@ -317,6 +331,106 @@ TEST_F (WindowTest, ClickingADimmedKnobClosesTheHelpAndLeavesTheKnobAlone)
 
     drag (push, push.translated (0.0f, -100.0f));
     EXPECT_NEAR (raw (f->processor, "push"), 150.0f, 3.0f) << "with the help closed the knob turns again";
+}
+
+//==============================================================================
+// Opened in each theme, as a user who chose it earlier opens the window.
+class ThemedWindowTest : public WindowTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        storeThemeIndex (GetParam());
+        WindowTest::SetUp();
+    }
+
+    const Theme& theme() const { return themes[(size_t) GetParam()]; }
+    void expectMenuInTheTheme (juce::Component& opener, const juce::String& name, int headings);
+};
+
+INSTANTIATE_TEST_SUITE_P (AllThemes, ThemedWindowTest, ::testing::Range (0, numThemes),
+                          [] (const auto& info) { return std::string (themes[(size_t) info.param].name); });
+
+// Opens the menu of `opener` at both window sizes and checks that it is drawn in the theme alone, with
+// `headings` section headings in the faint colour.
+void ThemedWindowTest::expectMenuInTheTheme (juce::Component& opener, const juce::String& name, int headings)
+{
+    const auto& t = theme();
+    for (int width : {1040, 2080})
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, width * AurvelEditor::designHeight / AurvelEditor::designWidth);
+        pump (100);
+        click (centreOf (opener));
+        pump (100);
+        auto* menu = openMenu();
+        ASSERT_NE (menu, nullptr);
+
+        const float scale = menu->getDesktopScaleFactor();
+        EXPECT_NEAR (scale, (float) width / 1040.0f, 0.01f) << "the menu scales with the window";
+        const auto image = menu->createComponentSnapshot (menu->getLocalBounds(), true, scale);
+        saveScreenshot (image, name + "-" + juce::String (t.name) + "-" + juce::String (width));
+
+        EXPECT_TRUE (coloursMatch (image.getPixelAt (image.getWidth() - 6, image.getHeight() / 2), t.raised))
+            << "the menu's own fill, not the framework's";
+        EXPECT_GT (countNear (image, image.getBounds(), t.textFaint, 8), 20 * headings) << "the headings";
+        int ink = 0, strays = 0;
+        juce::String first;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                ink += colourDistance (pixel, t.raised) > 60 ? 1 : 0;
+                if (distanceFromBlends (
+                        pixel, {{t.raised, t.text}, {t.raised, t.textFaint}, {t.raised, t.line}, {t.line, t.text}}) >
+                        12 &&
+                    strays++ == 0)
+                    first << x << ", " << y << ": " << pixel.toDisplayString (false);
+            }
+        EXPECT_GT (ink, 150 * scale * scale) << "the entries";
+        EXPECT_EQ (strays, 0) << "first pixel in no colour of the theme at " << first;
+
+        pressKey (juce::KeyPress::escapeKey);
+        pump (100);
+        ASSERT_EQ (openMenu(), nullptr);
+    }
+}
+
+TEST_P (ThemedWindowTest, TheColorsMenuIsDrawnInTheEditorsLookAtEitherSize)
+{
+    expectMenuInTheTheme (EditorAccess::colorButton (*editor), "colors-menu", 1);
+}
+
+TEST_P (ThemedWindowTest, ThePresetMenuAndItsHeadingsAreDrawnInTheEditorsLookAtEitherSize)
+{
+    getUserPresetFolder().deleteRecursively();
+    ASSERT_TRUE (saveUserPreset (f->processor, "MY MIX"));
+    editor->refreshPresetMenu();
+    expectMenuInTheTheme (EditorAccess::presetBox (*editor), "preset-menu", 2);
+    getUserPresetFolder().deleteRecursively();
+}
+
+TEST_P (ThemedWindowTest, TheSaveDialogsFieldIsUnderlinedAndHighlightedInTheTheme)
+{
+    click (centreOf (EditorAccess::saveButton (*editor)));
+    pump (60);
+    auto* dialog = EditorAccess::saveDialog (*editor);
+    ASSERT_NE (dialog, nullptr);
+    auto* field = dialog->getTextEditor (saveDialogNameField);
+    ASSERT_NE (field, nullptr);
+    clickIn (*dialog, *field);
+    field->selectAll();
+    ASSERT_TRUE (field->hasKeyboardFocus (true));
+
+    const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds());
+    saveScreenshot (image, "save-dialog-" + juce::String (theme().name));
+
+    const auto& t = theme();
+    const auto area = field->getBounds();
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (area.getCentreX(), area.getBottom() - 1), t.line)) << "the underline";
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (area.getRight() - 6, area.getCentreY()), t.raised)) << "the field";
+    EXPECT_GT (countNear (image, area.reduced (1), t.line, 3), 150) << "the selection behind the name";
+    EXPECT_GT (countNear (image, area.reduced (1), t.text, 40), 20) << "the name";
 }
 
 } // namespace aurvel::test

@@ -102,6 +102,58 @@ TEST (ButtonCaptions, AreCapitalsExceptTheInfoButton)
     EXPECT_GT (countNear (info, {28, 20, 16, 32}, rig.current().text, 40), 10);
 }
 
+TEST_P (EveryTheme, MenuHeadingsAreInTheMonoFaceAndTheFaintColour)
+{
+    // In a monospaced face a row of narrow letters is as wide as a row of wide ones.
+    const auto inkWidth = [this] (const juce::String& text)
+    {
+        juce::Image image (juce::Image::ARGB, 300, 30, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (theme().raised);
+            rig.look.setColour (juce::PopupMenu::headerTextColourId, theme().textFaint);
+            rig.look.drawPopupMenuSectionHeader (g, {0, 0, 300, 30}, text);
+        }
+        saveScreenshot (image, "menu_heading_" + text.substring (0, 1).toLowerCase() + "_" + lowerName (theme()));
+        int left = image.getWidth(), right = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (colourDistance (pixelAt (image, x, y), theme().raised) > 40)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+        EXPECT_GT (countNear (image, image.getBounds(), theme().textFaint, 30), 20) << text;
+        return right - left;
+    };
+    const int narrow = inkWidth ("IIIIIIII"), wide = inkWidth ("MMMMMMMM");
+    EXPECT_GT (narrow, 30);
+    EXPECT_LE (std::abs (wide - narrow), 8) << "narrow " << narrow << ", wide " << wide;
+}
+
+TEST_P (EveryTheme, TheResizingCornerIsFaintAndDimUnderTheMouse)
+{
+    const struct
+    {
+        bool over, dragging;
+        juce::Colour lines;
+    } cases[]{{false, false, theme().textFaint}, {true, false, theme().textDim}, {true, true, theme().textDim}};
+    for (const auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 18, 18, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (theme().background);
+            rig.look.drawCornerResizer (g, 18, 18, c.over, c.dragging);
+        }
+        EXPECT_GT (countNear (image, image.getBounds(), c.lines, 4), 15) << c.over << c.dragging;
+        EXPECT_LE (colourDistance (pixelAt (image, 2, 2), theme().background), tolerance) << "the top left stays clear";
+        // Blends of the faint lines with the background never reach the dim colour.
+        if (!c.over)
+            EXPECT_EQ (countNear (image, image.getBounds(), theme().textDim, 4), 0);
+    }
+}
+
 TEST_P (EveryTheme, ThePresetBoxIsAPillWithTextAtSixteenAndADimArrow)
 {
     juce::ComboBox box;

@@ -1,6 +1,10 @@
+#include <CommaLocale.h>
+#include <NumberFormat.h>
 #include <StatusLine.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace aurvel
 {
@@ -15,17 +19,19 @@ Pick pickWith (const char* name, float push, double landed)
     return p;
 }
 
-TEST (StatusLine, PickReportsReadAsDesigned)
+struct ReportCase
 {
-    const struct
-    {
-        double heard;
-        int index, count;
-        const char* name;
-        float push;
-        double landed;
-        const char* expected;
-    } cases[] = {
+    double heard;
+    int index, count;
+    const char* name;
+    float push;
+    double landed;
+    const char* expected;
+};
+
+void expectReportsReadAsDesigned()
+{
+    const ReportCase cases[] = {
         {-12.3, 0, 10, "BALANCED", 87.0f, -14.0, "HEARD -12.3 LUFS.  PICK 1/10 BALANCED: PUSH 87% LANDS IT AT -14"},
         {-31.0, 8, 10, "LOUD", 199.951f, -11.0,
          "HEARD -31.0 LUFS.  PICK 9/10 LOUD: PUSH 200% LANDS IT AT -11 (AS LOUD AS IT GOES)"},
@@ -44,6 +50,64 @@ TEST (StatusLine, PickReportsReadAsDesigned)
     };
     for (const auto& c : cases)
         EXPECT_EQ (formatPickReport (c.heard, c.index, c.count, pickWith (c.name, c.push, c.landed)), c.expected);
+}
+
+std::string printed (const char* format, double value)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), format, value);
+    return text;
+}
+
+TEST (StatusLine, PickReportsReadAsDesigned)
+{
+    expectReportsReadAsDesigned();
+}
+
+TEST (StatusLine, PickReportsReadTheSameUnderACommaLocale)
+{
+    test::CommaLocale comma;
+    ASSERT_TRUE (comma.installed) << test::CommaLocale::name << " is not installed: scripts/setup generates it";
+    ASSERT_EQ (printed ("%.1f", -19.5), "-19,5") << "the comma locale is not in effect";
+    expectReportsReadAsDesigned();
+    EXPECT_TRUE (formatPickReport (-19.5, 0, 10, pickWith ("WARM", 87.0f, -14.0)).startsWith ("HEARD -19.5 LUFS."));
+}
+
+TEST (NumberFormat, ReadsAsPrintfDoesInTheCLocale)
+{
+    struct Case
+    {
+        double value;
+        const char* oneDecimal;
+        const char* general;
+    };
+    const Case cases[]{
+        {-19.5, "-19.5", "-19.5"},
+        {-9.96, "-10.0", "-9.96"},
+        {0.25, "0.2", "0.25"},
+        {0.35, "0.3", "0.35"},
+        {-0.04, "-0.0", "-0.04"},
+        {-14.0, "-14.0", "-14"},
+        {-13.123456, "-13.1", "-13.1235"},
+        {1234567.0, "1234567.0", "1.23457e+06"},
+        {0.00001, "0.0", "1e-05"},
+        {-120.0, "-120.0", "-120"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (fixedDecimals (c.value, 1), c.oneDecimal) << c.value;
+        EXPECT_EQ (shortestGeneral (c.value), c.general) << c.value;
+    }
+    EXPECT_EQ (fixedDecimals (2.5, 0), "2");
+    EXPECT_EQ (fixedDecimals (-1.0 / 3.0, 4), "-0.3333");
+
+    // Every loudness a report can show, on a grid fine enough to land on and around every half-way case.
+    for (int i = -160000; i <= 20000; ++i)
+    {
+        const double value = i * 0.0005;
+        ASSERT_EQ (fixedDecimals (value, 1).toStdString(), printed ("%.1f", value)) << value;
+        ASSERT_EQ (shortestGeneral (value).toStdString(), printed ("%g", value)) << value;
+    }
 }
 
 } // namespace

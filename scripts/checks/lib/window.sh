@@ -1,8 +1,22 @@
 # shellcheck shell=bash
 # Shell functions that drive the standalone program's window on a virtual display with xdotool, as a
 # user would with the mouse: find it, wait for the editor's first paint, open the "Options" menu, choose
-# from it and close the window. Sourced by the standalone checks in scripts/checks/; each function prints
-# one clear line and returns non-zero when the window does not do what it should.
+# from it and close the window, or close it as a window manager would. Sourced by the standalone checks
+# after lib/checks.sh;
+# each function prints one clear line and returns non-zero when the window does not do what it should.
+
+# The program, a throw-away home folder inside a new work folder ($work, which the caller removes) and
+# the screenshot folder, exported for the part of the check that runs on its private display.
+standalone_prepare() {
+    export AURVEL_APP="$build/hosts/Aurvel_artefacts/Release/Standalone/Aurvel" AURVEL_SHOTS="$build/screenshots"
+    checks_need_files "$AURVEL_APP"
+    AURVEL_CONVERT=/usr/bin/convert
+    [[ -x $AURVEL_CONVERT ]] || AURVEL_CONVERT=convert
+    work="$(mktemp -d)"
+    mkdir -p "$work/home" "$AURVEL_SHOTS"
+    export HOME="$work/home" AURVEL_WORK="$work" AURVEL_CONVERT
+    unset XDG_CONFIG_HOME
+}
 
 # The window's own title bar, drawn by the framework when no window manager runs: the "Options" button
 # sits 8 pixels in and 6 down, 60 wide, and the close button is the last one on the right.
@@ -69,22 +83,36 @@ standalone_choose_reset() { # window shot label
     echo "$label: chose the last item of a ${width}x$height Options menu, $shot"
 }
 
-# Closes the window with its own close button, waits up to SECONDS for PID to end and returns its status.
-standalone_close_and_wait() { # window pid seconds label
-    local window=$1 pid=$2 seconds=$3 label=$4 WIDTH _ status
-    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^WIDTH=')"
-    xdotool mousemove --window "$window" $((WIDTH - standaloneCloseFromRight)) "$standaloneTitleY" click 1
+# Waits up to SECONDS for PID to end after its window was closed HOW, and returns non-zero unless it ended well.
+standalone_await_exit() { # pid seconds label how
+    local pid=$1 seconds=$2 label=$3 how=$4 status _
     for _ in $(seq $((seconds * 10))); do
         kill -0 "$pid" 2> /dev/null || break
         sleep 0.1
     done
     if kill -0 "$pid" 2> /dev/null; then
-        echo "$label: the program did not quit within $seconds s of its close button"
+        echo "$label: the program did not quit within $seconds s of $how"
         kill -9 "$pid" 2> /dev/null
         return 1
     fi
     wait "$pid"
     status=$?
     ((status == 0)) || { echo "$label: the program exited with status $status"; return 1; }
-    echo "$label: quit through the window's close button"
+    echo "$label: quit on $how"
+}
+
+# Closes the window with its own close button, waits up to SECONDS for PID to end and returns its status.
+standalone_close_and_wait() { # window pid seconds label
+    local window=$1 pid=$2 seconds=$3 label=$4 WIDTH
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^WIDTH=')"
+    xdotool mousemove --window "$window" $((WIDTH - standaloneCloseFromRight)) "$standaloneTitleY" click 1
+    standalone_await_exit "$pid" "$seconds" "$label" "the window's close button"
+}
+
+# Asks the window titled TITLE to close, as a window manager's close button does, and waits as above.
+standalone_close_as_manager() { # title pid seconds label
+    local title=$1 pid=$2 seconds=$3 label=$4
+    python3 "$(dirname "${BASH_SOURCE[0]}")/window.py" close "$title" > /dev/null \
+        || { echo "$label: no window \"$title\" to close"; return 1; }
+    standalone_await_exit "$pid" "$seconds" "$label" "the window manager's close"
 }
