@@ -42,7 +42,8 @@ void start (Song& song, const BatchRequest& request)
     arguments.insert (arguments.end(), request.forwarded.begin(), request.forwarded.end());
     arguments.push_back ("--json");
 
-    song.child = platform::startChild (arguments, song.stdoutFile, song.stderrFile);
+    song.child = platform::startChild (arguments, song.stdoutFile, song.stderrFile,
+                                       song.output.getSiblingFile (stagedNameStart (song.output) + "*"));
     if (song.child < 0)
         throw CliError ("could not start a render for \"" + song.input + "\"");
     watchChild (song.child);

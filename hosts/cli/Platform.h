@@ -50,8 +50,10 @@ void stopChild (int processId, int signalNumber);
 void endAsSignalWould (int signalNumber);
 
 // Starts a child with empty standard input and its standard output and error going to the files; its
-// process id, or -1.
-int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile);
+// process id, or -1. Where a stopped child cannot clean up after itself, stopChild removes for it the
+// files that stagedPattern (a path ending in "*") matches.
+int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile,
+                const juce::File& stagedPattern);
 
 struct EndedChild
 {

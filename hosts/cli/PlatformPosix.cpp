@@ -153,7 +153,8 @@ void endAsSignalWould (int signalNumber)
     std::raise (signalNumber);
 }
 
-int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile)
+int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile,
+                const juce::File&)
 {
     std::vector<std::string> copies (arguments);
     std::vector<char*> argv;

@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 
 namespace aurvel::cli::platform
 {
@@ -99,6 +100,72 @@ struct Running
     HANDLE process;
 };
 std::vector<Running> running;
+
+// What each child stages, kept where the stop handler can read it without allocating.
+constexpr int maxChildren = 64;
+struct Stages
+{
+    std::atomic<DWORD> processId{0};
+    wchar_t pattern[MAX_PATH * 4];
+};
+Stages stages[maxChildren];
+
+void noteStages (DWORD processId, const juce::File& pattern)
+{
+    const auto path = pathOf (pattern);
+    if (path.size() >= std::size (stages[0].pattern))
+        return;
+    for (auto& entry : stages)
+        if (entry.processId.load() == 0)
+        {
+            std::wcscpy (entry.pattern, path.c_str());
+            entry.processId.store (processId);
+            return;
+        }
+}
+
+void forgetStages (DWORD processId)
+{
+    for (auto& entry : stages)
+        if (entry.processId.load() == processId)
+            entry.processId.store (0);
+}
+
+// Copied before the child is ended, since the batch forgets a child as soon as it has ended.
+bool stagesOf (DWORD processId, wchar_t (&pattern)[std::size (Stages{}.pattern)])
+{
+    for (auto& entry : stages)
+        if (entry.processId.load() == processId)
+        {
+            std::wcscpy (pattern, entry.pattern);
+            return true;
+        }
+    return false;
+}
+
+void removeMatching (const wchar_t* pattern)
+{
+    wchar_t folder[std::size (Stages{}.pattern)];
+    std::wcscpy (folder, pattern);
+    if (wchar_t* slash = std::wcsrchr (folder, L'\\'))
+        slash[1] = 0;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW (pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        wchar_t path[std::size (Stages{}.pattern) + MAX_PATH];
+        std::wcscpy (path, folder);
+        std::wcscat (path, found.cFileName);
+        ::DeleteFileW (path);
+    } while (::FindNextFileW (search, &found));
+    ::FindClose (search);
+}
+
+// Set by the stop handler, which runs on a thread of its own: the batch then waits for it to end the program
+// rather than finishing, and ending it, while the handler still cleans up.
+std::atomic<bool> stopping{false};
 } // namespace
 
 int createNewFile (const juce::File& file)
@@ -113,7 +180,7 @@ int createOrTruncate (const juce::File& file)
 
 int openForReading (const juce::File& file)
 {
-    return ::_wopen (pathOf (file).c_str(), _O_BINARY | _O_RDONLY);
+    return ::_wopen (pathOf (file).c_str(), _O_BINARY | _O_RDONLY | _O_NOINHERIT);
 }
 
 long writeSome (int descriptor, const char* bytes, size_t numBytes)
@@ -144,7 +211,7 @@ bool isTerminal (int descriptor)
 bool flushToDisk (const juce::File& file)
 {
     // Windows flushes only through a handle that may write.
-    const int descriptor = ::_wopen (pathOf (file).c_str(), _O_BINARY | _O_WRONLY);
+    const int descriptor = ::_wopen (pathOf (file).c_str(), _O_BINARY | _O_WRONLY | _O_NOINHERIT);
     const bool flushed = descriptor >= 0 && ::_commit (descriptor) == 0;
     if (descriptor >= 0)
         ::_close (descriptor);
@@ -209,11 +276,18 @@ void removeFileInHandler (const char* utf8Path)
 
 void stopChild (int processId, int signalNumber)
 {
-    if (const HANDLE process = ::OpenProcess (PROCESS_TERMINATE, FALSE, (DWORD) processId))
+    // Windows passes no signal on to one process, so the child is ended and its staged files are removed here.
+    stopping.store (true);
+    wchar_t pattern[std::size (Stages{}.pattern)];
+    const bool staged = stagesOf ((DWORD) processId, pattern);
+    if (const HANDLE process = ::OpenProcess (PROCESS_TERMINATE | SYNCHRONIZE, FALSE, (DWORD) processId))
     {
         ::TerminateProcess (process, (UINT) (128 + signalNumber));
+        ::WaitForSingleObject (process, 5000);
         ::CloseHandle (process);
     }
+    if (staged)
+        removeMatching (pattern);
 }
 
 void endAsSignalWould (int signalNumber)
@@ -221,7 +295,8 @@ void endAsSignalWould (int signalNumber)
     ::_exit (128 + signalNumber);
 }
 
-int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile)
+int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile,
+                const juce::File& stagedPattern)
 {
     std::wstring line;
     for (const auto& a : arguments)
@@ -246,6 +321,7 @@ int startChild (const std::vector<std::string>& arguments, const juce::File& std
         return -1;
     ::CloseHandle (process.hThread);
     running.push_back ({(int) process.dwProcessId, process.hProcess});
+    noteStages (process.dwProcessId, stagedPattern);
     return (int) process.dwProcessId;
 }
 
@@ -262,6 +338,8 @@ EndedChild waitForAnyChild()
             handles.push_back (running[i].process);
         const DWORD timeout = running.size() <= MAXIMUM_WAIT_OBJECTS ? INFINITE : 20;
         const DWORD woken = ::WaitForMultipleObjects ((DWORD) handles.size(), handles.data(), FALSE, timeout);
+        if (stopping.load())
+            ::Sleep (INFINITE);
         if (woken == WAIT_TIMEOUT)
             continue;
         if (woken >= WAIT_OBJECT_0 + handles.size())
@@ -270,6 +348,7 @@ EndedChild waitForAnyChild()
         DWORD code = 1;
         ::GetExitCodeProcess (which->process, &code);
         ::CloseHandle (which->process);
+        forgetStages ((DWORD) which->processId);
         ended.processId = which->processId;
         ended.exitCode = (int) code;
         if (code >= 0xC0000000u)

@@ -58,9 +58,14 @@ std::string quoted (const juce::File& file)
 }
 } // namespace
 
+juce::String stagedNameStart (const juce::File& target)
+{
+    return "." + target.getFileName() + ".part-";
+}
+
 StagedFile::StagedFile (const juce::File& file) : target (file)
 {
-    const auto stem = "." + target.getFileName() + ".part-" + juce::String::toHexString (juce::Random().nextInt64());
+    const auto stem = stagedNameStart (target) + juce::String::toHexString (juce::Random().nextInt64());
     temporary = target.getSiblingFile (stem);
     slot = claimSlot (temporary);
 }
