@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What aurvel-cli.exe does through the system rather than the processor, under wine: a batch of two
 # songs in child processes against the Linux CLI's, IN and OUT as "-" through pipes, an existing
-# result replaced, and Ctrl-C in the middle of a render leaving neither a staged file nor a changed
-# result. Usage: cli-streams.sh LINUX_CLI WINDOWS_CLI
+# result replaced, and Ctrl-C in the middle of a render or a batch leaving neither a staged file nor
+# a changed result. Usage: cli-streams.sh LINUX_CLI WINDOWS_CLI
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 linux_cli="$(realpath "${1:?usage: cli-streams.sh LINUX_CLI WINDOWS_CLI}")"
@@ -70,6 +70,27 @@ code=$?
 [[ "$(ls -A stopped)" == out.wav && "$(cat stopped/out.wav)" == "an earlier result" ]] \
     || fail "Ctrl-C left $(ls -A stopped | tr '\n' ' ')behind"
 echo "cli-streams: Ctrl-C: exit $code, left $(ls -A stopped | tr '\n' ' ')"
+
+# Ctrl-C to a batch once both songs are staged: the children are ended and nothing of theirs is left.
+cp long.wav long2.wav
+mkdir stopped-batch
+wine "$windows_cli" render long.wav long2.wav --out-dir stopped-batch --jobs 2 --bits 32f >/dev/null 2>&1 &
+render=$!
+for _ in $(seq 600); do
+    staged=0
+    for part in stopped-batch/.long*.part-*; do
+        [[ -f $part && $(stat -c %s "$part") -gt 100000 ]] && staged=$((staged + 1))
+    done
+    ((staged == 2)) && break
+    sleep 0.05
+done
+((staged == 2)) || fail "the batch did not stage both songs"
+kill -INT "$render" 2>/dev/null
+wait "$render"
+code=$?
+((code != 0)) || fail "the stopped batch exited with 0"
+[[ -z "$(ls -A stopped-batch)" ]] || fail "Ctrl-C to a batch left $(ls -A stopped-batch | tr '\n' ' ')behind"
+echo "cli-streams: Ctrl-C to a batch: exit $code"
 
 ((failures == 0)) && echo "cli-streams: aurvel-cli.exe's batches, pipes and Ctrl-C work under wine"
 ((failures == 0))
