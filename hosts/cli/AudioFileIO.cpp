@@ -2,6 +2,7 @@
 
 #include "AudioOutput.h"
 #include "CliError.h"
+#include "Platform.h"
 
 #include <cmath>
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 
 namespace aurvel::cli
 {
@@ -95,10 +95,7 @@ void checkOutputTarget (const juce::File& file, SampleFormat format)
     if (!file.getParentDirectory().isDirectory())
         throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
     // The finished file is renamed over OUT, which would replace a FIFO or a device instead of writing into it.
-    struct stat info
-    {
-    };
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && !S_ISREG (info.st_mode) && !S_ISLNK (info.st_mode))
+    if (platform::isSpecialFile (file))
         throw usageError (quoted (file) + " is not a regular file; give \"-\" to write to standard output");
 }
 

@@ -1,12 +1,11 @@
 #include "AudioOutput.h"
 
 #include "CliError.h"
+#include "Platform.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -62,7 +61,7 @@ public:
     {
         if (!flushBuffer())
             return false;
-        if (::lseek (status.descriptor, newPosition, SEEK_SET) != newPosition)
+        if (!platform::seekTo (status.descriptor, newPosition))
             return record (std::strerror (errno));
         position = newPosition;
         return true;
@@ -87,7 +86,7 @@ private:
             return false;
         while (numBytes > 0)
         {
-            const ssize_t written = ::write (status.descriptor, bytes, std::min<size_t> (numBytes, 1 << 24));
+            const long written = platform::writeSome (status.descriptor, bytes, numBytes);
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
@@ -113,8 +112,7 @@ private:
 AudioOutput::AudioOutput (const juce::File& out, double sampleRate, int numChannels, SampleFormat sampleFormat) :
     target (out), format (sampleFormat), staged ((checkOutputTarget (out, sampleFormat), out))
 {
-    status.descriptor =
-        ::open (staged.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    status.descriptor = platform::createNewFile (staged.getFile());
     if (status.descriptor < 0)
         fail (std::string ("cannot be written: ") + std::strerror (errno));
 
@@ -138,7 +136,7 @@ AudioOutput::~AudioOutput()
 {
     writer.reset();
     if (status.descriptor >= 0)
-        ::close (status.descriptor);
+        platform::closeFile (status.descriptor);
 }
 
 void AudioOutput::fail (const std::string& what) const
@@ -173,7 +171,7 @@ void AudioOutput::commit()
     if (!status.error.empty())
         fail ("could not be written to the end: " + status.error);
     const int descriptor = std::exchange (status.descriptor, -1);
-    if (::close (descriptor) != 0)
+    if (!platform::closeFile (descriptor))
         fail (std::string ("could not be written to the end: ") + std::strerror (errno));
     staged.commit();
 }

@@ -3,19 +3,14 @@
 #include "AudioFileIO.h"
 #include "CliError.h"
 #include "JsonOutput.h"
+#include "Platform.h"
 #include "Report.h"
 #include "StagedFile.h"
 
-#include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace aurvel::cli
 {
@@ -25,7 +20,7 @@ struct Song
 {
     std::string input;
     juce::File output;
-    pid_t child = -1;
+    int child = -1;
     juce::File stdoutFile, stderrFile;
     int exitCode = -1;
     juce::var json;
@@ -47,30 +42,18 @@ void start (Song& song, const BatchRequest& request)
     arguments.insert (arguments.end(), request.forwarded.begin(), request.forwarded.end());
     arguments.push_back ("--json");
 
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, song.stdoutFile.getFullPathName().toRawUTF8(),
-                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen (&actions, 2, song.stderrFile.getFullPathName().toRawUTF8(),
-                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int failed = posix_spawn (&song.child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (failed != 0)
+    song.child = platform::startChild (arguments, song.stdoutFile, song.stderrFile,
+                                       song.output.getSiblingFile (stagedNameStart (song.output) + "*"));
+    if (song.child < 0)
         throw CliError ("could not start a render for \"" + song.input + "\"");
     watchChild (song.child);
 }
 
 // The child's JSON and its last line on stderr, which says why it failed.
-void collect (Song& song, int status)
+void collect (Song& song, const platform::EndedChild& ended)
 {
     forgetChild (song.child);
-    song.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    song.exitCode = ended.exitCode;
     song.json = juce::JSON::parse (song.stdoutFile.loadFileAsString());
     juce::StringArray lines;
     lines.addLines (song.stderrFile.loadFileAsString().trim());
@@ -80,8 +63,7 @@ void collect (Song& song, int status)
     if (song.exitCode != 0)
         song.error = song.json["error"].toString().isNotEmpty()
                          ? song.json["error"].toString()
-                         : (WIFSIGNALED (status) ? juce::String ("ended by signal ") + juce::String (WTERMSIG (status))
-                                                 : lines[lines.size() - 1]);
+                         : (ended.abnormalEnd.isNotEmpty() ? ended.abnormalEnd : lines[lines.size() - 1]);
 }
 
 juce::String summaryOf (const Song& song)
@@ -139,7 +121,7 @@ int runBatch (const BatchRequest& request)
     std::vector<Song> songs (request.inputs.size());
     std::set<juce::String> names;
     const juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getChildFile ("aurvel-cli-batch-" + juce::String (getpid()));
+                                   .getChildFile ("aurvel-cli-batch-" + juce::String (platform::processId()));
     for (size_t i = 0; i < songs.size(); ++i)
     {
         songs[i].input = request.inputs[i];
@@ -157,7 +139,7 @@ int runBatch (const BatchRequest& request)
         throw CliError ("could not make a folder for the batch in the temporary folder");
 
     const int total = (int) songs.size();
-    std::map<pid_t, size_t> running;
+    std::map<int, size_t> running;
     size_t next = 0;
     int finished = 0;
     while (finished < total)
@@ -168,16 +150,15 @@ int runBatch (const BatchRequest& request)
             running[songs[next].child] = next;
             ++next;
         }
-        int status = 0;
-        const pid_t ended = waitpid (-1, &status, 0);
-        if (ended < 0)
+        const auto ended = platform::waitForAnyChild();
+        if (ended.processId < 0)
             break;
-        const auto found = running.find (ended);
+        const auto found = running.find (ended.processId);
         if (found == running.end())
             continue;
         auto& song = songs[found->second];
         running.erase (found);
-        collect (song, status);
+        collect (song, ended);
         ++finished;
         std::cerr << "aurvel-cli " << request.command << ": [" << finished << "/" << total << "] " << song.input << ": "
                   << summaryOf (song) << std::endl;

@@ -2,13 +2,10 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "Platform.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace aurvel::cli
 {
@@ -23,7 +20,7 @@ bool writeAll (int descriptor, const char* bytes, size_t size)
 {
     while (size > 0)
     {
-        const ssize_t written = ::write (descriptor, bytes, size);
+        const long written = platform::writeSome (descriptor, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -37,29 +34,29 @@ bool writeAll (int descriptor, const char* bytes, size_t size)
 // Copies everything the descriptor delivers until its end into the file.
 void copyToEnd (int from, const juce::File& to, const std::string& what)
 {
-    const int out = ::open (to.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = platform::createOrTruncate (to);
     if (out < 0)
         throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
     std::vector<char> piece (1 << 16);
     for (;;)
     {
-        const ssize_t got = ::read (from, piece.data(), piece.size());
+        const long got = platform::readSome (from, piece.data(), piece.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
         {
-            ::close (out);
+            platform::closeFile (out);
             throw CliError (what + " could not be read: " + std::strerror (errno));
         }
         if (got == 0)
             break;
         if (!writeAll (out, piece.data(), (size_t) got))
         {
-            ::close (out);
+            platform::closeFile (out);
             throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
         }
     }
-    if (::close (out) != 0)
+    if (!platform::closeFile (out))
         throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
 }
 } // namespace
@@ -68,8 +65,9 @@ InputFile::InputFile (const std::string& argument)
 {
     if (argument == "-")
     {
-        if (::isatty (0))
+        if (platform::isTerminal (0))
             throw usageError ("IN is \"-\", standard input, but that is a terminal; pipe the audio in");
+        platform::readStandardInputAsBytes();
         spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile ("aurvel-cli-stdin"));
         copyToEnd (0, spool->getFile(), "standard input");
         file = spool->getFile();
@@ -78,26 +76,16 @@ InputFile::InputFile (const std::string& argument)
     }
 
     file = fileFromArgument (argument);
-    struct stat info
-    {
-    };
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISFIFO (info.st_mode))
+    if (!platform::isFifo (file))
         return;
 
-    // Opening a FIFO waits for a writer without end; opened without waiting, it is watched for a while instead.
     const auto what = "\"" + file.getFullPathName().toStdString() + "\"";
-    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        throw CliError (what + " cannot be read: " + std::strerror (errno));
-    pollfd watch{descriptor, POLLIN, 0};
-    const int ready = ::poll (&watch, 1, fifoWriterTimeoutMs);
-    if (ready <= 0)
-    {
-        ::close (descriptor);
+    const int descriptor = platform::openFifoOnceWritten (file, fifoWriterTimeoutMs);
+    if (descriptor == -2)
         throw CliError (what + " is a FIFO that no program wrote into within " +
                         std::to_string (fifoWriterTimeoutMs / 1000) + " s");
-    }
-    ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
+    if (descriptor < 0)
+        throw CliError (what + " cannot be read: " + std::strerror (errno));
     spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile ("aurvel-cli-fifo"));
     try
     {
@@ -105,10 +93,10 @@ InputFile::InputFile (const std::string& argument)
     }
     catch (...)
     {
-        ::close (descriptor);
+        platform::closeFile (descriptor);
         throw;
     }
-    ::close (descriptor);
+    platform::closeFile (descriptor);
     shownAs = file.getFullPathName();
     file = spool->getFile();
 }
@@ -130,26 +118,25 @@ std::unique_ptr<AudioInput> InputFile::open() const
 
 juce::File makeStandardOutputFile()
 {
-    return temporaryFolder().getChildFile (".aurvel-cli-stdout-" + juce::String (::getpid()) + ".wav");
+    return temporaryFolder().getChildFile (".aurvel-cli-stdout-" + juce::String (platform::processId()) + ".wav");
 }
 
 int takeStandardOutputForAudio()
 {
-    std::fflush (stdout);
-    const int audio = ::dup (1);
-    if (audio < 0 || ::dup2 (2, 1) < 0)
+    const int audio = platform::takeStandardOutput();
+    if (audio < 0)
         throw CliError (std::string ("standard output cannot be used: ") + std::strerror (errno));
     return audio;
 }
 
 void sendToStandardOutput (const juce::File& file, int descriptor)
 {
-    const int in = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const int in = platform::openForReading (file);
     bool sent = in >= 0;
     std::vector<char> piece (1 << 16);
     while (sent)
     {
-        const ssize_t got = ::read (in, piece.data(), piece.size());
+        const long got = platform::readSome (in, piece.data(), piece.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -160,9 +147,9 @@ void sendToStandardOutput (const juce::File& file, int descriptor)
         sent = writeAll (descriptor, piece.data(), (size_t) got);
     }
     if (in >= 0)
-        ::close (in);
+        platform::closeFile (in);
     file.deleteFile();
-    if (!sent || ::close (descriptor) != 0)
+    if (!sent || !platform::closeFile (descriptor))
         throw CliError (std::string ("standard output took less than the whole file: ") + std::strerror (errno));
 }
 

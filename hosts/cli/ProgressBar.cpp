@@ -1,7 +1,8 @@
 #include "ProgressBar.h"
 
+#include "Platform.h"
+
 #include <cstdio>
-#include <unistd.h>
 
 namespace aurvel::cli
 {
@@ -15,7 +16,7 @@ ProgressBar::~ProgressBar()
 
 bool ProgressBar::stderrIsTerminal()
 {
-    return isatty (STDERR_FILENO) == 1;
+    return platform::isTerminal (2);
 }
 
 void ProgressBar::update (double fraction)

@@ -1,14 +1,11 @@
 #include "StagedFile.h"
 
 #include "CliError.h"
+#include "Platform.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
 namespace aurvel::cli
 {
@@ -48,12 +45,11 @@ extern "C" void removeStagedAndStop (int signalNumber)
 {
     for (auto& child : children)
         if (const int processId = child.load(); processId > 0)
-            ::kill (processId, signalNumber);
+            platform::stopChild (processId, signalNumber);
     for (int i = 0; i < maxStaged; ++i)
         if (slotUsed[i].load())
-            ::unlink (stagedPaths[i]);
-    std::signal (signalNumber, SIG_DFL);
-    std::raise (signalNumber);
+            platform::removeFileInHandler (stagedPaths[i]);
+    platform::endAsSignalWould (signalNumber);
 }
 
 std::string quoted (const juce::File& file)
@@ -62,9 +58,14 @@ std::string quoted (const juce::File& file)
 }
 } // namespace
 
+juce::String stagedNameStart (const juce::File& target)
+{
+    return "." + target.getFileName() + ".part-";
+}
+
 StagedFile::StagedFile (const juce::File& file) : target (file)
 {
-    const auto stem = "." + target.getFileName() + ".part-" + juce::String::toHexString (juce::Random().nextInt64());
+    const auto stem = stagedNameStart (target) + juce::String::toHexString (juce::Random().nextInt64());
     temporary = target.getSiblingFile (stem);
     slot = claimSlot (temporary);
 }
@@ -79,14 +80,10 @@ StagedFile::~StagedFile()
 void StagedFile::commit()
 {
     // The data is on the disk before the name points at it, so a crash cannot leave a short file named as the result.
-    const int descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_RDONLY);
-    const bool synced = descriptor >= 0 && ::fsync (descriptor) == 0;
-    if (descriptor >= 0)
-        ::close (descriptor);
-    if (!synced)
+    if (!platform::flushToDisk (temporary))
         throw CliError (quoted (target) + " could not be written to the disk");
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        throw CliError (quoted (target) + " could not be replaced: " + std::strerror (errno));
+    if (const auto why = platform::replaceFile (temporary, target); !why.empty())
+        throw CliError (quoted (target) + " could not be replaced: " + why);
     committed = true;
 }
 
@@ -111,11 +108,8 @@ void forgetChild (int processId)
 
 void installSignalCleanup()
 {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        std::signal (signalNumber, removeStagedAndStop);
-    std::signal (SIGXFSZ, SIG_IGN);
     // A reader that goes away makes the write fail with an error, so the command can clean up and say so.
-    std::signal (SIGPIPE, SIG_IGN);
+    platform::catchStopSignals (removeStagedAndStop);
 }
 
 } // namespace aurvel::cli

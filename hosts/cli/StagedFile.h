@@ -30,6 +30,9 @@ private:
     bool committed = false;
 };
 
+// How the name of a file staged for target begins; the rest is random.
+juce::String stagedNameStart (const juce::File& target);
+
 // SIGINT, SIGTERM and SIGHUP remove the staged files and end the process as the signal would; a write
 // past the file-size limit or into a closed pipe fails with an error instead of ending it. Called once, by main.
 void installSignalCleanup();

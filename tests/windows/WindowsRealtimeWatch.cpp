@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <new>
 #include <pthread.h>
+#include <string>
 
 namespace aurvel::realtime
 {
@@ -235,6 +236,23 @@ bool hooksAreLive()
     auto* probe = new int (1);
     delete probe;
     return newHookRan.load() && importsRedirected;
+}
+
+// The hooks count every call made on the watched thread; they do not tell whose code made it.
+bool callersAreKnown()
+{
+    return false;
+}
+
+bool watchCallsFrom (const std::string&)
+{
+    return false;
+}
+
+std::string describe (const Counts& counts)
+{
+    return std::to_string (counts.allocations) + " allocations, " + std::to_string (counts.deallocations) + " frees, " +
+           std::to_string (counts.locks) + " mutex locks, " + std::to_string (counts.waits) + " waits";
 }
 
 } // namespace aurvel::realtime

@@ -45,7 +45,8 @@ add_executable(aurvel_windows_battery
     ${aurvel_battery_dir}/ParameterFuzzTests.cpp
     ${aurvel_battery_dir}/StateSupport.cpp
     ${aurvel_battery_dir}/StateTests.cpp
-    ${aurvel_battery_dir}/ThreadedHostTests.cpp)
+    ${aurvel_battery_dir}/ThreadedHostTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowsRealtimeWatch.cpp)
 # The framework's Windows VST3 host takes the module inside the bundle as the plug-in file; the
 # build tree's path is reached through wine's drive for the root folder.
 get_target_property(aurvel_vst3_bundle Aurvel_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
@@ -54,6 +55,9 @@ set_property(SOURCE ${aurvel_battery_dir}/LoadedPlugin.cpp APPEND PROPERTY COMPI
     AURVEL_LV2_BUNDLE="")
 target_include_directories(aurvel_windows_battery PRIVATE ${aurvel_battery_dir} ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(aurvel_windows_battery PRIVATE aurvel_windows_test_host aurvel_windows_gtest)
+# The audio thread's blocks are watched as in the real-time tests below, with the same hooks.
+target_link_options(aurvel_windows_battery PRIVATE
+    -Wl,--wrap=pthread_mutex_lock,--wrap=pthread_cond_wait,--wrap=pthread_cond_timedwait)
 add_dependencies(aurvel_windows_battery Aurvel_VST3)
 
 # Seeds the standalone program's settings and checks what it saved, in the Windows folders.

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the command-line host needs of the operating system that POSIX and Windows provide differently:
+// descriptors of the C runtime, the standard streams, FIFOs, stop signals and child processes. One
+// implementation per system (PlatformPosix.cpp, PlatformWindows.cpp); the commands use only this.
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace aurvel::cli::platform
+{
+
+// Descriptors of the C runtime, in binary mode; -1 (or false) with errno set on failure.
+int createNewFile (const juce::File& file); // for writing; fails when the name exists
+int createOrTruncate (const juce::File& file);
+int openForReading (const juce::File& file);
+// One call of at most a bounded piece; the count done, or -1 with errno set (EINTR is the caller's to retry).
+long writeSome (int descriptor, const char* bytes, size_t numBytes);
+long readSome (int descriptor, char* bytes, size_t numBytes);
+bool seekTo (int descriptor, juce::int64 position);
+bool closeFile (int descriptor);
+bool isTerminal (int descriptor);
+
+// Puts a finished file's data on the disk.
+bool flushToDisk (const juce::File& file);
+// Renames from over to, replacing it; empty on success, else why not.
+std::string replaceFile (const juce::File& from, const juce::File& to);
+
+int processId();
+
+// Standard input carries audio bytes unchanged.
+void readStandardInputAsBytes();
+// A descriptor for the real standard output, which carries bytes unchanged; stdout itself then goes to stderr.
+int takeStandardOutput();
+
+// True when the name exists as something that is neither a regular file nor a link to one, such as a FIFO.
+bool isSpecialFile (const juce::File& file);
+bool isFifo (const juce::File& file);
+// Opens a FIFO for blocking reads once a program has written into it; -1 with errno set, or -2 after timeoutMs.
+int openFifoOnceWritten (const juce::File& file, int timeoutMs);
+
+// The handler is called on the signals that stop the program; a write into a closed pipe or past the
+// file-size limit fails with an error instead of ending the program.
+void catchStopSignals (void (*handler) (int));
+// These three may be called from that handler; the handler returns after the last.
+void removeFileInHandler (const char* utf8Path);
+void stopChild (int processId, int signalNumber);
+void endAsSignalWould (int signalNumber);
+
+// Starts a child with empty standard input and its standard output and error going to the files; its
+// process id, or -1. Where a stopped child cannot clean up after itself, stopChild removes for it the
+// files that stagedPattern (a path ending in "*") matches.
+int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile,
+                const juce::File& stagedPattern);
+
+struct EndedChild
+{
+    int processId = -1; // -1: no child is left
+    int exitCode = -1;
+    juce::String abnormalEnd; // empty unless it did not exit by itself, e.g. "ended by signal 9"
+};
+// Waits until one of the started children ends.
+EndedChild waitForAnyChild();
+
+} // namespace aurvel::cli::platform

@@ -1,0 +1,189 @@
+#include "Platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace aurvel::cli::platform
+{
+namespace
+{
+const char* pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toRawUTF8();
+}
+} // namespace
+
+int createNewFile (const juce::File& file)
+{
+    return ::open (pathOf (file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int createOrTruncate (const juce::File& file)
+{
+    return ::open (pathOf (file), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+int openForReading (const juce::File& file)
+{
+    return ::open (pathOf (file), O_RDONLY | O_CLOEXEC);
+}
+
+long writeSome (int descriptor, const char* bytes, size_t numBytes)
+{
+    return (long) ::write (descriptor, bytes, std::min<size_t> (numBytes, 1 << 24));
+}
+
+long readSome (int descriptor, char* bytes, size_t numBytes)
+{
+    return (long) ::read (descriptor, bytes, numBytes);
+}
+
+bool seekTo (int descriptor, juce::int64 position)
+{
+    return ::lseek (descriptor, position, SEEK_SET) == position;
+}
+
+bool closeFile (int descriptor)
+{
+    return ::close (descriptor) == 0;
+}
+
+bool isTerminal (int descriptor)
+{
+    return ::isatty (descriptor) == 1;
+}
+
+bool flushToDisk (const juce::File& file)
+{
+    const int descriptor = ::open (pathOf (file), O_RDONLY);
+    const bool synced = descriptor >= 0 && ::fsync (descriptor) == 0;
+    if (descriptor >= 0)
+        ::close (descriptor);
+    return synced;
+}
+
+std::string replaceFile (const juce::File& from, const juce::File& to)
+{
+    if (std::rename (pathOf (from), pathOf (to)) != 0)
+        return std::strerror (errno);
+    return {};
+}
+
+int processId()
+{
+    return (int) ::getpid();
+}
+
+void readStandardInputAsBytes() {}
+
+int takeStandardOutput()
+{
+    std::fflush (stdout);
+    const int audio = ::dup (1);
+    if (audio < 0 || ::dup2 (2, 1) < 0)
+        return -1;
+    return audio;
+}
+
+bool isSpecialFile (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::lstat (pathOf (file), &info) == 0 && !S_ISREG (info.st_mode) && !S_ISLNK (info.st_mode);
+}
+
+bool isFifo (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat (pathOf (file), &info) == 0 && S_ISFIFO (info.st_mode);
+}
+
+int openFifoOnceWritten (const juce::File& file, int timeoutMs)
+{
+    // Opening a FIFO waits for a writer without end; opened without waiting, it is watched for a while instead.
+    const int descriptor = ::open (pathOf (file), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    pollfd watch{descriptor, POLLIN, 0};
+    if (::poll (&watch, 1, timeoutMs) <= 0)
+    {
+        ::close (descriptor);
+        return -2;
+    }
+    ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+void catchStopSignals (void (*handler) (int))
+{
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        std::signal (signalNumber, handler);
+    std::signal (SIGXFSZ, SIG_IGN);
+    std::signal (SIGPIPE, SIG_IGN);
+}
+
+void removeFileInHandler (const char* utf8Path)
+{
+    ::unlink (utf8Path);
+}
+
+void stopChild (int processId, int signalNumber)
+{
+    ::kill (processId, signalNumber);
+}
+
+void endAsSignalWould (int signalNumber)
+{
+    // The raised signal is held until the handler returns, and then ends the program as the original would have.
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+
+int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile,
+                const juce::File&)
+{
+    std::vector<std::string> copies (arguments);
+    std::vector<char*> argv;
+    for (auto& a : copies)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, pathOf (stdoutFile), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, 2, pathOf (stderrFile), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = -1;
+    const int failed = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return failed != 0 ? -1 : (int) child;
+}
+
+EndedChild waitForAnyChild()
+{
+    int status = 0;
+    EndedChild ended;
+    ended.processId = (int) ::waitpid (-1, &status, 0);
+    if (ended.processId < 0)
+        return ended;
+    ended.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    if (WIFSIGNALED (status))
+        ended.abnormalEnd = "ended by signal " + juce::String (WTERMSIG (status));
+    return ended;
+}
+
+} // namespace aurvel::cli::platform
