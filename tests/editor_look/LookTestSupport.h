@@ -1,7 +1,9 @@
 #pragma once
 
-// What the look tests share: one editor's look resources, offscreen painting, pixel probes, synthesised
-// mouse events and a listener that counts host gestures.
+// What the look tests share: one editor's look resources, offscreen painting, pixel probes besides the
+// tests' shared ones, synthesised mouse events and a listener that counts host gestures.
+
+#include "Pixels.h"
 
 #include <editor/AurvelLook.h>
 #include <editor/EditorFonts.h>
@@ -33,19 +35,12 @@ struct LookRig
 // The component and its children painted over a backdrop colour, at `scale` pixels per unit.
 juce::Image paintOn (juce::Component& component, juce::Colour backdrop, float scale);
 
-// Written under the build folder's screenshots/ so a person can look at what the tests saw.
-void saveScreenshot (const juce::Image& image, const juce::String& name);
-
 juce::String lowerName (const Theme& theme);
-
-// Largest difference of the four channels, 0..255.
-int colourDistance (juce::Colour a, juce::Colour b);
 
 // `top` at `alpha` over an opaque `under`.
 juce::Colour over (juce::Colour under, juce::Colour top, float alpha);
 
 juce::Colour pixelAt (const juce::Image& image, int x, int y);
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance);
 bool sameImage (const juce::Image& a, const juce::Image& b);
 
 // A mouse event as the framework would deliver it to `target` (positions in its own coordinates).
