@@ -3,13 +3,13 @@
 // What the look tests share: one editor's look resources, offscreen painting, pixel probes besides the
 // tests' shared ones, synthesised mouse events and a listener that counts host gestures.
 
-#include "Pixels.h"
-
 #include <editor/AurvelLook.h>
 #include <editor/EditorFonts.h>
 #include <editor/Theme.h>
 
 #include <core/AurvelProcessor.h>
+
+#include <Pixels.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
