@@ -1,10 +1,12 @@
 #pragma once
 
 // What the editor tests share: a private home folder per test process, an editor at a given window
-// width, snapshots in window pixels and colour checks, besides the tests' shared pixel probes.
+// width, snapshots in window pixels and colour checks, besides the tests' shared pixel probes and
+// parameter setters.
 
 #include "EditorAccess.h"
 #include "Pixels.h"
+#include "RawParameters.h"
 
 #include <core/AurvelProcessor.h>
 

@@ -79,22 +79,4 @@ HostRecorder::~HostRecorder()
     processor.removeListener (this);
 }
 
-juce::RangedAudioParameter& parameter (AurvelProcessor& processor, const juce::String& id)
-{
-    auto* p = processor.getParameterTree().getParameter (id);
-    jassert (p != nullptr);
-    return *p;
-}
-
-float rawValue (AurvelProcessor& processor, const juce::String& id)
-{
-    return processor.getParameterTree().getRawParameterValue (id)->load();
-}
-
-void setRaw (AurvelProcessor& processor, const juce::String& id, float value)
-{
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-
 } // namespace aurvel::test

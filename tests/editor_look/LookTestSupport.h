@@ -10,6 +10,7 @@
 #include <core/AurvelProcessor.h>
 
 #include <Pixels.h>
+#include <RawParameters.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -65,9 +66,5 @@ struct HostRecorder : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     std::map<int, int> changes, begins, ends;
 };
-
-juce::RangedAudioParameter& parameter (AurvelProcessor& processor, const juce::String& id);
-float rawValue (AurvelProcessor& processor, const juce::String& id);
-void setRaw (AurvelProcessor& processor, const juce::String& id, float value);
 
 } // namespace aurvel::test
