@@ -3,6 +3,8 @@
 // Second-order sections, the filter designs the stages share, and the one-pole
 // and decibel conventions. Everything runs in double precision.
 
+#include "BiquadStep.h"
+
 #include <cmath>
 
 namespace aurvel
@@ -33,13 +35,9 @@ enum class ButterworthKind
     allPass
 };
 
-// Transposed direct form II.
 inline double processBiquad (const BiquadCoefficients& c, BiquadState& s, double x) noexcept
 {
-    const double y = c.b0 * x + s.s1;
-    s.s1 = c.b1 * x - c.a1 * y + s.s2;
-    s.s2 = c.b2 * x - c.a2 * y;
-    return y;
+    return biquadStep<OperatorOps<double>> (c, s, x);
 }
 
 BiquadCoefficients designShelf (bool highShelf, double freqHz, double gainDb, double q, double sampleRate) noexcept;

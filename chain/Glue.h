@@ -4,12 +4,10 @@
 // over a 20 ms peak window with a 6 dB soft knee, in four modes.
 
 #include "BandSplit.h"
+#include "ChainKernelsFwd.h"
 #include "ChainTypes.h"
 #include "ExactMath.h"
-#include "Filters.h"
 
-#include <algorithm>
-#include <cfloat>
 #include <cstdint>
 
 namespace aurvel
@@ -20,79 +18,59 @@ class Glue
 public:
     static constexpr int numBands = 3;
     static constexpr int windowLength = 20;
+    static constexpr int maxRun = 32;
 
-    void prepare (double sampleRate) noexcept;
+    void prepare (double sampleRate, const ChainKernels& kernels) noexcept;
     void reset() noexcept;
 
     // Recomputes the time constants only when the mode changes, so the envelopes carry on.
     void setMode (std::int32_t mode) noexcept;
     void setAmounts (float glueAmount, float thresholdOffsetDb, const ChainTuning& tuning) noexcept;
 
-    static constexpr int maxRun = 32;
-
     // Detects on all processed channels and scales the glue bands in place, a run of up to maxRun samples.
     void process (Bands* bands, int numSamples) noexcept;
 
     void process (Bands& bands) noexcept { process (&bands, 1); }
 
-    float getReductionDb (int band) const noexcept { return (float) bandState[band].envDb; }
-
-private:
-    struct PeakWindow
-    {
-        double slots[windowLength] {};
-        double subBlockPeak = 0.0;
-        double windowPeak = 0.0;
-        std::int32_t slotIndex = 0;
-        std::int32_t countdown = 0;
-
-        void closeSubBlock (std::int32_t subBlockLength) noexcept;
-        void clear() noexcept { *this = PeakWindow(); }
-    };
+    float getReductionDb (int band) const noexcept { return (float) envelopes.bands[band].envDb; }
 
     struct Band
     {
         double envDb = 0.0;
         double attack = 0.0;
         double release = 0.0;
-        PeakWindow window;
+        // The peak of each closed sub-block of the window, the open one's, and the window's.
+        double slots[windowLength]{};
+        double subBlockPeak = 0.0;
+        double windowPeak = 0.0;
         float ratio = 1.0f;
         float thresholdDb = 0.0f;
         // The knee is worked out only when the level or the block's amounts change.
         float lastLevel = -1.0f;
         float lastWanted = 0.0f;
-
-        // Moves the envelope over a run of detector values, writing each sample's gain exponent
-        // -envDb * ln(10)/20; true when the envelope stayed at exactly 0 throughout.
-        bool run (const double* detected, double* exponents, int numSamples, bool off, std::int32_t subBlockLength) noexcept;
-
-        void updateWanted (float level) noexcept;
     };
 
-    // All three envelopes in vector lanes, two by two or with AVX all in one vector; false (with
-    // nothing done) if their windows are out of step.
-    bool runLanes (const double (*detected)[maxRun], double (*exponents)[maxRun], int numSamples, bool off,
-                   bool (&resting)[numBands]) noexcept;
-    bool runLanesAvx (const double (*detected)[maxRun], double (*exponents)[maxRun], int numSamples, bool off,
-                      bool (&resting)[numBands]) noexcept;
-    static void applyGainsAvx (Bands* bands, const double (*gains)[maxRun], int numSamples) noexcept;
-
-public:
-    // The knee for a new level of one band; for runLanes' helpers.
-    double updateWantedOf (int band, float level) noexcept
+    // What the envelope kernel moves: the bands, whose windows close their sub-blocks together.
+    struct Envelopes
     {
-        bandState[band].updateWanted (level);
-        return (double) bandState[band].lastWanted;
-    }
+        Band bands[numBands];
+        std::int32_t countdown = 0;
+        std::int32_t slotIndex = 0;
+        std::int32_t subBlockLength = 44;
+
+        // Each window takes its open sub-block's peak, and the next sub-block starts.
+        void closeSubBlocks() noexcept;
+
+        // The reduction band g wants at a new level, in dB, remembered with the level.
+        double knee (int band, float level) noexcept;
+    };
 
 private:
-
     double sampleRate = 44100.0;
+    const ChainKernels* kernels = &baselineKernels();
     MathKernel expKernel = &expOneByOne;
-    bool avxAvailable = false;
-    Band bandState[numBands];
+    Envelopes envelopes;
     std::int32_t cachedMode = -1;
-    std::int32_t subBlock = 44;
 };
 
 } // namespace aurvel

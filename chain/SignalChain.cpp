@@ -1,6 +1,6 @@
 #include "SignalChain.h"
 
-#include "CpuFeatures.h"
+#include "ChainKernels.h"
 #include "DenormalGuard.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace
 // no rate at all would divide by zero in every time constant.
 double usableSampleRate (double rate) noexcept
 {
-    if (! std::isfinite (rate) || rate <= 0.0)
+    if (!std::isfinite (rate) || rate <= 0.0)
         return 44100.0;
     return std::max (rate, 8000.0);
 }
@@ -58,7 +58,7 @@ SignalChain::SignalChain()
 void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
 {
     metering = use == Use::live;
-    avxAvailable = cpuHasAvx();
+    const ChainKernels& kernels = chainKernels();
     sampleRate = usableSampleRate (newSampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
 
@@ -71,7 +71,7 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     // Twice the length, so that a whole chunk can go in before the first of its samples comes out.
     delayLines.prepare (2 * delaySize);
     limiter.prepare (sampleRate, lookahead);
-    bandSplit.prepare (sampleRate);
+    bandSplit.prepare (sampleRate, kernels);
     loudness.prepare (sampleRate);
 
     capture.capturing = false;
@@ -82,10 +82,11 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     for (auto& b : capture.buffers)
         b.assign ((size_t) capture.capacity, 0.0f);
 
-    glue.prepare (sampleRate);
-    driveClipMix.prepare();
+    glue.prepare (sampleRate, kernels);
+    driveClipMix.prepare (kernels);
+    width.prepare (kernels);
     punch.prepare (sampleRate);
-    toneEq.prepare (sampleRate);
+    toneEq.prepare (sampleRate, kernels);
     smoothingCoeff = onePoleCoefficient (0.02, sampleRate);
 
     reset();
@@ -113,7 +114,7 @@ int SignalChain::getLatencySamples() const noexcept
 
 double SignalChain::getCaptureProgress() const noexcept
 {
-    if (! capture.capturing.load())
+    if (!capture.capturing.load())
         return 0.0;
     return (double) capture.writePosition.load() / (double) std::max (capture.capacity, 1);
 }
@@ -137,7 +138,8 @@ void SignalChain::advanceCapture() noexcept
     }
 }
 
-void SignalChain::process (float* const* channelData, int numChannelsIn, int numSamples, const ChainSettings& settings) noexcept
+void SignalChain::process (float* const* channelData, int numChannelsIn, int numSamples,
+                           const ChainSettings& settings) noexcept
 {
     const int count = std::min ((int) numChannels, numChannelsIn);
     if (count <= 0)
@@ -193,154 +195,194 @@ template <int numProcessed>
 void SignalChain::processChunk (float* const* channelData, int offset, int length, const BlockAmounts& amounts) noexcept
 {
     constexpr bool stereo = numProcessed == 2;
-    auto& k = scratch;
+    Path& p = path;
 
-    // Smoothing, and the EQ's 32-sample step at the chunk's first sample.
+    smoothControls (amounts, length);
+    toneEq.update (amounts.eqTargetDb);
+
+    // Scrubbed input; the second lane stays silent for a mono chain.
+    for (int i = 0; i < length; ++i)
+        p.dry[i] = StereoDouble ((double) finiteOrZero (channelData[0][offset + i]),
+                                 stereo ? (double) finiteOrZero (channelData[1][offset + i]) : 0.0);
+
+    // The signal path.
+    std::copy_n (p.dry, length, p.signal);
+    toneEq.process (p.signal, length);
+    applyPunch (length);
+    bandSplit.process (p.signal, p.bands, length);
+    for (int i = 0; i < length; ++i)
+        p.reference[i] = BandSplit::sum (p.bands[i]);
+    glue.process (p.bands, length);
+    const double* const widths[4] = {controls.widths[0], controls.widths[1], controls.widths[2], controls.widths[3]};
+    width.process (p.bands, widths, p.signal, length, stereo);
+    driveClipMix.process (p.signal, p.reference, controls.gainLinear, controls.mix, p.signal, length);
+    engageIntoLimiter (length);
+    limit (numProcessed, length, amounts);
+
+    // The taps after the path, and the output, written here alone.
+    captureInput (numProcessed, length);
+    measureLoudness (stereo, length);
+    hearOutput (numProcessed, length, amounts);
+    for (int ch = 0; ch < numProcessed; ++ch)
+        for (int i = 0; i < length; ++i)
+            channelData[ch][offset + i] = heard[i][ch];
+    publishMeters (stereo, length);
+
+    sampleCounter += length;
+}
+
+void SignalChain::smoothControls (const BlockAmounts& amounts, int length) noexcept
+{
+    Controls& c = controls;
     if (smoothed.isSettled (amounts))
     {
-        const double settled[8] = { gainToLinear (smoothed.gainDb), smoothed.engage, smoothed.mix, smoothed.punch,
-                                    smoothed.widths[0], smoothed.widths[1], smoothed.widths[2], smoothed.widths[3] };
+        const double settled[8] = {gainToLinear (smoothed.gainDb),
+                                   smoothed.engage,
+                                   smoothed.mix,
+                                   smoothed.punch,
+                                   smoothed.widths[0],
+                                   smoothed.widths[1],
+                                   smoothed.widths[2],
+                                   smoothed.widths[3]};
         // Whole arrays are filled, so every later chunk settled on the very same bits can reuse them.
-        if (! settledFillValid || std::memcmp (settled, settledFill, sizeof settled) != 0)
+        if (!settledFillValid || std::memcmp (settled, settledFill, sizeof settled) != 0)
         {
-            std::fill_n (k.gainLinear, chunkLength, settled[0]);
-            std::fill_n (k.engage, chunkLength, settled[1]);
-            std::fill_n (k.mix, chunkLength, settled[2]);
-            std::fill_n (k.punch, chunkLength, settled[3]);
+            std::fill_n (c.gainLinear, chunkLength, settled[0]);
+            std::fill_n (c.engage, chunkLength, settled[1]);
+            std::fill_n (c.mix, chunkLength, settled[2]);
+            std::fill_n (c.punch, chunkLength, settled[3]);
             for (int w = 0; w < 4; ++w)
-                std::fill_n (k.widths[w], chunkLength, settled[4 + w]);
+                std::fill_n (c.widths[w], chunkLength, settled[4 + w]);
             std::memcpy (settledFill, settled, sizeof settled);
             settledFillValid = true;
         }
+        return;
     }
-    else
-    {
-        settledFillValid = false;
-        for (int i = 0; i < length; ++i)
-        {
-            smoothed.step (amounts, smoothingCoeff);
-            k.gainLinear[i] = gainToLinear (smoothed.gainDb);
-            k.engage[i] = smoothed.engage;
-            k.mix[i] = smoothed.mix;
-            k.punch[i] = smoothed.punch;
-            for (int w = 0; w < 4; ++w)
-                k.widths[w][i] = smoothed.widths[w];
-        }
-    }
-    toneEq.update (amounts.eqTargetDb);
 
-    // Scrubbed input and the capture; the second lane stays silent for a mono chain.
-    // Only this thread starts a capture, so one that is off at the chunk's start stays off through it.
-    const bool mayCapture = capture.capturing.load();
+    settledFillValid = false;
     for (int i = 0; i < length; ++i)
     {
-        const float left = finiteOrZero (channelData[0][offset + i]);
-        const float right = stereo ? finiteOrZero (channelData[1][offset + i]) : 0.0f;
-        k.dry[i] = StereoDouble ((double) left, (double) right);
-
-        if (mayCapture && capture.capturing.load())
-        {
-            const std::int32_t position = capture.writePosition.load();
-            if (position >= 0 && position < capture.capacity)
-            {
-                capture.buffers[0][(size_t) position] = left;
-                if (stereo)
-                    capture.buffers[1][(size_t) position] = right;
-            }
-            advanceCapture();
-        }
+        smoothed.step (amounts, smoothingCoeff);
+        c.gainLinear[i] = gainToLinear (smoothed.gainDb);
+        c.engage[i] = smoothed.engage;
+        c.mix[i] = smoothed.mix;
+        c.punch[i] = smoothed.punch;
+        for (int w = 0; w < 4; ++w)
+            c.widths[w][i] = smoothed.widths[w];
     }
+}
 
-    // Tone EQ, then punch: one gain from the loudest channel.
-    std::copy_n (k.dry, length, k.signal);
-    toneEq.process (k.signal, length);
+void SignalChain::applyPunch (int length) noexcept
+{
+    // One gain for both channels, from the louder.
+    Path& p = path;
     for (int i = 0; i < length; ++i)
-        k.loudest[i] = k.signal[i].abs().maxLane();
-    punch.process (k.loudest, k.punch, tuning.punchDepth, k.punchGain, length);
+        p.loudest[i] = p.signal[i].abs().maxLane();
+    punch.process (p.loudest, controls.punch, tuning.punchDepth, p.punchGain, length);
     for (int i = 0; i < length; ++i)
-        k.signal[i] = k.signal[i] * StereoDouble (k.punchGain[i]);
+        p.signal[i] = p.signal[i] * StereoDouble (p.punchGain[i]);
+}
 
-    // Band split, glue, width.
-    bandSplit.process (k.signal, k.bands, length);
-    for (int i = 0; i < length; ++i)
-        k.reference[i] = BandSplit::sum (k.bands[i]);
-    glue.process (k.bands, length);
-    const double* const widths[4] = { k.widths[0], k.widths[1], k.widths[2], k.widths[3] };
-    Width::process (k.bands, widths, k.signal, length, stereo, avxAvailable);
-
-    // Drive, soft clip, mix, and the engage crossfade into the limiter, as (left, right) floats.
-    driveClipMix.process (k.signal, k.reference, k.gainLinear, k.mix, k.signal, length);
+void SignalChain::engageIntoLimiter (int length) noexcept
+{
     for (int i = 0; i < length; ++i)
     {
-        toFloatPair (k.dry[i] + (k.signal[i] - k.dry[i]) * StereoDouble (k.engage[i]), k.wet[i]);
-        toFloatPair (k.dry[i], k.dryIn[i]);
+        const StereoDouble dry = path.dry[i];
+        toFloatPair (dry + (path.signal[i] - dry) * StereoDouble (controls.engage[i]), limited.wet[i]);
+        toFloatPair (dry, limited.dry[i]);
     }
+}
 
-    // The lookahead limiter and the delayed, limited output.
+void SignalChain::limit (int numProcessed, int length, const BlockAmounts& amounts) noexcept
+{
+    Limited& l = limited;
+
     // The lines are long enough for the whole chunk to go in first; a mono chain's second slot is never read.
-    delayLines.writePairs (sampleCounter, k.wet[0], k.dryIn[0], length);
-    limiter.detect (k.wet[0], 2, numProcessed, length, amounts.truePeak, amounts.limitThreshold, k.peaks);
-    limiter.computeGains (k.peaks, length, amounts.limitThreshold, sampleCounter, k.engage, k.limiterGain);
-    delayLines.readPairs (sampleCounter - latency, k.delayedWet[0], k.delayedDry[0], length);
+    delayLines.writePairs (sampleCounter, l.wet[0], l.dry[0], length);
+    limiter.detect (l.wet[0], 2, numProcessed, length, amounts.truePeak, amounts.limitThreshold, l.peaks);
+    limiter.computeGains (l.peaks, length, amounts.limitThreshold, sampleCounter, controls.engage, l.gain);
+    delayLines.readPairs (sampleCounter - latency, l.delayedWet[0], l.delayedDry[0], length);
 
-    // What the host hears; AURVEL at rest plays the processed output as it is.
-    const bool hearAtRest = amounts.hearMode != Before && amounts.hearMode != SameLoud
-                         && hear.getBeforeMix() == 0.0 && hear.getMatchGain() == 1.0;
-
+    // The delayed, limited output; bypassed, the delayed dry signal.
     for (int i = 0; i < length; ++i)
     {
-        const bool bypassed = k.engage[i] == 0.0;
-        const double limiterGain = k.limiterGain[i];
+        const bool bypassed = controls.engage[i] == 0.0;
+        const double gain = l.gain[i];
         for (int ch = 0; ch < 2; ++ch)
         {
             const bool used = ch < numProcessed;
-            const float dry = used ? k.delayedDry[i][ch] : 0.0f;
-            k.delayedDry[i][ch] = dry;
-            k.processed[i][ch] = ! used ? 0.0f : bypassed ? dry : (float) (limiterGain * (double) k.delayedWet[i][ch]);
+            const float dry = used ? l.delayedDry[i][ch] : 0.0f;
+            l.delayedDry[i][ch] = dry;
+            l.processed[i][ch] = !used ? 0.0f : bypassed ? dry : (float) (gain * (double) l.delayedWet[i][ch]);
         }
-        if (hearAtRest)
-            for (int ch = 0; ch < numProcessed; ++ch)
-                channelData[ch][offset + i] = k.processed[i][ch];
     }
+}
 
-    // Loudness of output and input; matchDb as each sample's HEAR step sees it.
-    if (metering)
+void SignalChain::captureInput (int numProcessed, int length) noexcept
+{
+    // Only this thread starts a capture, so one that is off here stays off through the chunk.
+    if (!capture.capturing.load())
+        return;
+    for (int i = 0; i < length && capture.capturing.load(); ++i)
     {
-        for (int i = 0; i < length; ++i)
+        const std::int32_t position = capture.writePosition.load();
+        if (position >= 0 && position < capture.capacity)
         {
-            k.matchDb[i] = loudness.getMatchDb();
-            loudness.addSample (StereoDouble (k.processed[i][0], k.processed[i][1]),
-                                StereoDouble (k.delayedDry[i][0], k.delayedDry[i][1]), stereo);
-            loudness.advance (meters);
+            capture.buffers[0][(size_t) position] = (float) path.dry[i].left();
+            if (numProcessed == 2)
+                capture.buffers[1][(size_t) position] = (float) path.dry[i].right();
         }
+        advanceCapture();
     }
-    else
+}
+
+void SignalChain::measureLoudness (bool stereo, int length) noexcept
+{
+    // matchDb as each sample's HEAR step sees it.
+    if (!metering)
     {
-        std::fill_n (k.matchDb, length, loudness.getMatchDb());
+        std::fill_n (matchDb, length, loudness.getMatchDb());
+        return;
     }
-
-    if (! hearAtRest)
-        for (int i = 0; i < length; ++i)
-        {
-            hear.step (amounts.hearMode, k.matchDb[i], smoothingCoeff);
-            for (int ch = 0; ch < numProcessed; ++ch)
-                channelData[ch][offset + i] = hear.heard (k.processed[i][ch], k.delayedDry[i][ch]);
-        }
-
-    // The max-hold meters.
-    if (metering)
+    for (int i = 0; i < length; ++i)
     {
-        for (int i = 0; i < length; ++i)
-        {
-            reductionMeter.publish (meters.limiterReductionDb, k.limiterGain[i]);
-            float outputPeak = std::abs (k.processed[i][0]);
-            if (stereo)
-                outputPeak = std::max (outputPeak, std::abs (k.processed[i][1]));
-            raiseMaxHold (meters.outputPeak, outputPeak);
-        }
+        matchDb[i] = loudness.getMatchDb();
+        loudness.addSample (StereoDouble (limited.processed[i][0], limited.processed[i][1]),
+                            StereoDouble (limited.delayedDry[i][0], limited.delayedDry[i][1]), stereo);
+        loudness.advance (meters);
     }
+}
 
-    sampleCounter += length;
+void SignalChain::hearOutput (int numProcessed, int length, const BlockAmounts& amounts) noexcept
+{
+    // AURVEL at rest plays the processed output as it is.
+    const bool atRest = amounts.hearMode != Before && amounts.hearMode != SameLoud && hear.getBeforeMix() == 0.0 &&
+                        hear.getMatchGain() == 1.0;
+    if (atRest)
+    {
+        std::memcpy (heard, limited.processed, (size_t) length * sizeof heard[0]);
+        return;
+    }
+    for (int i = 0; i < length; ++i)
+    {
+        hear.step (amounts.hearMode, matchDb[i], smoothingCoeff);
+        for (int ch = 0; ch < numProcessed; ++ch)
+            heard[i][ch] = hear.heard (limited.processed[i][ch], limited.delayedDry[i][ch]);
+    }
+}
+
+void SignalChain::publishMeters (bool stereo, int length) noexcept
+{
+    if (!metering)
+        return;
+    for (int i = 0; i < length; ++i)
+    {
+        reductionMeter.publish (meters.limiterReductionDb, limited.gain[i]);
+        float outputPeak = std::abs (limited.processed[i][0]);
+        if (stereo)
+            outputPeak = std::max (outputPeak, std::abs (limited.processed[i][1]));
+        raiseMaxHold (meters.outputPeak, outputPeak);
+    }
 }
 
 } // namespace aurvel

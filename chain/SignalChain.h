@@ -1,8 +1,8 @@
 #pragma once
 
-// The whole audio engine of one stereo (or mono) signal path. Reading process()
+// The whole audio engine of one stereo (or mono) signal path. Reading processChunk()
 // reads the signal path: EQ and punch, band split, glue and width, drive and clip,
-// the lookahead limiter, then loudness and HEAR.
+// the lookahead limiter; then the taps: capture, loudness, HEAR and the meters.
 
 #include "BandSplit.h"
 #include "BlockAmounts.h"
@@ -51,45 +51,66 @@ public:
     int getNumChannels() const noexcept { return numChannels; }
 
     // Shared with the editor and the LISTEN timer, read and exchanged directly.
-    std::atomic<bool> captureDone { false };
+    std::atomic<bool> captureDone{false};
     MeterReadings meters;
     ListenCapture capture;
 
 private:
-    void startCaptureIfRequested() noexcept;
-    void advanceCapture() noexcept;
-    double gainToLinear (double gainDb) noexcept;
-    template <int numProcessed>
-    void processChunk (float* const* channelData, int offset, int length, const BlockAmounts& amounts) noexcept;
-
     // The EQ steps every 32 samples from the block start, so the block is run in chunks of
     // that length, stage by stage: the same arithmetic per sample, in loops the CPU can overlap.
     static constexpr int chunkLength = 32;
-    static_assert (chunkLength <= DriveClipMix::maxRun && chunkLength <= Glue::maxRun
-                   && chunkLength <= TruePeakDetector::maxRun && chunkLength <= Punch::maxRun);
+    static_assert (chunkLength <= DriveClipMix::maxRun && chunkLength <= Glue::maxRun &&
+                   chunkLength <= TruePeakDetector::maxRun && chunkLength <= Punch::maxRun);
 
-    struct ChunkScratch
+    // Each sample's smoothed controls over a chunk.
+    struct Controls
     {
         double gainLinear[chunkLength];
         double engage[chunkLength];
         double mix[chunkLength];
         double punch[chunkLength];
-        double loudest[chunkLength];
-        double punchGain[chunkLength];
         double widths[4][chunkLength];
+    };
+
+    // The signal as it goes down the path, one chunk.
+    struct Path
+    {
         StereoDouble dry[chunkLength];
         StereoDouble signal[chunkLength];
         StereoDouble reference[chunkLength];
         Bands bands[chunkLength];
+        double loudest[chunkLength];
+        double punchGain[chunkLength];
+    };
+
+    // Into the lookahead limiter as (left, right) floats, wet and dry, and out of it delayed.
+    struct Limited
+    {
         float wet[chunkLength][2];
-        float dryIn[chunkLength][2];
+        float dry[chunkLength][2];
         float delayedWet[chunkLength][2];
         float peaks[chunkLength];
-        double limiterGain[chunkLength];
+        double gain[chunkLength];
         float processed[chunkLength][2];
         float delayedDry[chunkLength][2];
-        double matchDb[chunkLength];
     };
+
+    template <int numProcessed>
+    void processChunk (float* const* channelData, int offset, int length, const BlockAmounts& amounts) noexcept;
+
+    void smoothControls (const BlockAmounts& amounts, int length) noexcept;
+    double gainToLinear (double gainDb) noexcept;
+    void applyPunch (int length) noexcept;
+    void engageIntoLimiter (int length) noexcept;
+    void limit (int numProcessed, int length, const BlockAmounts& amounts) noexcept;
+
+    // The taps after the path.
+    void startCaptureIfRequested() noexcept;
+    void captureInput (int numProcessed, int length) noexcept;
+    void advanceCapture() noexcept;
+    void measureLoudness (bool stereo, int length) noexcept;
+    void hearOutput (int numProcessed, int length, const BlockAmounts& amounts) noexcept;
+    void publishMeters (bool stereo, int length) noexcept;
 
     ChainTuning tuning;
     double sampleRate = 44100.0;
@@ -99,14 +120,14 @@ private:
     std::int32_t delaySize = 128;
     std::int64_t sampleCounter = 0;
     bool metering = true;
-    bool avxAvailable = false;
     double smoothingCoeff = 0.0;
 
-    // The stages, in signal order; Width has no state of its own.
+    // The stages, in signal order.
     ToneEq toneEq;
     Punch punch;
     BandSplit bandSplit;
     Glue glue;
+    Width width;
     DriveClipMix driveClipMix;
     DelayLines delayLines;
     TruePeakLimiter limiter;
@@ -118,9 +139,13 @@ private:
     double lastGainDb = 0.0;
     double lastGainLinear = 1.0;
     LimiterReductionMeter reductionMeter;
-    ChunkScratch scratch;
+    Controls controls;
     bool settledFillValid = false;
-    double settledFill[8] {};
+    double settledFill[8]{};
+    Path path;
+    Limited limited;
+    double matchDb[chunkLength];
+    float heard[chunkLength][2];
 };
 
 } // namespace aurvel

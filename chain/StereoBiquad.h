@@ -25,13 +25,9 @@ struct StereoBiquadState
     void clear() noexcept { s1 = s2 = StereoDouble(); }
 };
 
-// Transposed direct form II, operation for operation the same as processBiquad.
 inline StereoDouble processBiquad (const StereoCoefficients& c, StereoBiquadState& s, StereoDouble x) noexcept
 {
-    const StereoDouble y = c.b0 * x + s.s1;
-    s.s1 = c.b1 * x - c.a1 * y + s.s2;
-    s.s2 = c.b2 * x - c.a2 * y;
-    return y;
+    return biquadStep<OperatorOps<StereoDouble>> (c, s, x);
 }
 
 } // namespace aurvel

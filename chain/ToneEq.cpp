@@ -1,16 +1,16 @@
 #include "ToneEq.h"
 
-#include "CpuFeatures.h"
+#include "ChainKernels.h"
 
 #include <cmath>
 
 namespace aurvel
 {
 
-void ToneEq::prepare (double newSampleRate) noexcept
+void ToneEq::prepare (double newSampleRate, const ChainKernels& chosen) noexcept
 {
     sampleRate = newSampleRate;
-    pairsAvailable = cpuHasAvx();
+    kernels = &chosen;
 }
 
 void ToneEq::reset() noexcept
@@ -62,6 +62,18 @@ void ToneEq::update (const double (&targetDb)[numBands]) noexcept
     for (int b = 0; b < numBands; ++b)
         if (active[b])
             activeBands[numActive++] = b;
+}
+
+void ToneEq::process (StereoDouble* x, int numSamples) noexcept
+{
+    const StereoCoefficients* c[numBands];
+    StereoBiquadState* s[numBands];
+    for (int k = 0; k < numActive; ++k)
+    {
+        c[k] = &coefficients[activeBands[k]];
+        s[k] = &states[activeBands[k]];
+    }
+    kernels->toneEq (c, s, numActive, x, numSamples);
 }
 
 } // namespace aurvel

@@ -1,24 +1,20 @@
 #include "AurvelProcessor.h"
 
-#include "../editor/AurvelEditor.h"
+#include "UserPresets.h"
 
 #include <cmath>
 
 namespace aurvel
 {
 
-AurvelProcessor::AurvelProcessor() :
+AurvelProcessor::AurvelProcessor (EditorFactory editorFactory) :
     juce::AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    currentPresetName (getFactoryPresets().front().name), parameters (*this, nullptr, "AURVEL", createParameterLayout())
+    makeEditor (editorFactory), parameters (*this, nullptr, "AURVEL", createParameterLayout())
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = parameters.getRawParameterValue (parameterIds[i]);
-
-    // The parameter defaults are exactly the first built-in row, so nothing is written here.
-    setCurrentPresetName (getFactoryPresets().front().name);
-    takeParameterSnapshot();
     startTimer (50);
 }
 
@@ -28,15 +24,13 @@ AurvelProcessor::~AurvelProcessor()
     // thread into this object's timers; a message thread that never takes the call is running none.
     messageThreadHold.engage (2000);
     stopTimer();
-    stopPickWorkers = true;
-    if (builderThread.joinable())
-        builderThread.join();
+    listen.stop();
 }
 
 //==============================================================================
 void AurvelProcessor::prepareToPlay (double sampleRate, int)
 {
-    const std::lock_guard<std::mutex> captureLock (captureMutex);
+    const auto captureHeld = listen.holdCapture();
     chain.prepare (sampleRate, std::max (1, getTotalNumOutputChannels()));
     setLatencySamples (chain.getLatencySamples());
 }
@@ -73,11 +67,6 @@ void AurvelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 
     const int n = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     chain.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples(), neutral);
-}
-
-juce::AudioProcessorEditor* AurvelProcessor::createEditor()
-{
-    return new AurvelEditor (*this);
 }
 
 bool AurvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -126,95 +115,10 @@ ChainSettings AurvelProcessor::makeChainSettings() const noexcept
 }
 
 //==============================================================================
-juce::String AurvelProcessor::getCurrentPresetName() const
+void AurvelProcessor::toggleTabLock (int tab)
 {
-    std::lock_guard<std::mutex> lock (presetInfoMutex);
-    return currentPresetName;
-}
-
-void AurvelProcessor::setCurrentPresetName (const juce::String& name)
-{
-    std::lock_guard<std::mutex> lock (presetInfoMutex);
-    currentPresetName = name;
-}
-
-void AurvelProcessor::applyPreset (const FactoryPreset& preset)
-{
-    const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
-    const int locks = tabLocks.load();
-    for (int i = 0; i < numParameters; ++i)
-    {
-        if (i == pTarget)
-            continue;
-        const int tab = tabOwningParameter (i);
-        if (tab >= 0 && (locks & (1 << tab)) != 0)
-            continue;
-        auto* parameter = parameters.getParameter (parameterIds[(size_t) i]);
-        if (parameter == nullptr)
-            continue;
-        const auto& range = parameters.getParameterRange (parameterIds[(size_t) i]);
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (preset.values[(size_t) i])));
-        parameter->endChangeGesture();
-    }
-    setCurrentPresetName (preset.name);
-    takeParameterSnapshot();
-}
-
-void AurvelProcessor::applyProgram (int index)
-{
-    const auto& presets = getFactoryPresets();
-    index = juce::jlimit (0, (int) presets.size() - 1, index);
-    currentProgram = index;
-    applyPreset (presets[(size_t) index]);
-}
-
-FactoryPreset AurvelProcessor::makePresetFromCurrent() const
-{
-    FactoryPreset preset;
-    preset.name = getCurrentPresetName();
-    for (size_t i = 0; i < rawValues.size(); ++i)
-        preset.values[i] = rawValues[i]->load();
-    return preset;
-}
-
-void AurvelProcessor::takeParameterSnapshot()
-{
-    std::vector<float> values;
-    for (auto* parameter : getParameters())
-        values.push_back (parameter->getValue());
-
-    const std::lock_guard<std::mutex> lock (presetInfoMutex);
-    parameterSnapshot.swap (values);
-}
-
-bool AurvelProcessor::isModifiedSincePreset() const
-{
-    const auto& list = getParameters();
-    const std::lock_guard<std::mutex> lock (presetInfoMutex);
-    if (list.isEmpty() || parameterSnapshot.size() != (size_t) list.size())
-        return false;
-
-    for (int i = 0; i < list.size(); ++i)
-    {
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (list[i]);
-        if (withId != nullptr && withId->paramID == parameterIds[pTarget])
-            continue;
-        if (std::abs (list[i]->getValue() - parameterSnapshot[(size_t) i]) > 0.0001f)
-            return true;
-    }
-    return false;
-}
-
-//==============================================================================
-int AurvelProcessor::getNumPrograms()
-{
-    return (int) getFactoryPresets().size();
-}
-
-int AurvelProcessor::getCurrentProgram()
-{
-    return currentProgram.load();
+    if (state.toggleTabLock (tab))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 const juce::String AurvelProcessor::getProgramName (int index)
@@ -223,54 +127,36 @@ const juce::String AurvelProcessor::getProgramName (int index)
     return presets[(size_t) juce::jlimit (0, (int) presets.size() - 1, index)].name;
 }
 
-void AurvelProcessor::setCurrentProgram (int index)
+void AurvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    index = juce::jlimit (0, getNumPrograms() - 1, index);
-
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
-        // A host that restores a state and then re-selects the same program keeps the restored values.
-        if (programRestored.exchange (false) && index == currentProgram.load())
-            return;
-        applyProgram (index);
-        return;
-    }
-    pendingProgram.exchange (index);
+    state.save (destData);
 }
 
-void AurvelProcessor::applyPendingProgram()
+void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A request that meets a state load in progress waits for the next tick rather than stall this thread.
-    const std::unique_lock<std::recursive_mutex> loading (stateLoadMutex, std::try_to_lock);
-    if (!loading.owns_lock())
-        return;
-    const int pending = pendingProgram.exchange (-1);
-    if (pending < 0)
-        return;
-    const bool restored = programRestored.exchange (false);
-    if (!(restored && pending == currentProgram.load()))
-        applyProgram (pending);
+    if (state.load (data, sizeInBytes))
+        hearMode.exchange (Processed);
 }
 
-void AurvelProcessor::toggleTabLock (int tab)
+bool AurvelProcessor::saveUserPreset (const juce::String& typedName)
 {
-    if (tab < 0 || tab >= numTabs)
-        return;
-    tabLocks.fetch_xor (1 << tab);
-    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    return aurvel::saveUserPreset (*this, typedName);
+}
+
+void AurvelProcessor::loadUserPreset (const juce::String& name)
+{
+    aurvel::loadUserPreset (*this, name);
+}
+
+void AurvelProcessor::runTimerStep()
+{
+    state.applyPendingProgram();
+    updateListen();
 }
 
 void AurvelProcessor::timerCallback()
 {
-    applyPendingProgram();
-    updateListen();
+    runTimerStep();
 }
 
 } // namespace aurvel
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new aurvel::AurvelProcessor();
-}

@@ -1,31 +1,32 @@
 #pragma once
 
-// The one object a host creates per plug-in instance: parameters, the live chain,
-// presets and programs, saved state and tab locks, and the LISTEN machinery.
+// The one object a host creates per plug-in instance: it adapts the chain to the framework and
+// coordinates what it owns, the parameters, the state (presets, programs, locks) and LISTEN.
 
+#include "EditorModel.h"
 #include "FactoryPreset.h"
 #include "MessageThreadHold.h"
 #include "Parameters.h"
+#include "ProcessorState.h"
 
+#include <ListenController.h>
 #include <SignalChain.h>
-#include <listen/ThreadLauncher.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace aurvel
 {
 
-struct PickJob;
-
-class AurvelProcessor : public juce::AudioProcessor, private juce::Timer
+class AurvelProcessor : public juce::AudioProcessor, public EditorModel, private juce::Timer
 {
 public:
-    AurvelProcessor();
+    // Makes the window; the plug-in builds pass one, while the command line and most tests run without.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (EditorModel&);
+
+    explicit AurvelProcessor (EditorFactory editorFactory = nullptr);
     ~AurvelProcessor() override;
 
     //==============================================================================
@@ -39,11 +40,11 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
+    juce::AudioProcessorEditor* createEditor() override { return makeEditor != nullptr ? makeEditor (*this) : nullptr; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
+    int getNumPrograms() override { return (int) getFactoryPresets().size(); }
+    int getCurrentProgram() override { return state.getCurrentProgram(); }
+    void setCurrentProgram (int index) override { state.setCurrentProgram (index); }
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -52,95 +53,57 @@ public:
     bool supportsDoublePrecisionProcessing() const override { return false; }
 
     //==============================================================================
-    double getTargetLufs() const;
-    ChainSettings makeChainSettings() const noexcept;
+    juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
+    double getTargetLufs() const override;
+    ChainSettings makeChainSettings() const noexcept override;
 
-    // Presets and programs (message thread).
-    void applyPreset (const FactoryPreset& preset);
-    void applyProgram (int index);
-    FactoryPreset makePresetFromCurrent() const;
-    void takeParameterSnapshot();
-    bool isModifiedSincePreset() const;
+    // What the chain is heard as: processed, before, or the same loudness (any thread).
+    int getHearMode() const noexcept override { return hearMode.load(); }
+    void setHearMode (int mode) noexcept override { hearMode.store (mode); }
 
-    // Tab locks (message thread).
-    void toggleTabLock (int tab);
-
-    // The preset name, program and locks are also written by a state load on a host
-    // thread, so they are read and written through these.
-    juce::String getCurrentPresetName() const;
-    void setCurrentPresetName (const juce::String& name);
-    int getTabLocks() const noexcept { return tabLocks.load(); }
+    // Presets, programs and locks (message thread), kept by the state.
+    void applyPreset (const FactoryPreset& preset) { state.applyPreset (preset); }
+    void applyProgram (int index) override { state.applyProgram (index); }
+    FactoryPreset makePresetFromCurrent() const { return state.makePresetFromCurrent(); }
+    void takeParameterSnapshot() { state.takeParameterSnapshot(); }
+    bool isModifiedSincePreset() const override { return state.isModifiedSincePreset(); }
+    bool saveUserPreset (const juce::String& typedName) override;
+    void loadUserPreset (const juce::String& name) override;
+    void toggleTabLock (int tab) override;
+    juce::String getCurrentPresetName() const override { return state.getCurrentPresetName(); }
+    void setCurrentPresetName (const juce::String& name) { state.setCurrentPresetName (name); }
+    int getTabLocks() const noexcept override { return state.getTabLocks(); }
+    const ProcessorState& getState() const noexcept { return state; }
 
     // LISTEN (message thread).
-    void requestListen();
+    void requestListen() override;
     void updateListen();
-    void selectPick (int index);
+    void selectPick (int index) override;
+    ListenController& getListen() noexcept { return listen; }
+    const ListenController& getListen() const noexcept override { return listen; }
 
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
-    SignalChain& getChain() noexcept { return chain; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
+    SignalChain& getChain() noexcept override { return chain; }
     const SignalChain& getChain() const noexcept { return chain; }
 
-    //==============================================================================
-    // Read by the editor on the message thread.
-    juce::String statusText;
-    std::atomic<int> picksFitted{0};
-    std::vector<Pick> picks;
-    int currentPick = -1;
-    std::atomic<int> hearMode{Processed};
+    // The 50 ms timer's work, which the tests also run by hand on their (message) thread.
+    void runTimerStep();
 
 private:
-    friend struct ProcessorAccess; // tests and the command-line host look inside
-
     void timerCallback() override;
-    void applyPendingProgram();
-    void buildPicks (PickJob* job);
 
+    const EditorFactory makeEditor;
     // Declared before the parameter tree so that it lets the message thread go only after the
     // tree's timer has gone too.
     MessageThreadHold messageThreadHold;
-
-    // A state load on a host thread writes the preset name and snapshot that the message thread reads.
-    mutable std::mutex presetInfoMutex;
-    // Keeps a host thread's state load and the message thread's preset and program writes apart.
-    std::recursive_mutex stateLoadMutex;
-    std::atomic<int> tabLocks{0};
-    juce::String currentPresetName;
-
-public:
     juce::AudioProcessorValueTreeState parameters;
-
-private:
     SignalChain chain;
-    // A host may re-prepare on its own thread while the timer copies a finished capture out.
-    std::mutex captureMutex;
-    std::atomic<int> currentProgram{0};
-    int listenLastProgress = -1;
-    int listenStallTicks = 0;
-    std::atomic<int> pendingProgram{-1};
-    std::atomic<bool> programRestored{false};
-    std::vector<float> parameterSnapshot;
+    // After the chain, which it watches.
+    ListenController listen{chain};
+    // After the parameter tree and LISTEN, which it serves.
+    ProcessorState state{*this, parameters, [this] { listen.noteStateLoad(); }};
+    std::atomic<int> hearMode{Processed};
 
-public:
-    std::thread builderThread;
-    // Starts the LISTEN background and fitting threads; tests swap it to rehearse a refused thread.
-    ThreadLauncher listenThreadLauncher = launchStdThread;
-    std::atomic<bool> building{false};
-    std::atomic<bool> resultsReady{false};
-    std::atomic<bool> stopPickWorkers{false};
-    std::atomic<int> stateLoadCount{0};
-
-private:
-    int resultsStateLoadCount = 0;
-    int seenStateLoadCount = 0;
-    std::vector<Pick> pickResults;
-
-public:
-    double heardLufs = -70.0;
-    // The loudness of the capture that `picks` were built from, which their reports give: a refused
-    // capture after the build changes `heardLufs` but not where the shown picks came from.
-    double picksHeardLufs = -70.0;
-
-private:
     std::array<std::atomic<float>*, numParameters> rawValues{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelProcessor)

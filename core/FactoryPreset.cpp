@@ -2,8 +2,7 @@
 
 namespace aurvel
 {
-
-FactoryPreset FactoryPreset::withDefaults (const juce::String& name, const juce::String& description, float push)
+FactoryPreset presetWithDefaults (const juce::String& name, const juce::String& description, float push)
 {
     FactoryPreset preset;
     preset.name = name;
@@ -22,7 +21,7 @@ const std::vector<FactoryPreset>& getFactoryPresets()
         std::vector<FactoryPreset> rows;
         auto add = [&rows] (const char* name, const char* description, float push) -> FactoryPreset&
         {
-            rows.push_back (FactoryPreset::withDefaults (name, description, push));
+            rows.push_back (presetWithDefaults (name, description, push));
             return rows.back();
         };
 

@@ -3,34 +3,14 @@
 // The seventeen parameters, declared once in parameter-index order. Every other
 // place addresses a parameter by its index in this table.
 
+#include <Setting.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 
 namespace aurvel
 {
-
-enum ParameterIndex
-{
-    pPush = 0,
-    pLow,
-    pLowMid,
-    pMid,
-    pPresence,
-    pAir,
-    pPunch,
-    pGlue,
-    pWidthLow,
-    pWidthLowMid,
-    pWidthHighMid,
-    pWidthHigh,
-    pCeiling,
-    pDrive,
-    pLimit,
-    pMix,
-    pTarget,
-    numParameters
-};
 
 struct ParameterDefinition
 {
@@ -51,17 +31,6 @@ extern const std::array<const char*, numParameters> parameterIds;
 int findParameterIndex (const juce::String& id);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-// Editor tabs, as the bits of TabLocks.
-enum Tab
-{
-    tabEq = 0,
-    tabPunch,
-    tabGlue,
-    tabWidth,
-    tabLimit,
-    numTabs
-};
 
 // The tab whose lock keeps a parameter, or -1 for push and the target.
 int tabOwningParameter (int parameterIndex) noexcept;

@@ -1,4 +1,6 @@
-#include "AurvelProcessor.h"
+#include "ProcessorState.h"
+
+#include "Parameters.h"
 
 #include "UntrustedXml.h"
 
@@ -130,7 +132,140 @@ void replaceNonFiniteValues (juce::ValueTree& state)
 }
 } // namespace
 
-void AurvelProcessor::getStateInformation (juce::MemoryBlock& destData)
+ProcessorState::ProcessorState (juce::AudioProcessor& processorToServe, juce::AudioProcessorValueTreeState& tree,
+                                std::function<void()> onStateLoaded) :
+    processor (processorToServe),
+    parameters (tree), stateLoaded (std::move (onStateLoaded)), currentPresetName (getFactoryPresets().front().name)
+{
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        rawValues[i] = parameters.getRawParameterValue (parameterIds[i]);
+
+    // The parameter defaults are exactly the first built-in row, so nothing is written here.
+    setCurrentPresetName (getFactoryPresets().front().name);
+    takeParameterSnapshot();
+}
+
+juce::String ProcessorState::getCurrentPresetName() const
+{
+    std::lock_guard<std::mutex> lock (presetInfoMutex);
+    return currentPresetName;
+}
+
+void ProcessorState::setCurrentPresetName (const juce::String& name)
+{
+    std::lock_guard<std::mutex> lock (presetInfoMutex);
+    currentPresetName = name;
+}
+
+void ProcessorState::applyPreset (const FactoryPreset& preset)
+{
+    const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
+    const int locks = tabLocks.load();
+    for (int i = 0; i < numParameters; ++i)
+    {
+        if (i == pTarget)
+            continue;
+        const int tab = tabOwningParameter (i);
+        if (tab >= 0 && (locks & (1 << tab)) != 0)
+            continue;
+        auto* parameter = parameters.getParameter (parameterIds[(size_t) i]);
+        if (parameter == nullptr)
+            continue;
+        const auto& range = parameters.getParameterRange (parameterIds[(size_t) i]);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (preset.values[(size_t) i])));
+        parameter->endChangeGesture();
+    }
+    setCurrentPresetName (preset.name);
+    takeParameterSnapshot();
+}
+
+void ProcessorState::applyProgram (int index)
+{
+    const auto& presets = getFactoryPresets();
+    index = juce::jlimit (0, (int) presets.size() - 1, index);
+    currentProgram = index;
+    applyPreset (presets[(size_t) index]);
+}
+
+FactoryPreset ProcessorState::makePresetFromCurrent() const
+{
+    FactoryPreset preset;
+    preset.name = getCurrentPresetName();
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        preset.values[i] = rawValues[i]->load();
+    return preset;
+}
+
+void ProcessorState::takeParameterSnapshot()
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    const std::lock_guard<std::mutex> lock (presetInfoMutex);
+    parameterSnapshot.swap (values);
+}
+
+bool ProcessorState::isModifiedSincePreset() const
+{
+    const auto& list = processor.getParameters();
+    const std::lock_guard<std::mutex> lock (presetInfoMutex);
+    if (list.isEmpty() || parameterSnapshot.size() != (size_t) list.size())
+        return false;
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (list[i]);
+        if (withId != nullptr && withId->paramID == parameterIds[pTarget])
+            continue;
+        if (std::abs (list[i]->getValue() - parameterSnapshot[(size_t) i]) > 0.0001f)
+            return true;
+    }
+    return false;
+}
+
+void ProcessorState::setCurrentProgram (int index)
+{
+    index = juce::jlimit (0, (int) getFactoryPresets().size() - 1, index);
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
+        // A host that restores a state and then re-selects the same program keeps the restored values.
+        if (programRestored.exchange (false) && index == currentProgram.load())
+            return;
+        applyProgram (index);
+        return;
+    }
+    pendingProgram.exchange (index);
+}
+
+void ProcessorState::applyPendingProgram()
+{
+    // A request that meets a state load in progress waits for the next tick rather than stall this thread.
+    const std::unique_lock<std::recursive_mutex> loading (stateLoadMutex, std::try_to_lock);
+    if (!loading.owns_lock())
+        return;
+    const int pending = pendingProgram.exchange (-1);
+    if (pending < 0)
+        return;
+    const bool restored = programRestored.exchange (false);
+    if (!(restored && pending == currentProgram.load()))
+        applyProgram (pending);
+}
+
+bool ProcessorState::toggleTabLock (int tab)
+{
+    if (tab < 0 || tab >= numTabs)
+        return false;
+    tabLocks.fetch_xor (1 << tab);
+    return true;
+}
+
+//==============================================================================
+void ProcessorState::save (juce::MemoryBlock& destData) const
 {
     auto state = parameters.copyState();
 
@@ -142,18 +277,18 @@ void AurvelProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (locksProperty, tabLocks.load(), nullptr);
 
     if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
+bool ProcessorState::load (const void* data, int sizeInBytes)
 {
     const auto xml = readXmlFromStateBlock (data, sizeInBytes);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return;
+        return false;
 
     auto state = juce::ValueTree::fromXml (*xml);
     if (!state.isValid())
-        return;
+        return false;
     keepFirstOfEachProperty (state);
     for (auto child : state)
         keepFirstOfEachProperty (child);
@@ -185,7 +320,7 @@ void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
     tabLocks = locks;
 
     parameters.replaceState (state);
-    ++stateLoadCount;
+    stateLoaded();
     takeParameterSnapshot();
 
     // A program change the host asked for before this load is superseded by it: hosts that reopen a
@@ -193,8 +328,7 @@ void AurvelProcessor::setStateInformation (const void* data, int sizeInBytes)
     // the restored program is the host's usual re-selection and is used up here, as the timer would.
     const int pending = pendingProgram.exchange (-1);
     programRestored = pending != program;
-
-    hearMode.exchange (Processed);
+    return true;
 }
 
 } // namespace aurvel

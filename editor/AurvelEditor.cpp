@@ -5,7 +5,7 @@
 #include "PresetMenu.h"
 #include "SaveDialog.h"
 
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 #include <cmath>
 
@@ -29,17 +29,18 @@ const juce::Rectangle<int> pickTitleRepaintArea{700, 92, 316, 160};
 constexpr int statusStripTop = 652;
 } // namespace
 
-AurvelEditor::AurvelEditor (AurvelProcessor& p) :
-    juce::AudioProcessorEditor (p), processor (p), typefaces (createEditorTypefaces()), theme (loadStoredTheme()),
-    look (&typefaces, &theme), meter (p, &typefaces, &theme), push (p, "push", "PUSH", &typefaces, &theme),
-    low (p, "low", "LOW", &typefaces, &theme), lowmid (p, "lowmid", "LOW-MID", &typefaces, &theme),
-    mid (p, "mid", "MID", &typefaces, &theme), presence (p, "presence", "PRESENCE", &typefaces, &theme),
-    air (p, "air", "AIR", &typefaces, &theme), punch (p, "punch", "PUNCH", &typefaces, &theme),
-    wlow (p, "wlow", "LOW", &typefaces, &theme), wlowmid (p, "wlowmid", "LOW-MID", &typefaces, &theme),
-    whimid (p, "whimid", "HIGH-MID", &typefaces, &theme), whigh (p, "whigh", "HIGH", &typefaces, &theme),
-    ceiling (p, "ceiling", "CEILING", &typefaces, &theme), drive (p, "drive", "DRIVE", &typefaces, &theme),
-    mix (p, "mix", "MIX", &typefaces, &theme), glue (p, "glue", "GLUE", &typefaces, &theme),
-    limit (p, "limit", "LIMITER", &typefaces, &theme), target (p, "target", "LISTEN AIMS FOR", &typefaces, &theme)
+AurvelEditor::AurvelEditor (EditorModel& p) :
+    juce::AudioProcessorEditor (p.getAudioProcessor()), processor (p), typefaces (createEditorTypefaces()),
+    theme (loadStoredTheme()), look (&typefaces, &theme), meter (p, &typefaces, &theme),
+    push (p, "push", "PUSH", &typefaces, &theme), low (p, "low", "LOW", &typefaces, &theme),
+    lowmid (p, "lowmid", "LOW-MID", &typefaces, &theme), mid (p, "mid", "MID", &typefaces, &theme),
+    presence (p, "presence", "PRESENCE", &typefaces, &theme), air (p, "air", "AIR", &typefaces, &theme),
+    punch (p, "punch", "PUNCH", &typefaces, &theme), wlow (p, "wlow", "LOW", &typefaces, &theme),
+    wlowmid (p, "wlowmid", "LOW-MID", &typefaces, &theme), whimid (p, "whimid", "HIGH-MID", &typefaces, &theme),
+    whigh (p, "whigh", "HIGH", &typefaces, &theme), ceiling (p, "ceiling", "CEILING", &typefaces, &theme),
+    drive (p, "drive", "DRIVE", &typefaces, &theme), mix (p, "mix", "MIX", &typefaces, &theme),
+    glue (p, "glue", "GLUE", &typefaces, &theme), limit (p, "limit", "LIMITER", &typefaces, &theme),
+    target (p, "target", "LISTEN AIMS FOR", &typefaces, &theme)
 {
     look.applyThemeColours();
 
@@ -72,13 +73,13 @@ AurvelEditor::AurvelEditor (AurvelProcessor& p) :
 
     for (int i = 0; i < (int) hearButtons.size(); ++i)
     {
-        hearButtons[(size_t) i].onClick = [this, i] { processor.hearMode.store (i); };
+        hearButtons[(size_t) i].onClick = [this, i] { processor.setHearMode (i); };
         addAndMakeVisible (hearButtons[(size_t) i]);
     }
 
     lockButton.onClick = [this] { processor.toggleTabLock (currentTab); };
-    prevPickButton.onClick = [this] { processor.selectPick (processor.currentPick - 1); };
-    nextPickButton.onClick = [this] { processor.selectPick (processor.currentPick + 1); };
+    prevPickButton.onClick = [this] { processor.selectPick (processor.getListen().getCurrentPick() - 1); };
+    nextPickButton.onClick = [this] { processor.selectPick (processor.getListen().getCurrentPick() + 1); };
     refreshPresetMenu();
     presetBox.onChange = [this] { loadChosenPreset (presetBox, processor, builtInCount); };
     helpButton.onClick = [this] { showHelp (!helpShown); };
@@ -215,7 +216,7 @@ void AurvelEditor::finishSaveDialog (int result)
     saveDialog->setLookAndFeel (nullptr);
     saveDialog.reset();
 
-    if (result == saveDialogSaved && saveUserPreset (processor, typedName))
+    if (result == saveDialogSaved && processor.saveUserPreset (typedName))
         refreshPresetMenu();
 }
 
@@ -308,7 +309,7 @@ void AurvelEditor::paint (juce::Graphics& g)
     g.setColour (t.textDim);
     g.drawText ("PICKS FOR THIS SONG", 718, 102, 280, 20, juce::Justification::centredLeft, true);
 
-    const auto& picks = processor.picks;
+    const auto& picks = processor.getListen().getPicks();
     if (picks.empty())
     {
         g.setFont (makeFont (typefaces.uiFont, 14.0f));
@@ -318,7 +319,7 @@ void AurvelEditor::paint (juce::Graphics& g)
     }
     else
     {
-        const int i = juce::jlimit (0, (int) picks.size() - 1, processor.currentPick);
+        const int i = juce::jlimit (0, (int) picks.size() - 1, processor.getListen().getCurrentPick());
         g.setFont (makeFont (typefaces.monoBoldFont, 17.0f));
         g.setColour (t.text);
         g.drawFittedText (pickTitle, 750, 130, 216, 40, juce::Justification::centred, 1, 0.8f);
@@ -352,7 +353,7 @@ void AurvelEditor::timerCallback()
     limit.update();
     target.update();
 
-    const int hear = processor.hearMode.load();
+    const int hear = processor.getHearMode();
     for (int i = 0; i < (int) hearButtons.size(); ++i)
         hearButtons[(size_t) i].setToggleState (i == hear, juce::dontSendNotification);
 
@@ -372,21 +373,13 @@ void AurvelEditor::timerCallback()
             tabButtons[i]->setLocked ((locks & (1 << i)) != 0);
     }
 
-    const auto& capture = processor.getChain().capture;
-    const bool requested = capture.startRequested.load();
-    const bool capturing = capture.capturing.load();
-    const bool building = processor.building.load();
-    listenButton.setToggleState (building || requested || capturing, juce::dontSendNotification);
+    const auto listen = processor.getListen().snapshot();
+    listenButton.setToggleState (listen.building || listen.listening, juce::dontSendNotification);
     juce::String listenText = "LISTEN";
-    if (requested || capturing)
-    {
-        const int n = capturing ? (int) (100.0 * capture.writePosition.load() / std::max (capture.capacity, 1)) : 0;
-        listenText = "LISTENING " + juce::String (n) + "%";
-    }
-    else if (building)
-    {
-        listenText = "BUILDING " + juce::String (processor.picksFitted.load()) + "/10";
-    }
+    if (listen.listening)
+        listenText = "LISTENING " + juce::String (listen.capturePercent) + "%";
+    else if (listen.building)
+        listenText = "BUILDING " + juce::String (listen.picksFitted) + "/10";
     if (listenButton.getButtonText() != listenText)
         listenButton.setButtonText (listenText);
 
@@ -398,16 +391,15 @@ void AurvelEditor::timerCallback()
             presetBox.setText (boxText, juce::dontSendNotification);
     }
 
-    const bool hasPicks = !processor.picks.empty();
+    const bool hasPicks = listen.numPicks > 0;
     prevPickButton.setEnabled (hasPicks);
     nextPickButton.setEnabled (hasPicks);
 
     pickTitle = {};
     if (hasPicks)
     {
-        const int count = (int) processor.picks.size();
-        const int i = juce::jlimit (0, count - 1, processor.currentPick);
-        pickTitle << (i + 1) << "/" << count << "  " << processor.picks[(size_t) i].name;
+        const int i = juce::jlimit (0, listen.numPicks - 1, listen.currentPick);
+        pickTitle << (i + 1) << "/" << listen.numPicks << "  " << processor.getListen().getPicks()[(size_t) i].name;
     }
     if (pickTitle != shownPickTitle)
     {
@@ -419,10 +411,10 @@ void AurvelEditor::timerCallback()
     const auto settings = processor.makeChainSettings();
     statusLine = "DELAY " + oneDecimal (chain.getLatencySamples() * 1000.0 / chain.getSampleRate()) + " MS   CEILING " +
                  oneDecimal (settings.ceilingDb) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
-    if (requested || capturing)
+    if (listen.listening)
         statusLine << "   LISTENING: PLAY THE LOUDEST PART FOR 6 SECONDS";
-    else if (processor.statusText.isNotEmpty())
-        statusLine << "   " << processor.statusText;
+    else if (listen.status.isNotEmpty())
+        statusLine << "   " << listen.status;
     if (statusLine != shownStatusLine)
     {
         shownStatusLine = statusLine;

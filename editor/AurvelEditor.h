@@ -12,8 +12,9 @@
 #include "Pills.h"
 #include "TabButton.h"
 #include "Theme.h"
+#include "WineRepaint.h"
 
-#include <core/AurvelProcessor.h>
+#include <EditorModel.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,7 +32,7 @@ public:
     static constexpr int designWidth = 1040;
     static constexpr int designHeight = 700;
 
-    explicit AurvelEditor (AurvelProcessor&);
+    explicit AurvelEditor (EditorModel&);
     ~AurvelEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -56,7 +57,7 @@ private:
     void putResizingCornerOnTop (bool onTop);
     juce::Rectangle<int> toWindow (juce::Rectangle<int> designArea) const;
 
-    AurvelProcessor& processor;
+    EditorModel& processor;
 
     EditorTypefaces typefaces;
     const Theme* theme = nullptr;
@@ -87,6 +88,9 @@ private:
     // An open COLORS menu draws with `look`, so it must close before the look goes.
     bool colorsMenuOpen = false;
     float scale = 1.0f;
+#if JUCE_WINDOWS
+    juce::SharedResourcePointer<WineRepaint> wineRepaint;
+#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AurvelEditor)
 };

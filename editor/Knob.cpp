@@ -7,7 +7,7 @@
 namespace aurvel
 {
 
-Knob::Knob (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& titleText,
+Knob::Knob (EditorModel& processor, const juce::String& parameterId, const juce::String& titleText,
             const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
     title (titleText),
     typefaces (typefacesToUse), theme (themeSlot)

@@ -5,7 +5,7 @@
 #include "EditorFonts.h"
 #include "Theme.h"
 
-#include <core/AurvelProcessor.h>
+#include <EditorModel.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,7 +18,7 @@ namespace aurvel
 class Knob : public juce::Component
 {
 public:
-    Knob (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& title,
+    Knob (EditorModel& processor, const juce::String& parameterId, const juce::String& title,
           const EditorTypefaces* typefaces, ThemeSlot theme);
     ~Knob() override;
 

@@ -26,7 +26,7 @@ juce::Rectangle<float> take (juce::Rectangle<float>& area, float n)
 }
 } // namespace
 
-Meter::Meter (AurvelProcessor& owner, const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
+Meter::Meter (EditorModel& owner, const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
     processor (owner), typefaces (typefacesToUse), theme (themeSlot)
 {
 }

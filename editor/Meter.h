@@ -6,7 +6,7 @@
 #include "EditorFonts.h"
 #include "Theme.h"
 
-#include <core/AurvelProcessor.h>
+#include <EditorModel.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +16,7 @@ namespace aurvel
 class Meter : public juce::Component
 {
 public:
-    Meter (AurvelProcessor& processor, const EditorTypefaces* typefaces, ThemeSlot theme);
+    Meter (EditorModel& processor, const EditorTypefaces* typefaces, ThemeSlot theme);
     ~Meter() override;
 
     void paint (juce::Graphics&) override;
@@ -33,7 +33,7 @@ public:
     double targetLufs = -14.0;
 
 private:
-    AurvelProcessor& processor;
+    EditorModel& processor;
     const EditorTypefaces* typefaces;
     ThemeSlot theme;
 

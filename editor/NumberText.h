@@ -3,7 +3,7 @@
 // Readouts show numbers with one decimal in fixed notation; a value that rounds to zero from below
 // reads "0.0", not "-0.0".
 
-#include <listen/NumberFormat.h>
+#include <NumberFormat.h>
 
 namespace aurvel
 {

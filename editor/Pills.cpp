@@ -3,7 +3,7 @@
 namespace aurvel
 {
 
-Pills::Pills (AurvelProcessor& owner, const juce::String& id, const juce::String& titleText,
+Pills::Pills (EditorModel& owner, const juce::String& id, const juce::String& titleText,
               const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
     title (titleText),
     processor (&owner), parameterId (id), typefaces (typefacesToUse), theme (themeSlot)

@@ -6,7 +6,7 @@
 #include "EditorFonts.h"
 #include "Theme.h"
 
-#include <core/AurvelProcessor.h>
+#include <EditorModel.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +19,7 @@ namespace aurvel
 class Pills : public juce::Component
 {
 public:
-    Pills (AurvelProcessor& processor, const juce::String& parameterId, const juce::String& title,
+    Pills (EditorModel& processor, const juce::String& parameterId, const juce::String& title,
            const EditorTypefaces* typefaces, ThemeSlot theme);
     ~Pills() override;
 
@@ -37,7 +37,7 @@ private:
     void choose (int index);
 
     juce::String title;
-    AurvelProcessor* processor;
+    EditorModel* processor;
     juce::String parameterId;
     const EditorTypefaces* typefaces;
     ThemeSlot theme;

@@ -1,12 +1,12 @@
 #include "PresetMenu.h"
 
-#include <core/FactoryPreset.h>
-#include <core/UserPresets.h>
+#include <FactoryPreset.h>
+#include <UserPresets.h>
 
 namespace aurvel
 {
 
-juce::String presetBoxText (const AurvelProcessor& processor)
+juce::String presetBoxText (const EditorModel& processor)
 {
     auto text = processor.getCurrentPresetName();
     if (processor.isModifiedSincePreset())
@@ -43,13 +43,13 @@ int fillPresetBox (juce::ComboBox& box, const juce::StringArray& userPresets, co
     return (int) builtIn.size();
 }
 
-void loadChosenPreset (const juce::ComboBox& box, AurvelProcessor& processor, int builtInCount)
+void loadChosenPreset (const juce::ComboBox& box, EditorModel& processor, int builtInCount)
 {
     const int id = box.getSelectedId();
     if (id >= 1 && id <= builtInCount)
         processor.applyProgram (id - 1);
     else if (id >= firstUserPresetId)
-        loadUserPreset (processor, box.getText());
+        processor.loadUserPreset (box.getText());
 }
 
 } // namespace aurvel

@@ -1,7 +1,6 @@
 #include "LoudnessMeasurement.h"
 
-#include "Filters.h"
-#include "StereoBiquad.h"
+#include "KWeightedPower.h"
 
 #include <cmath>
 #include <memory>
@@ -31,11 +30,13 @@ inline double kWeight (const KWeighting& k, BiquadState& s1, BiquadState& s2, fl
     return processBiquad (k.stage2, s2, processBiquad (k.stage1, s1, finiteOrZero (x)));
 }
 
-// Sums the K-weighted power of every channel into power, two channels per pass so their filters overlap;
-// each power[j] still receives its channels' squares in channel order.
-void accumulateChannelPower (const float* const* channels, int numChannels, int numSamples, double sampleRate, double* power)
+} // namespace
+
+namespace loudness
 {
-    const KWeighting k = designKWeighting (sampleRate);
+void accumulateChannelPower (const KWeighting& k, KWeightingState& state, const float* const* channels, int numChannels,
+                             int numSamples, double* power)
+{
     static const float silence = 0.0f;
     int c = 0;
 
@@ -46,7 +47,7 @@ void accumulateChannelPower (const float* const* channels, int numChannels, int 
         const float* left = channels[c];
         const float* right = channels[c + 1];
         const bool first = (c == 0);
-        StereoBiquadState s1, s2;
+        auto& [s1, s2] = state.pairs[(size_t) (c / 2)];
 
         for (int j = 0; j < numSamples; ++j)
         {
@@ -63,54 +64,17 @@ void accumulateChannelPower (const float* const* channels, int numChannels, int 
     {
         const float* mono = channels[c];
         const bool first = (c == 0);
-        BiquadState s1, s2;
 
         for (int j = 0; j < numSamples; ++j)
         {
-            const double y = kWeight (k, s1, s2, mono != nullptr ? mono[j] : silence);
+            const double y = kWeight (k, state.monoStage1, state.monoStage2, mono != nullptr ? mono[j] : silence);
             power[j] = (first ? 0.0 : power[j]) + y * y;
         }
     }
 }
-} // namespace
 
-double measureLoudness (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+double gatedLoudness (const std::vector<double>& blockMeanSquares)
 {
-    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
-        return noLoudness;
-
-    const double blockLengthExact = std::trunc (0.4 * sampleRate);
-    const double hopExact = std::trunc (0.1 * sampleRate);
-    if ((double) numSamples < blockLengthExact || hopExact < 1.0)
-        return noLoudness;
-
-    const int blockLength = (int) blockLengthExact;
-    const int hop = (int) hopExact;
-
-    std::unique_ptr<double[]> power (new double[(size_t) numSamples]);
-    if (channels != nullptr && numChannels > 0)
-        accumulateChannelPower (channels, numChannels, numSamples, sampleRate, power.get());
-    else
-        std::fill (power.get(), power.get() + numSamples, 0.0);
-
-    const int numBlocks = (numSamples - blockLength) / hop + 1;
-    std::vector<double> blockMeanSquares ((size_t) numBlocks);
-
-    double windowSum = 0.0;
-    for (int j = 0; j < blockLength; ++j)
-        windowSum += power[j];
-    blockMeanSquares[0] = windowSum / blockLength;
-
-    for (int b = 1; b < numBlocks; ++b)
-    {
-        const int start = b * hop;
-        for (int j = start - hop; j < start; ++j)
-            windowSum -= power[j];
-        for (int j = start + blockLength - hop; j < start + blockLength; ++j)
-            windowSum += power[j];
-        blockMeanSquares[(size_t) b] = windowSum / blockLength;
-    }
-
     double gatedSum = 0.0;
     int gatedCount = 0;
     for (const double z : blockMeanSquares)
@@ -141,6 +105,51 @@ double measureLoudness (const float* const* channels, int numChannels, int numSa
         return noLoudness;
 
     return blockLoudness (keptSum / keptCount);
+}
+} // namespace loudness
+
+double measureLoudness (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return noLoudness;
+
+    const double blockLengthExact = std::trunc (0.4 * sampleRate);
+    const double hopExact = std::trunc (0.1 * sampleRate);
+    if ((double) numSamples < blockLengthExact || hopExact < 1.0)
+        return noLoudness;
+
+    const int blockLength = (int) blockLengthExact;
+    const int hop = (int) hopExact;
+
+    std::unique_ptr<double[]> power (new double[(size_t) numSamples]);
+    if (channels != nullptr && numChannels > 0)
+    {
+        loudness::KWeightingState state (numChannels);
+        loudness::accumulateChannelPower (designKWeighting (sampleRate), state, channels, numChannels, numSamples,
+                                          power.get());
+    }
+    else
+        std::fill (power.get(), power.get() + numSamples, 0.0);
+
+    const int numBlocks = (numSamples - blockLength) / hop + 1;
+    std::vector<double> blockMeanSquares ((size_t) numBlocks);
+
+    double windowSum = 0.0;
+    for (int j = 0; j < blockLength; ++j)
+        windowSum += power[j];
+    blockMeanSquares[0] = windowSum / blockLength;
+
+    for (int b = 1; b < numBlocks; ++b)
+    {
+        const int start = b * hop;
+        for (int j = start - hop; j < start; ++j)
+            windowSum -= power[j];
+        for (int j = start + blockLength - hop; j < start + blockLength; ++j)
+            windowSum += power[j];
+        blockMeanSquares[(size_t) b] = windowSum / blockLength;
+    }
+
+    return loudness::gatedLoudness (blockMeanSquares);
 }
 
 } // namespace aurvel

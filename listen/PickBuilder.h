@@ -2,9 +2,8 @@
 
 // Turns a song's profile and the user's current settings into its ten picks.
 
+#include "Setting.h"
 #include "SongProfile.h"
-
-#include <core/FactoryPreset.h>
 
 #include <array>
 #include <vector>

@@ -2,9 +2,8 @@
 
 // Fits every pick's PUSH so that the captured song lands on the pick's loudness.
 
+#include "Setting.h"
 #include "ThreadLauncher.h"
-
-#include <core/FactoryPreset.h>
 
 #include <atomic>
 #include <vector>

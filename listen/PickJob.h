@@ -2,18 +2,15 @@
 
 // What one LISTEN build receives: its own copy of the captured audio and of the settings.
 
-#include <core/FactoryPreset.h>
+#include "Setting.h"
 
 #include <vector>
 
 namespace aurvel
 {
 
-class AurvelProcessor;
-
 struct PickJob
 {
-    AurvelProcessor* processor = nullptr;
     std::vector<float> capture[2];
     int length = 0;
     int channels = 2;

@@ -2,8 +2,9 @@
 
 // One offline trial of a pick: the captured audio through a fresh chain, and its loudness.
 
+#include "Setting.h"
+
 #include <ChainTypes.h>
-#include <core/FactoryPreset.h>
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 // The texts of the status line and the report of a loaded pick.
 
-#include <core/FactoryPreset.h>
+#include "Setting.h"
 
 namespace aurvel
 {

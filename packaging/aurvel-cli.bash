@@ -16,9 +16,10 @@ _aurvel_cli_text()
     printf '%s\n' "${_aurvel_cli_texts[$key]}"
 }
 
-# _aurvel_cli_words MODE [COMMAND] < HELP: "commands" lists the commands; "options" the options
-# that COMMAND takes: those of its entry in the program's help, and those of every other block
-# that its entry names by heading (as in "[SETTINGS]") or that speaks of one of its options.
+# _aurvel_cli_words MODE [COMMAND] < HELP: "commands" lists the commands, each once though the
+# help may list one for every way of calling it; "options" the options that COMMAND takes: those
+# of all its entries in the program's help, and those of every other block that an entry names
+# by heading (as in "[SETTINGS]") or that speaks of one of its options.
 _aurvel_cli_words()
 {
     awk -v mode="$1" -v command="${2-}" '
@@ -37,7 +38,7 @@ _aurvel_cli_words()
             sub(/  .*/, "", line)
             text[block] = text[block] " " line " "
         }
-        incommands && /^  [^ ]/ { current = $1; if (mode == "commands") print $1 }
+        incommands && /^  [^ ]/ { current = $1; if (mode == "commands" && !listed[$1]++) print $1 }
         incommands && current == command { entry = entry " " $0 " " }
         END {
             if (mode != "options") exit

@@ -51,11 +51,25 @@ def entries(lines):
     return grouped
 
 
+def headed(part):
+    """The block cut before each of its later lines that reads "Heading words: text"."""
+    pieces = [[part[0]]]
+    for line in part[1:]:
+        if re.match(r"^[A-Z][A-Za-z ]{0,30}:\s", line):
+            pieces.append([line])
+        else:
+            pieces[-1].append(line)
+    return pieces
+
+
 def sections(help_text):
     """(title, [(heading, lines)]) from the program's help."""
     parts = blocks(help_text)
     title = " ".join(line.strip() for line in parts[0])
     found = []
+    # A block may hold several short headed paragraphs with no blank line between them ("Files:
+    # ..." then "Exit codes: ..."); a flush line opening with a few words and a colon starts one.
+    parts = [piece for part in parts for piece in headed(part)]
     for part in parts[1:]:
         head = re.match(r"^(\S[^:]*):\s*(.*)$", part[0])
         if head and indent(part[0]) == 0:
@@ -147,22 +161,29 @@ def render_body(lines, out):
 def render_commands(program, listed, out):
     """The commands as one list, or one sub-section each when some have help of their own."""
     own = {command: run(program, command, "--help") for command in listed}
-    for command, entry in listed.items():
-        term, description = split_entry(entry)
+    for command, forms in listed.items():
         if not any(own.values()):
-            out.append(".PP")
-            render_entry(term, description, out)
+            for entry in forms:
+                out.append(".PP")
+                render_entry(*split_entry(entry), out)
             continue
         out.append(".SS " + escape(command))
         if own[command]:
             render_body(own[command].splitlines(), out)
-        else:
-            out += [".PP", "\n.br\n".join(styled(line) for line in term), ".PP", escape(" ".join(description))]
+            continue
+        for term, description in map(split_entry, forms):
+            out += [".PP", "\n.br\n".join(styled(line) for line in term)]
+            if description:
+                out += [".PP", escape(" ".join(description))]
 
 
 def command_entries(lines):
-    """The entries of the Commands section, by command name."""
-    return {entry[0].split()[0]: entry for entry in entries([line for line in lines if line])}
+    """The entries of the Commands section, by command name: a command listed more than once
+    (one form per way of calling it) has all its entries, in the help's order."""
+    listed = {}
+    for entry in entries([line for line in lines if line]):
+        listed.setdefault(entry[0].split()[0], []).append(entry)
+    return listed
 
 
 def release_date(changelog):
@@ -204,7 +225,7 @@ def main():
         f"{escape(name)} \\- {escape(what.strip())}",
         ".SH SYNOPSIS",
     ]
-    for command, entry in listed.items():
+    for entry in (entry for forms in listed.values() for entry in forms):
         out.append(".br")
         out.append(styled(" ".join([name] + split_entry(entry)[0])))
     out += [".br", f"\\fB{escape(name)}\\fR \\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR"]

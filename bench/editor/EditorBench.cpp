@@ -2,6 +2,8 @@
 // with the window showing a busy state (picks, locks, a moving meter).
 
 #include <AurvelEditor.h>
+#include <AurvelProcessor.h>
+#include <ListenAccess.h>
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -19,10 +21,10 @@ struct BusyEditor
     {
         for (int i = 0; i < 10; ++i)
         {
-            auto pick = Pick::withDefaults ("PICK STYLE " + juce::String (i),
+            auto pick = presetWithDefaults ("PICK STYLE " + juce::String (i),
                                             "A pick that lands the song where it should.", (float) (80 + 10 * i));
             pick.landedLufs = -14.0;
-            processor.picks.push_back (pick);
+            ListenAccess::picks (processor.getListen()).push_back (pick);
         }
         processor.selectPick (3);
         processor.toggleTabLock (tabEq);

@@ -2,6 +2,7 @@
 
 #include "ListenSignals.h"
 
+#include <FactoryPreset.h>
 #include <PickBuilder.h>
 #include <PickFitting.h>
 #include <PickJob.h>
@@ -32,7 +33,7 @@ const PickJob& captureAt (double sampleRate)
         job->length = mix.length();
         job->channels = 2;
         job->sampleRate = sampleRate;
-        job->snapshot = FactoryPreset::withDefaults ("DEFAULT", "", 100.0f);
+        job->snapshot = presetWithDefaults ("DEFAULT", "", 100.0f);
         job->targetLufs = -14.0;
     }
     return *job;

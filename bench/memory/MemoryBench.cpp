@@ -80,7 +80,7 @@ int runEditorScenario()
     playSeconds (host, source, 2.0);
 
     const auto before = readResidentMemory();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto editor = std::make_unique<AurvelEditor> (processor);
     editor->setSize (AurvelEditor::designWidth, AurvelEditor::designHeight);
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     {

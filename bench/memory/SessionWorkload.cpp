@@ -40,7 +40,7 @@ void moveParameter (AurvelProcessor& processor, int second)
 
 void openAndPaintEditor (AurvelProcessor& processor)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto editor = std::make_unique<AurvelEditor> (processor);
     editor->setSize (AurvelEditor::designWidth, AurvelEditor::designHeight);
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     juce::Graphics g (image);

@@ -12,10 +12,15 @@ inline double durationSeconds (const juce::AudioBuffer<float>& samples, double s
     return sampleRate > 0.0 ? samples.getNumSamples() / sampleRate : 0.0;
 }
 
+inline juce::String describeAudio (int numChannels, double sampleRate, double seconds)
+{
+    return juce::String (numChannels == 1 ? "mono" : "stereo") + ", " + juce::String (sampleRate, 0) + " Hz, " +
+           juce::String (seconds, 2) + " s";
+}
+
 inline juce::String describeAudio (const juce::AudioBuffer<float>& samples, double sampleRate)
 {
-    return juce::String (samples.getNumChannels() == 1 ? "mono" : "stereo") + ", " + juce::String (sampleRate, 0) +
-           " Hz, " + juce::String (durationSeconds (samples, sampleRate), 2) + " s";
+    return describeAudio (samples.getNumChannels(), sampleRate, durationSeconds (samples, sampleRate));
 }
 
 } // namespace aurvel::cli

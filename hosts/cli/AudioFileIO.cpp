@@ -1,11 +1,16 @@
 #include "AudioFileIO.h"
 
+#include "AudioOutput.h"
 #include "CliError.h"
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
 
 namespace aurvel::cli
 {
@@ -26,30 +31,6 @@ bool isFlac (const juce::File& file)
     return file.hasFileExtension ("flac");
 }
 
-int bitsFor (SampleFormat format)
-{
-    switch (format)
-    {
-        case SampleFormat::int16:
-            return 16;
-        case SampleFormat::int24:
-            return 24;
-        case SampleFormat::float32:
-            return 32;
-    }
-    return 24;
-}
-
-void replaceNonFiniteWithSilence (juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        float* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-    }
-}
 } // namespace
 
 SampleFormat parseSampleFormat (const std::string& text)
@@ -92,44 +73,15 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
 }
 
-AudioFile readAudioFile (const juce::File& file)
+void warnIfEndedEarly (const juce::File& file, const AudioInput& input)
 {
-    if (!file.exists())
-        throw CliError (quoted (file) + " does not exist");
-    if (file.isDirectory())
-        throw CliError (quoted (file) + " is a folder, not an audio file");
-
-    if (auto stream = file.createInputStream(); stream == nullptr)
-        throw CliError (quoted (file) + " cannot be read");
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        throw CliError (quoted (file) + " is not a WAV, AIFF, FLAC or Ogg audio file");
-
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw CliError (quoted (file) + " has " + std::to_string (reader->numChannels) +
-                        " channels; only mono and stereo are processed");
-
-    if (!(reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        throw CliError (quoted (file) + " runs at " + juce::String (reader->sampleRate, 0).toStdString() +
-                        " Hz; the rate must be between 22050 and 192000 Hz");
-
-    if (reader->lengthInSamples <= 0)
-        throw CliError (quoted (file) + " holds no audio");
-    if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
-        throw CliError (quoted (file) + " is too long to process in one piece");
-
-    AudioFile audio;
-    audio.sampleRate = reader->sampleRate;
-    audio.formatName = reader->getFormatName();
-    audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (!reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true))
-        throw CliError (quoted (file) + " could not be read to the end");
-
-    replaceNonFiniteWithSilence (audio.samples);
-    return audio;
+    // A command may open a file several times; its shortfall is told once.
+    static std::mutex lock;
+    static std::set<juce::String> warned;
+    const auto shortfall = describeShortfall (file, input);
+    const std::lock_guard<std::mutex> hold (lock);
+    if (shortfall.isNotEmpty() && warned.insert (file.getFullPathName()).second)
+        std::cerr << "aurvel-cli: warning: " << shortfall << std::endl;
 }
 
 void checkOutputTarget (const juce::File& file, SampleFormat format)
@@ -142,40 +94,20 @@ void checkOutputTarget (const juce::File& file, SampleFormat format)
         throw CliError (quoted (file) + " is a folder");
     if (!file.getParentDirectory().isDirectory())
         throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
+    // The finished file is renamed over OUT, which would replace a FIFO or a device instead of writing into it.
+    struct stat info
+    {
+    };
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && !S_ISREG (info.st_mode) && !S_ISLNK (info.st_mode))
+        throw usageError (quoted (file) + " is not a regular file; give \"-\" to write to standard output");
 }
 
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
                      SampleFormat format)
 {
-    checkOutputTarget (file, format);
-
-    // The temporary file is deleted by its destructor unless it replaced the target.
-    juce::TemporaryFile temporary (file);
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            throw CliError (quoted (file) + " cannot be written");
-
-        std::unique_ptr<juce::AudioFormat> audioFormat;
-        if (isFlac (file))
-            audioFormat = std::make_unique<juce::FlacAudioFormat>();
-        else
-            audioFormat = std::make_unique<juce::WavAudioFormat>();
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
-            stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsFor (format), {}, 0));
-        if (writer == nullptr)
-            throw CliError (quoted (file) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
-                            std::to_string (samples.getNumChannels()) + " channels at " +
-                            juce::String (sampleRate, 0).toStdString() + " Hz");
-        stream.release(); // the writer owns it now
-
-        if (!writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
-            throw CliError (quoted (file) + " could not be written to the end");
-    }
-
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw CliError (quoted (file) + " could not be replaced");
+    AudioOutput output (file, sampleRate, samples.getNumChannels(), format);
+    output.write (samples, 0, samples.getNumSamples());
+    output.commit();
 }
 
 } // namespace aurvel::cli

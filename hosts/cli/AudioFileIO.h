@@ -1,6 +1,8 @@
 #pragma once
 
-// Reading the audio files the CLI accepts and writing its results without ever leaving a partial file.
+// The output formats, file names as typed, and the warning for an input that ends early.
+
+#include "AudioInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,16 +10,6 @@
 
 namespace aurvel::cli
 {
-
-constexpr double lowestSampleRate = 22050.0;
-constexpr double highestSampleRate = 192000.0;
-
-struct AudioFile
-{
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0.0;
-    juce::String formatName;
-};
 
 enum class SampleFormat
 {
@@ -36,13 +28,13 @@ juce::File fileFromArgument (const std::string& path);
 // True when both paths name one file, also through links or different spellings.
 bool isSameFile (const juce::File& a, const juce::File& b);
 
-// WAV, AIFF, FLAC or Ogg; mono or stereo; 22050..192000 Hz. Non-finite samples read as silence.
-AudioFile readAudioFile (const juce::File& file);
+// Prints "aurvel-cli: warning: ... ends early ..." on stderr once the input is read to its end, if it did.
+void warnIfEndedEarly (const juce::File& file, const AudioInput& input);
 
 // Refuses what writeAudioFile could not write, before any work is done: the extension, the folder, the format.
 void checkOutputTarget (const juce::File& file, SampleFormat format);
 
-// WAV or FLAC by extension. Writes a temporary file beside the target and renames it over the target.
+// A whole buffer through AudioOutput, WAV or FLAC by extension.
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
                      SampleFormat format);
 

@@ -2,31 +2,39 @@
 
 #include "Report.h"
 #include "ShortTermLoudness.h"
-#include "TruePeakMeter.h"
-
-#include <LoudnessMeasurement.h>
 
 namespace aurvel::cli
 {
 
-double measureIntegratedLoudness (const juce::AudioBuffer<float>& samples, double sampleRate)
+LevelMeter::LevelMeter (double sampleRate, int numChannels) : loudness (sampleRate, numChannels), peaks (numChannels) {}
+
+void LevelMeter::process (const float* const* channels, int numSamples)
 {
-    return std::max (silenceDb, measureLoudness (samples.getArrayOfReadPointers(), samples.getNumChannels(),
-                                                 samples.getNumSamples(), sampleRate));
+    loudness.process (channels, numSamples);
+    peaks.process (channels, numSamples);
+}
+
+LevelFigures LevelMeter::finish()
+{
+    peaks.finish();
+    LevelFigures figures;
+    figures.integratedLufs = std::max (silenceDb, loudness.getIntegratedLoudness());
+    figures.maxShortTermLufs = maxShortTermLoudness (loudness.getStepEnergies(), loudness.getStepSamples());
+    figures.samplePeakDb = amplitudeToDb (peaks.getSamplePeak());
+    figures.truePeakDb = amplitudeToDb (peaks.getTruePeak());
+    return figures;
 }
 
 LevelFigures measureLevels (const juce::AudioBuffer<float>& samples, double sampleRate)
 {
-    const auto* const* channels = samples.getArrayOfReadPointers();
-    const int numChannels = samples.getNumChannels();
-    const int numSamples = samples.getNumSamples();
+    LevelMeter meter (sampleRate, samples.getNumChannels());
+    meter.process (samples.getArrayOfReadPointers(), samples.getNumSamples());
+    return meter.finish();
+}
 
-    LevelFigures figures;
-    figures.integratedLufs = measureIntegratedLoudness (samples, sampleRate);
-    figures.maxShortTermLufs = measureMaxShortTermLoudness (channels, numChannels, numSamples, sampleRate);
-    figures.samplePeakDb = amplitudeToDb (measureSamplePeak (channels, numChannels, numSamples));
-    figures.truePeakDb = amplitudeToDb (measureTruePeak (channels, numChannels, numSamples));
-    return figures;
+double measureIntegratedLoudness (const juce::AudioBuffer<float>& samples, double sampleRate)
+{
+    return measureLevels (samples, sampleRate).integratedLufs;
 }
 
 } // namespace aurvel::cli

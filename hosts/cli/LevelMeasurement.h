@@ -1,7 +1,10 @@
 #pragma once
 
-// The four figures "measure" reports for a buffer, also used for the render report.
+// The four figures "measure" reports, also used for the render report, measured as the audio passes.
 
+#include "TruePeakMeter.h"
+
+#include <LoudnessMeter.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace aurvel::cli
@@ -13,6 +16,23 @@ struct LevelFigures
     double maxShortTermLufs = -120.0;
     double samplePeakDb = -120.0;
     double truePeakDb = -120.0;
+};
+
+class LevelMeter
+{
+public:
+    LevelMeter (double sampleRate, int numChannels);
+
+    void process (const float* const* channels, int numSamples);
+
+    // The figures of everything processed; call once, at the end.
+    LevelFigures finish();
+
+    const LoudnessMeter& getLoudnessMeter() const noexcept { return loudness; }
+
+private:
+    LoudnessMeter loudness;
+    TruePeakMeter peaks;
 };
 
 LevelFigures measureLevels (const juce::AudioBuffer<float>& samples, double sampleRate);

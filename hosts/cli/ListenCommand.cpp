@@ -3,21 +3,26 @@
 
 #include "AudioDescription.h"
 #include "AudioFileIO.h"
+#include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "ListenPlot.h"
 #include "ListenSession.h"
+#include "PipedFiles.h"
 #include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
 #include "Report.h"
 #include "ShortTermLoudness.h"
+#include "StreamedRender.h"
 #include "TruePeakMeter.h"
 
-#include <listen/PickFitting.h>
-#include <listen/StatusLine.h>
+#include <PickFitting.h>
+#include <PickJob.h>
+#include <PickRender.h>
+#include <StatusLine.h>
 
 #include <cmath>
 #include <iostream>
@@ -91,6 +96,44 @@ juce::int64 roundedPush (const Pick& pick)
     return (juce::int64) std::nearbyint (pick.values[pPush]);
 }
 
+LoudnessMeter streamLoudness (AudioInput& input)
+{
+    constexpr int framesPerPiece = 1 << 16;
+    juce::AudioBuffer<float> piece (input.getNumChannels(), framesPerPiece);
+    LoudnessMeter meter (input.getSampleRate(), input.getNumChannels());
+    for (int got; (got = input.read (piece, framesPerPiece)) > 0;)
+        meter.process (piece.getArrayOfReadPointers(), got);
+    return meter;
+}
+
+// The frames from start on, fewer when the song ends first.
+juce::AudioBuffer<float> readStretch (AudioInput& input, juce::int64 start, int frames)
+{
+    juce::AudioBuffer<float> stretch (input.getNumChannels(), frames);
+    for (juce::int64 skipped = 0; skipped < start;)
+    {
+        const int got = input.read (stretch, (int) std::min<juce::int64> (frames, start - skipped));
+        if (got <= 0)
+            return {};
+        skipped += got;
+    }
+    const int got = input.read (stretch, frames);
+    stretch.setSize (input.getNumChannels(), got, true);
+    return stretch;
+}
+
+// Where each pick really lands the heard six seconds, measured as the fitting measures: at its own PUSH. A pick
+// whose PUSH ran out lands below the loudness it aimed at.
+std::vector<double> measureLandings (const std::vector<Pick>& picks, const juce::AudioBuffer<float>& heard, double rate)
+{
+    const PickJob job = makeHeardJob (heard, 0, rate);
+    RenderScratch scratch;
+    std::vector<double> landings;
+    for (const auto& pick : picks)
+        landings.push_back (renderLoudness (job, makePickChainSettings (pick), scratch));
+    return landings;
+}
+
 struct PickRender
 {
     juce::File file;
@@ -107,7 +150,34 @@ int runListen (const Arguments& arguments)
     options.push_back ({"json", false});
     for (const auto& option : plotOptions())
         options.push_back (option);
+    for (const auto& option : batchOptions())
+        options.push_back (option);
     const CommandLine commandLine (arguments, options);
+
+    // Each song gets its own LISTEN and is rendered with its pick into the folder.
+    if (const auto outDir = commandLine.getValue ("out-dir"))
+    {
+        if (commandLine.getPositionals().empty())
+            throw usageError ("missing arguments; usage: aurvel-cli listen IN... --out-dir DIR [--pick N] [--jobs N] "
+                              "[--at SECONDS|auto] [--target -14|-11|-8] [SETTINGS] [--json]");
+        if (commandLine.has ("out") || commandLine.has ("plot"))
+            throw usageError ("--out and --plot name one file each; they do not go with --out-dir");
+        parseProcessorSetup (commandLine);
+        BatchRequest batch;
+        batch.command = "listen";
+        batch.inputs = commandLine.getPositionals();
+        batch.outDir = fileFromArgument (*outDir);
+        batch.jobs = parseJobs (commandLine);
+        batch.forwarded = forwardOptions (arguments, {"out-dir", "jobs", "pick"});
+        batch.forwarded.push_back ("--pick");
+        batch.forwarded.push_back (
+            std::to_string (parseInteger (commandLine.getValue ("pick").value_or ("1"), "--pick", 1, 10)));
+        batch.outputOption = "--out";
+        batch.json = commandLine.has ("json");
+        return runBatch (batch);
+    }
+    if (commandLine.has ("jobs"))
+        throw usageError ("--jobs goes with --out-dir");
     commandLine.requirePositionals (1, usage);
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
@@ -142,21 +212,45 @@ int runListen (const Arguments& arguments)
     if (plot && (isSameFile (plot->file, in) || (request.out && isSameFile (plot->file, *request.out))))
         throw usageError ("--plot must name a file other than IN and OUT");
 
-    const AudioFile audio = readAudioFile (in);
-    const int frames = listenCaptureFrames (audio.sampleRate);
-    if (audio.samples.getNumSamples() < frames)
+    // The song is streamed, never held: once for the loudest six seconds when none is asked for, once to take
+    // the six seconds heard, and once more for the pick's render.
+    const InputFile inputFile (commandLine.getPositionals()[0]);
+    auto input = inputFile.open();
+    const int channels = input->getNumChannels();
+    const double rate = input->getSampleRate();
+    const int frames = listenCaptureFrames (rate);
+    juce::int64 songLength = input->getLengthInSamples();
+    juce::int64 start = 0;
+    if (!request.atSeconds)
+    {
+        const auto loudness = streamLoudness (*input);
+        songLength = input->getPosition();
+        warnIfEndedEarly (in, *input);
+        start = loudestStretchStart (loudness.getStepEnergies(), loudness.getStepSamples(), songLength, rate, 6.0);
+        input = inputFile.open();
+    }
+    warnIfEndedEarly (in, *input);
+    if (songLength < frames)
         throw CliError ("\"" + in.getFullPathName().toStdString() + "\" is shorter than the six seconds LISTEN hears");
 
-    const int start = request.atSeconds
-                          ? (int) std::llround (*request.atSeconds * audio.sampleRate)
-                          : findLoudestStretch (audio.samples.getArrayOfReadPointers(), audio.samples.getNumChannels(),
-                                                audio.samples.getNumSamples(), audio.sampleRate, 6.0);
-    if (start + (juce::int64) frames > audio.samples.getNumSamples())
-        throw usageError ("--at " + formatNumber (request.atSeconds.value_or (0.0)).toStdString() +
-                          " leaves less than six seconds of the song to hear");
+    // The start is checked as a real number first: a late --at must not wrap around as a sample position.
+    const auto leavesTooLittle = [&]
+    {
+        return usageError ("--at " + formatNumber (request.atSeconds.value_or (0.0)).toStdString() +
+                           " leaves less than six seconds of the song to hear");
+    };
+    if (request.atSeconds)
+    {
+        if (std::round (*request.atSeconds * rate) > (double) (songLength - frames))
+            throw leavesTooLittle();
+        start = std::llround (*request.atSeconds * rate);
+    }
+    const juce::AudioBuffer<float> heard = readStretch (*input, start, frames);
+    if (heard.getNumSamples() < frames)
+        throw leavesTooLittle();
 
     AurvelProcessor processor;
-    OfflineHost host (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize);
+    OfflineHost host (processor, channels, rate, blockSize);
     const auto applied = applyProcessorSetup (processor, setup);
     if (request.targetIndex)
         applyAssignments (processor, {{pTarget, (double) *request.targetIndex, "target"}});
@@ -166,16 +260,18 @@ int runListen (const Arguments& arguments)
                 processor.toggleTabLock (tab);
     host.prepare();
 
-    const ListenOutcome outcome = listenThroughProcessor (processor, host, audio.samples, start);
-    const juce::String status = processor.statusText;
+    const ListenOutcome outcome = listenThroughProcessor (processor, host, heard, 0);
     const int workers = fittingWorkerCount (std::thread::hardware_concurrency());
 
     if (outcome.picksBuilt && request.pick)
     {
-        if (*request.pick > (int) processor.picks.size())
-            throw CliError ("there are only " + std::to_string (processor.picks.size()) + " picks");
+        if (*request.pick > (int) processor.getListen().getPicks().size())
+            throw CliError ("there are only " + std::to_string (processor.getListen().getPicks().size()) + " picks");
         processor.selectPick (*request.pick - 1);
     }
+    // Read after the pick is chosen: the status line reports the pick that is loaded.
+    const juce::String status = processor.getListen().snapshot().status;
+    const auto landings = measureLandings (processor.getListen().getPicks(), heard, rate);
 
     // Written out before the pick's render and put in place after it, so a failure of either leaves neither.
     std::optional<StagedPlot> stagedPlot;
@@ -183,14 +279,16 @@ int runListen (const Arguments& arguments)
     {
         ListenPlotFigures figures;
         figures.inputName = in.getFileName();
-        figures.heardFromSeconds = start / audio.sampleRate;
-        figures.heardLufs = processor.heardLufs;
+        figures.heardFromSeconds = start / rate;
+        figures.heardLufs = processor.getListen().snapshot().heardLufs;
         figures.targetLufs = processor.getTargetLufs();
         figures.locks = lockNames (processor.getTabLocks());
-        figures.status = processor.statusText;
-        figures.profile = analyseHeardSong (audio.samples, start, audio.sampleRate);
-        figures.picks = processor.picks;
-        figures.currentPick = processor.currentPick;
+        figures.status = processor.getListen().snapshot().status;
+        figures.profile = analyseHeardSong (heard, 0, rate);
+        figures.picks = processor.getListen().getPicks();
+        for (size_t i = 0; i < figures.picks.size(); ++i)
+            figures.picks[i].landedLufs = landings[i];
+        figures.currentPick = processor.getListen().getCurrentPick();
         stagedPlot.emplace (plot->file, drawListenPlot (figures, *plot->theme));
     }
 
@@ -198,16 +296,11 @@ int runListen (const Arguments& arguments)
     if (outcome.picksBuilt && request.pick)
     {
         host.prepare();
-
-        juce::AudioBuffer<float> output;
-        {
-            ProgressBar progress ("render");
-            output = host.renderAligned (audio.samples, [&progress] (double f) { progress.update (f); });
-        }
-        writeAudioFile (*request.out, output, audio.sampleRate, request.format);
-        rendered = PickRender{*request.out, measureIntegratedLoudness (output, audio.sampleRate),
-                              amplitudeToDb (measureTruePeak (output.getArrayOfReadPointers(), output.getNumChannels(),
-                                                              output.getNumSamples()))};
+        const auto song = inputFile.open();
+        AudioOutput output (*request.out, rate, channels, request.format);
+        const auto streamed = renderIntoFile (host, in, *song, output, nullptr);
+        output.commit();
+        rendered = PickRender{*request.out, streamed.output.integratedLufs, streamed.output.truePeakDb};
     }
     if (stagedPlot)
         stagedPlot->commit();
@@ -215,23 +308,26 @@ int runListen (const Arguments& arguments)
     if (json)
     {
         juce::Array<juce::var> picks;
-        int number = 1;
-        for (const auto& pick : processor.picks)
+        for (size_t i = 0; i < processor.getListen().getPicks().size(); ++i)
+        {
+            const auto& pick = processor.getListen().getPicks()[i];
             picks.add (JsonObject()
-                           .set ("number", number++)
+                           .set ("number", (int) i + 1)
                            .set ("name", pick.name)
                            .set ("description", pick.description)
                            .set ("push", jsonNumber (pick.values[pPush], 4))
-                           .set ("landedLufs", jsonNumber (pick.landedLufs, 2))
+                           .set ("aimedLufs", jsonNumber (pick.landedLufs, 2))
+                           .set ("landedLufs", jsonNumber (landings[i], 2))
                            .set ("asLoudAsItGoes", pick.values[pPush] >= asLoudAsItGoesPush)
                            .set ("values", valuesObject (pick))
                            .toVar());
+        }
 
         JsonObject result;
         result.set ("command", "listen")
             .set ("input", in.getFullPathName())
-            .set ("heardLufs", jsonNumber (processor.heardLufs, 2))
-            .set ("atSeconds", jsonNumber (start / audio.sampleRate, 3))
+            .set ("heardLufs", jsonNumber (processor.getListen().snapshot().heardLufs, 2))
+            .set ("atSeconds", jsonNumber (start / rate, 3))
             .set ("targetLufs", processor.getTargetLufs())
             .set ("locks", lockNames (processor.getTabLocks()))
             .set ("buildSeconds", jsonNumber (outcome.buildSeconds, 3))
@@ -250,11 +346,11 @@ int runListen (const Arguments& arguments)
     }
 
     Report report ("Aurvel listen");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", " +
-                             audio.formatName + ")");
-    report.add ("heard", "6.00 s from " + juce::String (start / audio.sampleRate, 2) + " s" +
+    report.add ("input", in.getFullPathName() + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
+                             input->getFormatName() + ")");
+    report.add ("heard", "6.00 s from " + juce::String (start / rate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +
-                             juce::String (processor.heardLufs, 1) + " LUFS");
+                             juce::String (processor.getListen().snapshot().heardLufs, 1) + " LUFS");
     report.add ("target", juce::String (processor.getTargetLufs(), 0) + " LUFS");
     report.add ("locks", lockNames (processor.getTabLocks()));
     if (outcome.picksBuilt)
@@ -275,17 +371,17 @@ int runListen (const Arguments& arguments)
     }
 
     int nameWidth = 4;
-    for (const auto& pick : processor.picks)
+    for (const auto& pick : processor.getListen().getPicks())
         nameWidth = std::max (nameWidth, pick.name.length());
 
-    std::cout << "\n   #  " << juce::String ("PICK").paddedRight (' ', nameWidth) << "  PUSH  LANDS AT\n";
-    int number = 1;
-    for (const auto& pick : processor.picks)
+    std::cout << "\n   #  " << juce::String ("PICK").paddedRight (' ', nameWidth) << "  PUSH  LANDS AT    \n";
+    for (size_t i = 0; i < processor.getListen().getPicks().size(); ++i)
     {
+        const auto& pick = processor.getListen().getPicks()[i];
         juce::String line;
-        line << juce::String (number++).paddedLeft (' ', 4) << "  " << pick.name.paddedRight (' ', nameWidth) << "  "
+        line << juce::String ((int) i + 1).paddedLeft (' ', 4) << "  " << pick.name.paddedRight (' ', nameWidth) << "  "
              << (juce::String (roundedPush (pick)) + "%").paddedLeft (' ', 4) << "  "
-             << (juce::String (pick.landedLufs, 0) + " LUFS").paddedRight (' ', 9) << "  " << pick.description;
+             << (juce::String (landings[i], 1) + " LUFS").paddedRight (' ', 10) << "  " << pick.description;
         if (pick.values[pPush] >= asLoudAsItGoesPush)
             line << " (AS LOUD AS IT GOES)";
         std::cout << line << "\n";

@@ -3,7 +3,7 @@
 #include "Report.h"
 
 #include <NumberText.h>
-#include <listen/StatusLine.h>
+#include <StatusLine.h>
 
 #include <algorithm>
 #include <cmath>

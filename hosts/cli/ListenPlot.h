@@ -5,8 +5,8 @@
 
 #include "PlotCanvas.h"
 
-#include <core/FactoryPreset.h>
-#include <listen/SongProfile.h>
+#include <FactoryPreset.h>
+#include <SongProfile.h>
 
 #include <vector>
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include <listen/PickJob.h>
-#include <listen/SongAnalysis.h>
-#include <listen/StatusLine.h>
+#include <PickJob.h>
+#include <SongAnalysis.h>
+#include <StatusLine.h>
 
 namespace aurvel::cli
 {
@@ -21,7 +21,7 @@ int listenCaptureFrames (double sampleRate)
     return (int) (6.0 * sampleRate);
 }
 
-SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSample, double sampleRate)
+PickJob makeHeardJob (const juce::AudioBuffer<float>& song, int startSample, double sampleRate)
 {
     PickJob job;
     job.channels = song.getNumChannels();
@@ -29,7 +29,12 @@ SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSam
     job.length = std::clamp (listenCaptureFrames (sampleRate), 0, std::max (0, song.getNumSamples() - startSample));
     for (int c = 0; c < std::min (2, job.channels); ++c)
         job.capture[c].assign (song.getReadPointer (c, startSample), song.getReadPointer (c, startSample) + job.length);
-    return analyseSong (job);
+    return job;
+}
+
+SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSample, double sampleRate)
+{
+    return analyseSong (makeHeardJob (song, startSample, sampleRate));
 }
 
 ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& host,
@@ -42,8 +47,7 @@ ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& h
     const int frames = listenCaptureFrames (host.getSampleRate());
     host.process (song, startSample, frames, {});
 
-    auto& chain = processor.getChain();
-    if (chain.capture.capturing.load() || chain.capture.startRequested.load())
+    if (processor.getListen().snapshot().listening)
         throw CliError ("the capture did not fill; the processor took fewer frames than it asked for");
 
     ListenOutcome outcome;
@@ -55,10 +59,11 @@ ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& h
     {
         processor.updateListen();
 
-        if (!processor.building.load() && !chain.captureDone.load())
+        const auto listen = processor.getListen().snapshot();
+        if (!listen.building && !listen.captureWaiting)
         {
-            outcome.picksBuilt = !processor.picks.empty() && processor.currentPick >= 0;
-            if (outcome.picksBuilt || processor.statusText != juce::String (statusTexts::building))
+            outcome.picksBuilt = listen.numPicks > 0 && listen.currentPick >= 0;
+            if (outcome.picksBuilt || listen.status != juce::String (statusTexts::building))
                 break;
         }
 

@@ -6,7 +6,8 @@
 
 #include "OfflineHost.h"
 
-#include <listen/SongProfile.h>
+#include <PickJob.h>
+#include <SongProfile.h>
 
 namespace aurvel::cli
 {
@@ -23,6 +24,9 @@ ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& h
 
 // Frames LISTEN captures at this rate.
 int listenCaptureFrames (double sampleRate);
+
+// What a build receives from these frames: their own copy of the six seconds heard.
+PickJob makeHeardJob (const juce::AudioBuffer<float>& song, int startSample, double sampleRate);
 
 // The profile the build worked from: the song analysis run on the very frames the capture took.
 SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSample, double sampleRate);

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
+#include "PipedFiles.h"
 #include "Report.h"
 
 namespace aurvel::cli
@@ -17,17 +18,29 @@ int runMeasure (const Arguments& arguments)
     commandLine.requirePositionals (1, "aurvel-cli measure IN [--json]");
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
-    const AudioFile audio = readAudioFile (in);
-    const LevelFigures figures = measureLevels (audio.samples, audio.sampleRate);
+    const InputFile inputFile (commandLine.getPositionals()[0]);
+    const auto input = inputFile.open();
+    const int channels = input->getNumChannels();
+    const double rate = input->getSampleRate();
+
+    // Piece by piece, so the memory stays the same for a song of any length.
+    constexpr int framesPerPiece = 1 << 16;
+    juce::AudioBuffer<float> piece (channels, framesPerPiece);
+    LevelMeter meter (rate, channels);
+    for (int got; (got = input->read (piece, framesPerPiece)) > 0;)
+        meter.process (piece.getArrayOfReadPointers(), got);
+    warnIfEndedEarly (in, *input);
+    const LevelFigures figures = meter.finish();
+    const double seconds = (double) input->getPosition() / rate;
 
     if (commandLine.has ("json"))
     {
         printJson (JsonObject()
                        .set ("command", "measure")
                        .set ("input", in.getFullPathName())
-                       .set ("sampleRate", audio.sampleRate)
-                       .set ("channels", audio.samples.getNumChannels())
-                       .set ("seconds", jsonNumber (durationSeconds (audio.samples, audio.sampleRate), 6))
+                       .set ("sampleRate", rate)
+                       .set ("channels", channels)
+                       .set ("seconds", jsonNumber (seconds, 6))
                        .set ("integratedLufs", jsonNumber (figures.integratedLufs))
                        .set ("maxShortTermLufs", jsonNumber (figures.maxShortTermLufs))
                        .set ("samplePeakDb", jsonNumber (figures.samplePeakDb))
@@ -37,8 +50,8 @@ int runMeasure (const Arguments& arguments)
     }
 
     Report report ("Aurvel measure");
-    report.add ("file", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", " +
-                            audio.formatName + ")");
+    report.add ("file", in.getFullPathName() + "  (" + describeAudio (channels, rate, seconds) + ", " +
+                            input->getFormatName() + ")");
     report.add ("integrated", juce::String (figures.integratedLufs, 1) + " LUFS");
     report.add ("short-term", juce::String (figures.maxShortTermLufs, 1) + " LUFS at the loudest 3 s");
     report.add ("sample peak", juce::String (figures.samplePeakDb, 2) + " dBFS");

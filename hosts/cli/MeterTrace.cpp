@@ -39,36 +39,49 @@ void MeterTrace::afterBlock (juce::int64 streamEnd, float limiterReductionDb, co
     }
 }
 
-void MeterTrace::measureTruePeaks (const juce::AudioBuffer<float>& rendered)
+void MeterTrace::addOutput (const float* const* channels, int numChannels, int numFrames)
 {
-    const int length = rendered.getNumSamples();
-    std::vector<float> peaks (steps.size(), 0.0f);
-
-    for (int c = 0; c < rendered.getNumChannels(); ++c)
+    if (detectors.empty())
     {
-        TruePeakDetector detector;
-        detector.design();
-        const float* samples = rendered.getReadPointer (c);
-
-        // The detector's level belongs to the sample it looked back to; silence after the end brings the
-        // last samples through, and a zero threshold makes it interpolate every sample.
-        constexpr float alwaysInterpolate = 0.0f;
-        for (int i = 0; i < length + TruePeakDetector::lookback; ++i)
-        {
-            const float level = detector.process (i < length ? samples[i] : 0.0f, true, alwaysInterpolate);
-            const int source = std::max (0, i - TruePeakDetector::lookback);
-            const size_t step = (size_t) (source / stepSamples);
-            if (step < peaks.size())
-                peaks[step] = std::max (peaks[step], level);
-        }
-
-        // The samples themselves count as well, as the report's true peak counts them.
-        for (int i = 0; i < std::min (length, (int) peaks.size() * stepSamples); ++i)
-            peaks[(size_t) (i / stepSamples)] = std::max (peaks[(size_t) (i / stepSamples)], std::fabs (samples[i]));
+        detectors.resize ((size_t) numChannels);
+        for (auto& detector : detectors)
+            detector.design();
+        peaks.assign ((size_t) stepsWanted, 0.0f);
     }
 
-    for (size_t k = 0; k < steps.size(); ++k)
+    // The detector's level belongs to the sample it looked back to, and a zero threshold makes it interpolate
+    // every sample; the samples themselves count as well, as the report's true peak counts them.
+    constexpr float alwaysInterpolate = 0.0f;
+    const juce::int64 covered = (juce::int64) peaks.size() * stepSamples;
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const juce::int64 frame = outputFrames + i;
+            const float sample = channels == nullptr ? 0.0f : channels[c][i];
+            const float level = detectors[(size_t) c].process (sample, true, alwaysInterpolate);
+            const juce::int64 source = std::max<juce::int64> (0, frame - TruePeakDetector::lookback);
+            if (source < covered)
+                peaks[(size_t) (source / stepSamples)] = std::max (peaks[(size_t) (source / stepSamples)], level);
+            if (channels != nullptr && frame < covered)
+                peaks[(size_t) (frame / stepSamples)] =
+                    std::max (peaks[(size_t) (frame / stepSamples)], std::fabs (sample));
+        }
+    outputFrames += numFrames;
+}
+
+void MeterTrace::finishOutput()
+{
+    // Silence after the end brings the last samples through the detector's look-back.
+    if (!detectors.empty())
+        addOutput (nullptr, (int) detectors.size(), TruePeakDetector::lookback);
+    for (size_t k = 0; k < steps.size() && k < peaks.size(); ++k)
         steps[k].truePeakDb = (float) amplitudeToDb (peaks[k]);
+}
+
+void MeterTrace::measureTruePeaks (const juce::AudioBuffer<float>& rendered)
+{
+    addOutput (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples());
+    finishOutput();
 }
 
 } // namespace aurvel::cli

@@ -4,6 +4,7 @@
 // the output file's time axis: the readings taken between blocks, the true peak measured on the file.
 
 #include <ChainTypes.h>
+#include <TruePeakLimiter.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -32,7 +33,11 @@ public:
     // and the readings it left.
     void afterBlock (juce::int64 streamEnd, float limiterReductionDb, const MeterReadings& meters);
 
-    // After the render: the true peak of every step of the aligned output.
+    // Each piece of the aligned output in order, then finishOutput once: the true peak of every step.
+    void addOutput (const float* const* channels, int numChannels, int numFrames);
+    void finishOutput();
+
+    // The same over a whole rendered buffer.
     void measureTruePeaks (const juce::AudioBuffer<float>& rendered);
 
     // Step k (from 0) ends at output frame (k + 1) * getStepSamples(); a partial last step is left out.
@@ -47,6 +52,9 @@ private:
     int stepsWanted;
     float limiterSinceLastStep = 0.0f;
     std::vector<MeterStep> steps;
+    std::vector<TruePeakDetector> detectors;
+    std::vector<float> peaks; // of every wanted step
+    juce::int64 outputFrames = 0;
 };
 
 } // namespace aurvel::cli

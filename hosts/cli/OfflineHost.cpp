@@ -45,20 +45,73 @@ void OfflineHost::process (const juce::AudioBuffer<float>& source, juce::int64 s
         for (int c = 0; c < numChannels && available > 0; ++c)
             block.copyFrom (c, 0, source, std::min (c, source.getNumChannels() - 1), (int) position, (int) available);
 
-        midi.clear();
-        processor.processBlock (block, midi);
-
-        const float limiterReductionDb = processor.getChain().meters.limiterReductionDb.exchange (0.0f);
-        maxLimiterReductionDb = std::max (maxLimiterReductionDb, limiterReductionDb);
-        if (meterObserver)
-            meterObserver (position + count, limiterReductionDb);
-
+        processOne (block, position);
         if (consumer)
             consumer (block, position);
 
         pump.serviceIfDue();
         done += count;
     }
+}
+
+void OfflineHost::processOne (juce::AudioBuffer<float>& block, juce::int64 streamPosition)
+{
+    midi.clear();
+    processor.processBlock (block, midi);
+
+    const float limiterReductionDb = processor.getChain().meters.limiterReductionDb.exchange (0.0f);
+    maxLimiterReductionDb = std::max (maxLimiterReductionDb, limiterReductionDb);
+    if (meterObserver)
+        meterObserver (streamPosition + block.getNumSamples(), limiterReductionDb);
+}
+
+juce::int64 OfflineHost::renderStream (AudioInput& input, const InputObserver& onInput, const OutputConsumer& onOutput,
+                                       const std::function<void (double)>& progress)
+{
+    const juce::int64 latency = std::max (0, getLatencySamples());
+    const auto expectedTotal = (double) std::max<juce::int64> (1, input.getLengthInSamples() + latency);
+    juce::int64 inputFrames = 0;
+    bool inputEnded = false;
+
+    for (juce::int64 position = 0;;)
+    {
+        juce::AudioBuffer<float> whole (blockBuffer.getArrayOfWritePointers(), numChannels, blockSize);
+        whole.clear();
+        if (!inputEnded)
+        {
+            const int got = input.read (whole, blockSize);
+            inputFrames += got;
+            inputEnded = got < blockSize;
+            if (got > 0 && onInput)
+                onInput (whole, got);
+        }
+
+        // Once the input has ended, the stream runs on with silence until the delayed output is complete.
+        int count = blockSize;
+        if (inputEnded)
+        {
+            const juce::int64 remaining = inputFrames + latency - position;
+            if (remaining <= 0)
+                break;
+            count = (int) std::min<juce::int64> (blockSize, remaining);
+        }
+
+        // A view of the first count frames: the last block of a stream is shorter, as a host's may be.
+        juce::AudioBuffer<float> block (blockBuffer.getArrayOfWritePointers(), numChannels, count);
+        processOne (block, position);
+
+        // Stream frame s is output frame s - latency: the first latency frames are the delay line filling.
+        const juce::int64 from = std::max (position, latency);
+        const juce::int64 to = position + count;
+        if (to > from)
+            onOutput (block, (int) (from - position), (int) (to - from));
+
+        position += count;
+        if (progress)
+            progress (std::min (1.0, (double) position / expectedTotal));
+        pump.serviceIfDue();
+    }
+    return inputFrames;
 }
 
 juce::AudioBuffer<float> OfflineHost::renderAligned (const juce::AudioBuffer<float>& source,

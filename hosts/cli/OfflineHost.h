@@ -4,9 +4,10 @@
 // a bus layout matching the file, prepareToPlay at the file's rate, processBlock in
 // fixed-size blocks, and the message loop serviced between blocks.
 
+#include "AudioInput.h"
 #include "MessagePump.h"
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <functional>
 #include <utility>
@@ -43,6 +44,15 @@ public:
     juce::AudioBuffer<float> renderAligned (const juce::AudioBuffer<float>& source,
                                             const std::function<void (double)>& progress);
 
+    // The input through the processor block by block, aligned with it as renderAligned aligns, without holding
+    // it: onInput sees each block read, onOutput each piece of the aligned output (from startFrame of the
+    // block, numFrames long). The blocks are cut as renderAligned cuts them, so the output is the same.
+    // Returns the frames the input held.
+    using InputObserver = std::function<void (const juce::AudioBuffer<float>& block, int numFrames)>;
+    using OutputConsumer = std::function<void (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)>;
+    juce::int64 renderStream (AudioInput& input, const InputObserver& onInput, const OutputConsumer& onOutput,
+                              const std::function<void (double)>& progress);
+
     // The largest limiter gain reduction, in positive dB, taken from the meter's max-hold after every block.
     float getMaxLimiterReductionDb() const noexcept { return maxLimiterReductionDb; }
 
@@ -51,6 +61,9 @@ public:
     void setMeterObserver (MeterObserver observer) { meterObserver = std::move (observer); }
 
 private:
+    // processBlock on the block, then the meters and the message loop, as after every block.
+    void processOne (juce::AudioBuffer<float>& block, juce::int64 streamPosition);
+
     AurvelProcessor& processor;
     int numChannels;
     double sampleRate;

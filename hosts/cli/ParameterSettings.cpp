@@ -5,6 +5,7 @@
 #include "Report.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace aurvel::cli
@@ -27,13 +28,33 @@ juce::String choiceList (const ParameterDefinition& definition)
     return texts.joinIntoString (", ");
 }
 
+std::optional<double> wholeNumber (const juce::String& text)
+{
+    const auto digits = text.trim().toStdString();
+    char* end = nullptr;
+    const double value = std::strtod (digits.c_str(), &end);
+    return !digits.empty() && *end == '\0' ? std::optional<double> (value) : std::nullopt;
+}
+
+// The number a choice's text ends with: -11 for "Loud -11"; none for "Tight".
+std::optional<double> trailingNumber (const juce::String& text)
+{
+    if (!text.containsChar (' '))
+        return std::nullopt;
+    return wholeNumber (text.fromLastOccurrenceOf (" ", false, false));
+}
+
+// By the whole text, its first word, or the number it names: "Loud -11", "Loud" and "-11" are one choice.
 std::optional<int> findChoice (const ParameterDefinition& definition, const juce::String& typed)
 {
+    const auto typedNumber = wholeNumber (typed);
     int index = 0;
     for (auto* choice : definition.choices)
     {
         const juce::String text (choice);
-        if (typed.equalsIgnoreCase (text) || typed.equalsIgnoreCase (text.upToFirstOccurrenceOf (" ", false, false)))
+        const auto named = trailingNumber (text);
+        if (typed.equalsIgnoreCase (text) || typed.equalsIgnoreCase (text.upToFirstOccurrenceOf (" ", false, false)) ||
+            (named && typedNumber && *named == *typedNumber))
             return index;
         ++index;
     }

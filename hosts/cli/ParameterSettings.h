@@ -3,7 +3,7 @@
 // "--set ID=VALUE": raw parameter values by identifier, written the way a host writes them,
 // with a note for every value the parameter had to clamp or round.
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <array>
 #include <string>
@@ -26,7 +26,8 @@ struct AppliedAssignment
     juce::String adjustment; // empty when the parameter took the value as asked
 };
 
-// Accepts a number, or for a choice parameter its text ("Tight") or the text's first word ("Streaming").
+// Accepts a number, or for a choice parameter its text ("Tight"), the text's first word ("Streaming") or the
+// number the text names ("-11" for "Loud -11"; a choice's own number wins over its index).
 ParameterAssignment parseAssignment (const std::string& text);
 
 // Writes each value through the parameter (which clamps to its range and rounds to its step), in order.

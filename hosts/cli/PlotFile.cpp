@@ -51,9 +51,9 @@ std::optional<PlotRequest> parsePlotRequest (const CommandLine& commandLine)
     return request;
 }
 
-StagedPlot::StagedPlot (const juce::File& file, const juce::Image& image) : target (file), temporary (file)
+StagedPlot::StagedPlot (const juce::File& file, const juce::Image& image) : target (file), staged (file)
 {
-    juce::FileOutputStream stream (temporary.getFile());
+    juce::FileOutputStream stream (staged.getFile());
     juce::PNGImageFormat png;
     if (!stream.openedOk() || !png.writeImageToStream (image, stream))
         throw CliError (quoted (target) + " cannot be written");
@@ -64,8 +64,7 @@ StagedPlot::StagedPlot (const juce::File& file, const juce::Image& image) : targ
 
 void StagedPlot::commit()
 {
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw CliError (quoted (target) + " could not be replaced");
+    staged.commit();
 }
 
 } // namespace aurvel::cli

@@ -4,6 +4,7 @@
 // the PNG written beside its target first so that a failed run leaves no partial picture.
 
 #include "CommandLine.h"
+#include "StagedFile.h"
 
 #include <Theme.h>
 
@@ -36,7 +37,7 @@ public:
 
 private:
     juce::File target;
-    juce::TemporaryFile temporary;
+    StagedFile staged;
 };
 
 } // namespace aurvel::cli

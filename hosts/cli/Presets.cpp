@@ -2,7 +2,7 @@
 
 #include "CliError.h"
 
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 namespace aurvel::cli
 {

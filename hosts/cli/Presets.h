@@ -3,7 +3,7 @@
 // The presets a command can name: the ten built-in rows, which are also the host programs,
 // and the user's preset files.
 
-#include <core/FactoryPreset.h>
+#include <FactoryPreset.h>
 
 #include <vector>
 

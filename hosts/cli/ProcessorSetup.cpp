@@ -4,8 +4,10 @@
 #include "CliError.h"
 #include "Presets.h"
 #include "SavedState.h"
+#include "StoredValues.h"
 
-#include <core/UserPresets.h>
+#include <UntrustedXml.h>
+#include <UserPresets.h>
 
 namespace aurvel::cli
 {
@@ -24,8 +26,19 @@ ProcessorSetup parseProcessorSetup (const CommandLine& commandLine)
     if (presetChoices > 1)
         throw usageError ("give one of --preset, --program and --user-preset");
 
+    auto noteStoredValues = [&setup] (const juce::XmlElement& root, const juce::File& file)
+    {
+        const auto notes = checkStoredValues (root, file.getFileName());
+        setup.storedValueNotes.insert (setup.storedValueNotes.end(), notes.begin(), notes.end());
+    };
+
     if (const auto file = commandLine.getValue ("state"))
-        setup.state = readSavedState (fileFromArgument (*file));
+    {
+        const auto stateFile = fileFromArgument (*file);
+        setup.state = readSavedState (stateFile);
+        if (const auto xml = readXmlFromStateBlock (setup.state->getData(), (int) setup.state->getSize()))
+            noteStoredValues (*xml, stateFile);
+    }
 
     if (const auto name = commandLine.getValue ("preset"))
     {
@@ -39,6 +52,12 @@ ProcessorSetup parseProcessorSetup (const CommandLine& commandLine)
         setup.program = parseInteger (*number, "--program", 0, (int) getFactoryPresets().size() - 1);
     if (const auto name = commandLine.getValue ("user-preset"))
         setup.userPreset = findUserPreset (juce::String (*name));
+    if (setup.userPreset)
+    {
+        // The processor would load a broken file as nothing at all; the command refuses it instead.
+        const auto file = getUserPresetFolder().getChildFile (*setup.userPreset + ".aurvel");
+        noteStoredValues (*readUserPresetFile (file), file);
+    }
 
     for (const auto& text : commandLine.getValues ("set"))
         setup.assignments.push_back (parseAssignment (text));
@@ -65,9 +84,11 @@ std::vector<AppliedAssignment> applyProcessorSetup (AurvelProcessor& processor, 
         processor.applyProgram (*setup.program);
     if (setup.userPreset)
         loadUserPreset (processor, *setup.userPreset);
-    auto applied = applyAssignments (processor, setup.assignments);
+    auto applied = setup.storedValueNotes;
+    const auto assigned = applyAssignments (processor, setup.assignments);
+    applied.insert (applied.end(), assigned.begin(), assigned.end());
     // A state load sets HEAR back to the processed sound, so HEAR goes last.
-    processor.hearMode.store (setup.hearMode);
+    processor.setHearMode (setup.hearMode);
     return applied;
 }
 

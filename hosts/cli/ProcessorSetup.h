@@ -18,6 +18,7 @@ struct ProcessorSetup
     std::optional<int> program;             // --preset NAME (built-in) or --program N
     std::optional<juce::String> userPreset; // --user-preset NAME, or --preset naming a user preset
     std::vector<ParameterAssignment> assignments;
+    std::vector<AppliedAssignment> storedValueNotes; // what the state or preset file holds out of range
     int hearMode = Processed;
 };
 
@@ -27,7 +28,7 @@ std::vector<OptionSpec> processorSetupOptions();
 // Reads and checks the options before any audio is read, so a typing error costs nothing.
 ProcessorSetup parseProcessorSetup (const CommandLine& commandLine);
 
-// Applies the setup; returns what each --set value became.
+// Applies the setup; returns the stored-value notes, then what each --set value became.
 std::vector<AppliedAssignment> applyProcessorSetup (AurvelProcessor& processor, const ProcessorSetup& setup);
 
 // "AURVEL", "BEFORE", "SAME LOUD": the HEAR pills' own words.

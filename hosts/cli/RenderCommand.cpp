@@ -2,18 +2,22 @@
 
 #include "AudioDescription.h"
 #include "AudioFileIO.h"
+#include "AudioOutput.h"
+#include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "MeterTrace.h"
 #include "OfflineHost.h"
+#include "PipedFiles.h"
 #include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
 #include "RenderPlot.h"
 #include "Report.h"
 #include "SavedState.h"
+#include "StreamedRender.h"
 #include "TruePeakMeter.h"
 
 #include <optional>
@@ -22,9 +26,13 @@ namespace aurvel::cli
 {
 namespace
 {
-const char* const usage = "aurvel-cli render IN OUT [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
-                          "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
-                          "[--save-state FILE] [--plot FILE.png [--plot-theme NAME]] [--json]";
+const char* const usage =
+    "aurvel-cli render IN|- OUT|- [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
+    "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
+    "[--save-state FILE] [--plot FILE.png [--plot-theme NAME]] [--json]";
+
+const char* const batchUsage = "aurvel-cli render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] "
+                               "[--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]";
 
 constexpr int largestBlockSize = 1 << 20;
 
@@ -38,6 +46,11 @@ struct RenderFigures
     double outputTruePeakDb = silenceDb;
     float maxLimiterReductionDb = 0.0f;
     int latencySamples = 0;
+    juce::int64 clippedSamples = 0; // by a 16- or 24-bit writer
+    int channels = 0;
+    double sampleRate = 0.0;
+    juce::String formatName;
+    juce::String inputName, outputName; // paths, or "standard input" and "standard output" for "-"
 };
 
 juce::String settingsLine (AurvelProcessor& processor)
@@ -71,15 +84,15 @@ juce::var adjustmentsArray (const std::vector<AppliedAssignment>& applied)
     return list;
 }
 
-void printReport (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
-                  SampleFormat format, const OfflineHost& host, int hearMode,
-                  const std::vector<AppliedAssignment>& applied, const RenderFigures& f,
-                  const std::optional<juce::File>& savedState, const std::optional<juce::File>& plotFile)
+void printReport (AurvelProcessor& processor, const juce::File& in, const juce::File& out, SampleFormat format,
+                  const OfflineHost& host, int hearMode, const std::vector<AppliedAssignment>& applied,
+                  const RenderFigures& f, const std::optional<juce::File>& savedState,
+                  const std::optional<juce::File>& plotFile)
 {
     Report report ("Aurvel render");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (audio.samples, audio.sampleRate) + ", " +
-                             audio.formatName + ")");
-    report.add ("output", out.getFullPathName() + "  (" + describeSampleFormat (format) + " " +
+    report.add ("input",
+                f.inputName + "  (" + describeAudio (f.channels, f.sampleRate, f.seconds) + ", " + f.formatName + ")");
+    report.add ("output", f.outputName + "  (" + describeSampleFormat (format) + " " +
                               (out.hasFileExtension ("flac") ? "FLAC" : "WAV") + ")");
     report.add ("preset",
                 processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (with changes)" : ""));
@@ -87,7 +100,7 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.add ("hear", hearModeName (hearMode));
     report.add ("block", juce::String (host.getBlockSize()) + " samples");
     report.add ("latency", juce::String (f.latencySamples) + " samples (" +
-                               juce::String (1000.0 * f.latencySamples / audio.sampleRate, 2) +
+                               juce::String (1000.0 * f.latencySamples / f.sampleRate, 2) +
                                " ms), removed; tail flushed");
     report.add ("audio", juce::String (f.seconds, 2) + " s");
     report.add ("time", juce::String (f.renderSeconds, 2) + " s, " +
@@ -97,6 +110,9 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.add ("peaks", "out " + juce::String (f.outputSamplePeakDb, 2) + " dBFS sample, " +
                              juce::String (f.outputTruePeakDb, 2) + " dBTP true");
     report.add ("limiter", "up to " + juce::String (f.maxLimiterReductionDb, 1) + " dB of gain reduction");
+    if (f.clippedSamples > 0)
+        report.add ("clipped", juce::String (f.clippedSamples) + " samples above full scale, clipped by the " +
+                                   describeSampleFormat (format) + " file; the figures are of the clipped file");
     if (savedState)
         report.add ("state", savedState->getFullPathName());
     if (plotFile)
@@ -108,23 +124,23 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.print();
 }
 
-void printJsonResult (AurvelProcessor& processor, const juce::File& in, const juce::File& out, const AudioFile& audio,
-                      SampleFormat format, const OfflineHost& host, int hearMode,
-                      const std::vector<AppliedAssignment>& applied, const RenderFigures& f,
-                      const std::optional<juce::File>& savedState, const std::optional<juce::File>& plotFile)
+void printJsonResult (AurvelProcessor& processor, const juce::File& in, const juce::File& out, SampleFormat format,
+                      const OfflineHost& host, int hearMode, const std::vector<AppliedAssignment>& applied,
+                      const RenderFigures& f, const std::optional<juce::File>& savedState,
+                      const std::optional<juce::File>& plotFile)
 {
     printJson (JsonObject()
                    .set ("command", "render")
-                   .set ("input", in.getFullPathName())
-                   .set ("output", out.getFullPathName())
+                   .set ("input", f.inputName)
+                   .set ("output", f.outputName)
                    .set ("bits", describeSampleFormat (format))
                    .set ("preset", processor.getCurrentPresetName())
                    .set ("modified", processor.isModifiedSincePreset())
                    .set ("hear", hearModeName (hearMode))
                    .set ("blockSize", host.getBlockSize())
                    .set ("latencySamples", f.latencySamples)
-                   .set ("sampleRate", audio.sampleRate)
-                   .set ("channels", audio.samples.getNumChannels())
+                   .set ("sampleRate", f.sampleRate)
+                   .set ("channels", f.channels)
                    .set ("seconds", jsonNumber (f.seconds, 6))
                    .set ("renderSeconds", jsonNumber (f.renderSeconds, 4))
                    .set ("realtimeFactor", jsonNumber (f.seconds / std::max (f.renderSeconds, 1e-9), 2))
@@ -135,19 +151,20 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("outputSamplePeakDb", jsonNumber (f.outputSamplePeakDb))
                    .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
+                   .set ("clippedSamples", f.clippedSamples)
                    .set ("savedState", savedState ? juce::var (savedState->getFullPathName()) : juce::var())
                    .set ("plot", plotFile ? juce::var (plotFile->getFullPathName()) : juce::var())
                    .toVar());
 }
 RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& in, const juce::File& out,
-                                  const AudioFile& audio, const RenderFigures& f)
+                                  const RenderFigures& f)
 {
     RenderPlotFigures plot;
     plot.inputName = in.getFileName();
     plot.outputName = out.getFileName();
     plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
     plot.pushText = describeCurrentValue (processor, pPush);
-    plot.sampleRate = audio.sampleRate;
+    plot.sampleRate = f.sampleRate;
     plot.seconds = f.seconds;
     plot.targetLufs = processor.getTargetLufs();
     plot.ceilingDb = currentRawValues (processor)[pCeiling];
@@ -168,11 +185,35 @@ int runRender (const Arguments& arguments)
     options.push_back ({"json", false});
     for (const auto& option : plotOptions())
         options.push_back (option);
+    for (const auto& option : batchOptions())
+        options.push_back (option);
     const CommandLine commandLine (arguments, options);
+
+    if (const auto outDir = commandLine.getValue ("out-dir"))
+    {
+        if (commandLine.getPositionals().empty())
+            throw usageError ("missing arguments; usage: " + std::string (batchUsage));
+        if (commandLine.has ("plot") || commandLine.has ("save-state"))
+            throw usageError ("--plot and --save-state name one file each; they do not go with --out-dir");
+        parseProcessorSetup (commandLine); // a typing error costs nothing, not one child per song
+        parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        BatchRequest batch;
+        batch.command = "render";
+        batch.inputs = commandLine.getPositionals();
+        batch.outDir = fileFromArgument (*outDir);
+        batch.jobs = parseJobs (commandLine);
+        batch.forwarded = forwardOptions (arguments, {"out-dir", "jobs"});
+        batch.json = commandLine.has ("json");
+        return runBatch (batch);
+    }
+    if (commandLine.has ("jobs"))
+        throw usageError ("--jobs goes with --out-dir");
     commandLine.requirePositionals (2, usage);
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
-    const juce::File out = fileFromArgument (commandLine.getPositionals()[1]);
+    const bool toStandardOutput = isStandardStream (commandLine.getPositionals()[1]);
+    const juce::File out =
+        toStandardOutput ? makeStandardOutputFile() : fileFromArgument (commandLine.getPositionals()[1]);
     if (isSameFile (in, out))
         throw usageError ("OUT is the same file as IN; choose another output file");
 
@@ -194,52 +235,62 @@ int runRender (const Arguments& arguments)
         if (isSameFile (*saveState, in) || isSameFile (*saveState, out) ||
             (plot && isSameFile (*saveState, plot->file)))
             throw usageError ("--save-state must name a file other than IN, OUT and the plot");
+        if (saveState->isDirectory())
+            throw CliError ("\"" + saveState->getFullPathName().toStdString() +
+                            "\" is a folder; --save-state names a file");
         if (!saveState->getParentDirectory().isDirectory())
             throw CliError ("\"" + saveState->getFullPathName().toStdString() + "\": the folder does not exist");
     }
 
-    const AudioFile audio = readAudioFile (in);
+    // With OUT "-" the audio has standard output to itself, and the report goes to stderr.
+    const int audioDescriptor = toStandardOutput ? takeStandardOutputForAudio() : -1;
+    const InputFile inputFile (commandLine.getPositionals()[0]);
+    const auto input = inputFile.open();
+    const int channels = input->getNumChannels();
+    const double sampleRate = input->getSampleRate();
 
     AurvelProcessor processor;
-    OfflineHost host (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize);
+    OfflineHost host (processor, channels, sampleRate, blockSize);
     const auto applied = applyProcessorSetup (processor, setup);
     host.prepare();
 
     RenderFigures figures;
     figures.latencySamples = host.getLatencySamples();
-    figures.seconds = durationSeconds (audio.samples, audio.sampleRate);
+    figures.channels = channels;
+    figures.sampleRate = sampleRate;
+    figures.formatName = input->getFormatName();
+    figures.inputName = inputFile.isPipe() && isStandardStream (commandLine.getPositionals()[0])
+                            ? juce::String ("standard input")
+                            : in.getFullPathName();
+    figures.outputName = toStandardOutput ? juce::String ("standard output") : out.getFullPathName();
 
-    MeterTrace trace (audio.sampleRate, figures.latencySamples, audio.samples.getNumSamples());
+    MeterTrace trace (sampleRate, figures.latencySamples, input->getLengthInSamples());
     if (plot)
         host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });
 
-    juce::AudioBuffer<float> rendered;
-    {
-        ProgressBar progress ("render");
-        const double started = juce::Time::getMillisecondCounterHiRes();
-        rendered = host.renderAligned (audio.samples, [&progress] (double fraction) { progress.update (fraction); });
-        figures.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    }
-
+    AudioOutput output (out, sampleRate, channels, format);
+    const auto streamed = renderIntoFile (host, in, *input, output, plot ? &trace : nullptr);
+    figures.seconds = streamed.seconds;
+    figures.renderSeconds = streamed.renderSeconds;
     figures.maxLimiterReductionDb = host.getMaxLimiterReductionDb();
-    figures.inputLufs = measureIntegratedLoudness (audio.samples, audio.sampleRate);
-    figures.outputLufs = measureIntegratedLoudness (rendered, audio.sampleRate);
-    figures.outputSamplePeakDb = amplitudeToDb (
-        measureSamplePeak (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples()));
-    figures.outputTruePeakDb = amplitudeToDb (
-        measureTruePeak (rendered.getArrayOfReadPointers(), rendered.getNumChannels(), rendered.getNumSamples()));
+    figures.inputLufs = streamed.inputLufs;
+    figures.outputLufs = streamed.output.integratedLufs;
+    figures.outputSamplePeakDb = streamed.output.samplePeakDb;
+    figures.outputTruePeakDb = streamed.output.truePeakDb;
+    figures.clippedSamples = streamed.clippedSamples;
 
     // The picture is written out before OUT and put in place after it, so a failure of either leaves neither.
     std::optional<StagedPlot> stagedPlot;
     if (plot)
     {
-        trace.measureTruePeaks (rendered);
         stagedPlot.emplace (plot->file,
-                            drawRenderPlot (trace, plotFiguresFor (processor, in, out, audio, figures), *plot->theme));
+                            drawRenderPlot (trace, plotFiguresFor (processor, in, out, figures), *plot->theme));
     }
 
-    writeAudioFile (out, rendered, audio.sampleRate, format);
+    output.commit();
+    if (toStandardOutput)
+        sendToStandardOutput (out, audioDescriptor);
     if (stagedPlot)
         stagedPlot->commit();
     if (saveState)
@@ -247,10 +298,9 @@ int runRender (const Arguments& arguments)
 
     const auto plotFile = plot ? std::optional<juce::File> (plot->file) : std::nullopt;
     if (json)
-        printJsonResult (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState,
-                         plotFile);
+        printJsonResult (processor, in, out, format, host, setup.hearMode, applied, figures, saveState, plotFile);
     else
-        printReport (processor, in, out, audio, format, host, setup.hearMode, applied, figures, saveState, plotFile);
+        printReport (processor, in, out, format, host, setup.hearMode, applied, figures, saveState, plotFile);
     return 0;
 }
 

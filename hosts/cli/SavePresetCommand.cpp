@@ -8,7 +8,7 @@
 #include "ProcessorSetup.h"
 #include "Report.h"
 
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 namespace aurvel::cli
 {

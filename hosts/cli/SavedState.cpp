@@ -1,9 +1,10 @@
 #include "SavedState.h"
 
 #include "CliError.h"
+#include "StagedFile.h"
 
-#include <core/AurvelProcessor.h>
-#include <core/UntrustedXml.h>
+#include <AurvelProcessor.h>
+#include <UntrustedXml.h>
 
 namespace aurvel::cli
 {
@@ -37,16 +38,19 @@ juce::MemoryBlock readSavedState (const juce::File& file)
 
 void writeSavedState (AurvelProcessor& processor, const juce::File& file)
 {
+    // Replacing the target through a temporary file would delete a folder in its place.
+    if (file.isDirectory())
+        throw CliError (quoted (file) + " is a folder");
     if (!file.getParentDirectory().isDirectory())
         throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);
 
-    juce::TemporaryFile temporary (file);
-    if (!temporary.getFile().replaceWithData (block.getData(), block.getSize()) ||
-        !temporary.overwriteTargetFileWithTemporary())
+    StagedFile staged (file);
+    if (!staged.getFile().replaceWithData (block.getData(), block.getSize()))
         throw CliError (quoted (file) + " could not be written");
+    staged.commit();
 }
 
 } // namespace aurvel::cli

@@ -2,101 +2,93 @@
 
 #include "Report.h"
 
-#include <Filters.h>
+#include <LoudnessMeter.h>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace aurvel::cli
 {
 namespace
 {
 constexpr double stepSeconds = 0.1;
-constexpr int blocksPerShortTermWindow = 30; // 3 s of 100 ms steps
+constexpr int stepsPerShortTermWindow = 30; // 3 s of 100 ms steps
 
 double loudnessOf (double meanSquare)
 {
     return std::max (silenceDb, 10.0 * std::log10 (std::max (meanSquare, 1e-20)) - 0.691);
 }
 
-// K-weighted energy of each whole 100 ms step, all channels weighted 1.
-std::vector<double> stepEnergies (const float* const* channels, int numChannels, int numSamples, int hop,
-                                  double sampleRate)
-{
-    const int numBlocks = hop > 0 ? numSamples / hop : 0;
-    std::vector<double> energies ((size_t) numBlocks, 0.0);
-    const KWeighting k = designKWeighting (sampleRate);
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        BiquadState stage1, stage2;
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            double energy = 0.0;
-            for (int i = b * hop; i < (b + 1) * hop; ++i)
-            {
-                const double y = processBiquad (k.stage2, stage2, processBiquad (k.stage1, stage1, channels[c][i]));
-                energy += y * y;
-            }
-            energies[(size_t) b] += energy;
-        }
-    }
-    return energies;
-}
-
 struct LoudestWindow
 {
-    int firstBlock = 0;
+    long long firstStep = 0;
     double energy = 0.0;
 };
 
-// Running sum over windowBlocks steps; the earliest window wins a tie.
-LoudestWindow loudestWindow (const std::vector<double>& energies, int windowBlocks)
+// Running sum over windowSteps of the first usable steps; the earliest window wins a tie.
+LoudestWindow loudestWindow (const std::vector<double>& energies, size_t usable, int windowSteps)
 {
     double sum = 0.0;
-    for (int b = 0; b < windowBlocks; ++b)
+    for (int b = 0; b < windowSteps; ++b)
         sum += energies[(size_t) b];
 
     LoudestWindow loudest{0, sum};
-    for (int b = windowBlocks; b < (int) energies.size(); ++b)
+    for (size_t b = (size_t) windowSteps; b < usable; ++b)
     {
-        sum += energies[(size_t) b] - energies[(size_t) (b - windowBlocks)];
+        sum += energies[b] - energies[b - (size_t) windowSteps];
         if (sum > loudest.energy)
-            loudest = {b - windowBlocks + 1, sum};
+            loudest = {(long long) (b - (size_t) windowSteps + 1), sum};
     }
     return loudest;
 }
+
+LoudnessMeter meterOver (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+{
+    LoudnessMeter meter (sampleRate, numChannels);
+    meter.process (channels, numSamples);
+    return meter;
+}
 } // namespace
+
+double maxShortTermLoudness (const std::vector<double>& stepEnergies, int stepSamples)
+{
+    if (stepEnergies.empty())
+        return silenceDb;
+    const int window = std::min (stepsPerShortTermWindow, (int) stepEnergies.size());
+    return loudnessOf (loudestWindow (stepEnergies, stepEnergies.size(), window).energy /
+                       ((double) window * stepSamples));
+}
+
+long long loudestStretchStart (const std::vector<double>& stepEnergies, int stepSamples, long long numSamples,
+                               double sampleRate, double stretchSeconds)
+{
+    const auto stretch = (long long) (stretchSeconds * sampleRate);
+    if (stepSamples <= 0 || numSamples <= stretch)
+        return 0;
+
+    // Only windows whose whole stretch lies inside the audio may be chosen.
+    const long long lastStart = (numSamples - stretch) / stepSamples;
+    const int window = std::max (1, (int) std::ceil (stretchSeconds / stepSeconds - 1e-9));
+    const auto usable = (size_t) std::min<long long> ((long long) stepEnergies.size(), lastStart + window);
+    if ((long long) usable < window)
+        return 0;
+    return std::min (loudestWindow (stepEnergies, usable, window).firstStep, lastStart) * stepSamples;
+}
 
 double measureMaxShortTermLoudness (const float* const* channels, int numChannels, int numSamples, double sampleRate)
 {
-    const int hop = (int) (stepSeconds * sampleRate);
-    const auto energies = stepEnergies (channels, numChannels, numSamples, hop, sampleRate);
-    if (energies.empty() || numChannels <= 0)
+    if (numChannels <= 0)
         return silenceDb;
-
-    const int window = std::min (blocksPerShortTermWindow, (int) energies.size());
-    return loudnessOf (loudestWindow (energies, window).energy / ((double) window * hop));
+    const auto meter = meterOver (channels, numChannels, numSamples, sampleRate);
+    return maxShortTermLoudness (meter.getStepEnergies(), meter.getStepSamples());
 }
 
 int findLoudestStretch (const float* const* channels, int numChannels, int numSamples, double sampleRate,
                         double stretchSeconds)
 {
-    const int hop = (int) (stepSeconds * sampleRate);
-    const int stretch = (int) (stretchSeconds * sampleRate);
-    if (hop <= 0 || numSamples <= stretch)
-        return 0;
-
-    const auto energies = stepEnergies (channels, numChannels, numSamples, hop, sampleRate);
-    // Only windows whose whole stretch lies inside the buffer may be chosen.
-    const int lastStart = (numSamples - stretch) / hop;
-    const int window = std::max (1, (int) std::ceil (stretchSeconds / stepSeconds - 1e-9));
-    const std::vector<double> usable (energies.begin(),
-                                      energies.begin() + std::min ((int) energies.size(), lastStart + window));
-    if ((int) usable.size() < window)
-        return 0;
-    return std::min (loudestWindow (usable, window).firstBlock, lastStart) * hop;
+    const auto meter = meterOver (channels, numChannels, numSamples, sampleRate);
+    return (int) loudestStretchStart (meter.getStepEnergies(), meter.getStepSamples(), numSamples, sampleRate,
+                                      stretchSeconds);
 }
 
 } // namespace aurvel::cli

@@ -1,41 +1,65 @@
 #include "TruePeakMeter.h"
 
-#include <TruePeakLimiter.h>
-
 #include <algorithm>
 #include <cmath>
 
 namespace aurvel::cli
 {
+namespace
+{
+// A threshold of zero makes the detector interpolate every sample instead of trusting its cheap bound.
+constexpr float alwaysInterpolate = 0.0f;
+} // namespace
+
+TruePeakMeter::TruePeakMeter (int numChannels) : detectors ((size_t) numChannels)
+{
+    for (auto& detector : detectors)
+        detector.design();
+}
+
+void TruePeakMeter::process (const float* const* channels, int numSamples)
+{
+    // Runs of samples through the detector's own run path, which returns what the per-sample one would.
+    float levels[TruePeakDetector::maxRun];
+    float sampleLargest = (float) samplePeak;
+    float largest = (float) truePeak;
+    for (size_t c = 0; c < detectors.size(); ++c)
+        for (int start = 0; start < numSamples; start += TruePeakDetector::maxRun)
+        {
+            const int count = std::min (TruePeakDetector::maxRun, numSamples - start);
+            const float* samples = channels[c] + start;
+            detectors[c].process (samples, count, true, alwaysInterpolate, levels);
+            for (int i = 0; i < count; ++i)
+            {
+                largest = std::max (largest, levels[i]);
+                sampleLargest = std::max (sampleLargest, std::fabs (samples[i]));
+            }
+        }
+    samplePeak = sampleLargest;
+    truePeak = std::max ((double) largest, samplePeak);
+}
+
+void TruePeakMeter::finish()
+{
+    // The detector looks 16 samples back, so silence after the end brings the last samples through it.
+    for (auto& detector : detectors)
+        for (int i = 0; i < TruePeakDetector::historyLength; ++i)
+            truePeak = std::max (truePeak, (double) detector.process (0.0f, true, alwaysInterpolate));
+}
 
 double measureTruePeak (const float* const* channels, int numChannels, int numSamples)
 {
-    double peak = measureSamplePeak (channels, numChannels, numSamples);
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        TruePeakDetector detector;
-        detector.design();
-
-        // A threshold of zero makes the detector interpolate every sample instead of trusting its cheap bound.
-        constexpr float alwaysInterpolate = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, (double) detector.process (channels[c][i], true, alwaysInterpolate));
-
-        // The detector looks 16 samples back, so silence after the end brings the last samples through it.
-        for (int i = 0; i < TruePeakDetector::historyLength; ++i)
-            peak = std::max (peak, (double) detector.process (0.0f, true, alwaysInterpolate));
-    }
-    return peak;
+    TruePeakMeter meter (numChannels);
+    meter.process (channels, numSamples);
+    meter.finish();
+    return meter.getTruePeak();
 }
 
 double measureSamplePeak (const float* const* channels, int numChannels, int numSamples)
 {
-    float peak = 0.0f;
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, std::fabs (channels[c][i]));
-    return peak;
+    TruePeakMeter meter (numChannels);
+    meter.process (channels, numSamples);
+    return meter.getSamplePeak();
 }
 
 } // namespace aurvel::cli

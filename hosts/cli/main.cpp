@@ -2,6 +2,8 @@
 
 #include "CliError.h"
 #include "Commands.h"
+#include "JsonOutput.h"
+#include "StagedFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,11 +22,18 @@ Commands:
       --plot draws a 1600 x 900 PNG over the song's time: input and output short-term
       loudness against the -14, -11 and -8 marks, limiter and glue gain reduction, and
       the output's true peak against the ceiling, every 100 ms.
+      IN "-" reads standard input and OUT "-" writes a WAV to standard output (the report
+      then goes to stderr); a FIFO as IN is refused when no program writes into it in 10 s.
+  render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] [--bits 16|24|32f] [--json]
+      Renders every IN into DIR as NAME.wav, N at once (one per core by default); one line
+      per song on stderr, then a table (or a JSON array). Exit 1 when any song failed.
   listen IN [SETTINGS] [--at SECONDS|auto] [--target -14|-11|-8]
             [--lock eq,punch,glue,width,limit] [--pick N --out FILE] [--plot FILE.png] [--json]
       LISTEN on six seconds of IN (by default the loudest) and the ten picks it builds;
       --pick renders one of them over the whole song. --plot draws a 1600 x 900 PNG of
       the song's tone in the five bands and of each pick's PUSH and landing loudness.
+  listen IN... --out-dir DIR [--pick N] [--jobs N] [SETTINGS] [--json]
+      Every song gets its own LISTEN and is rendered with its pick (1 by default) into DIR.
   measure IN [--json]
       Integrated loudness, loudest short-term loudness, sample peak and true peak.
   presets [--json]
@@ -39,6 +48,10 @@ SETTINGS, applied in this order:
   --preset NAME | --program N | --user-preset NAME
   --set ID=VALUE              any number of times
 
+Files: a file cut short is processed as far as it goes, with one warning line on stderr.
+Exit codes: 0 done, 1 a file or the work failed, 2 the command line is wrong; with --json a
+failure is also printed as {"command", "error", "exitCode"} on stdout.
+
 Pictures: --plot-theme GOLD|ICE|RED|MINT|VIOLET|LIGHT colours a --plot in one of the
 editor's themes (GOLD when not given).
 
@@ -46,8 +59,17 @@ Parameters for --set (raw values; choices by number or by name):
   push 0..200, low lowmid mid presence air -6..6 (dB), punch -100..100,
   glue Off|Light|Dynamic|Tight, wlow 0..100, wlowmid whimid whigh 0..150,
   ceiling -3..0 (dB), drive 0..100, limit True Peak|Peak, mix 0..100,
-  target Streaming -14|Loud -11|Rap -8
+  target Streaming -14|Loud -11|Rap -8 (by name or by loudness: target=Loud, target=-11)
 )";
+
+// --json among the options, before any "--" that ends them.
+bool asksForJson (const std::vector<std::string>& all)
+{
+    for (size_t i = 1; i < all.size() && all[i] != "--"; ++i)
+        if (all[i] == "--json")
+            return true;
+    return false;
+}
 
 using Command = int (*) (const aurvel::cli::Arguments&);
 
@@ -88,22 +110,35 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    aurvel::cli::installSignalCleanup();
+
     // The processor's timer and parameter notifications need a message thread: this one.
     juce::ScopedJuceInitialiser_GUI framework;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
+    int exitCode = 1;
+    std::string message;
     try
     {
         return command->second ({all.begin() + 1, all.end()});
     }
     catch (const aurvel::cli::CliError& error)
     {
-        std::cerr << "aurvel-cli " << all[0] << ": " << error.what() << "\n";
-        return error.getExitCode();
+        exitCode = error.getExitCode();
+        message = error.what();
     }
     catch (const std::exception& error)
     {
-        std::cerr << "aurvel-cli " << all[0] << ": " << error.what() << "\n";
-        return 1;
+        message = error.what();
     }
+
+    std::cerr << "aurvel-cli " << all[0] << ": " << message << "\n";
+    // A script that asked for JSON parses every run, failed ones included.
+    if (asksForJson (all))
+        aurvel::cli::printJson (aurvel::cli::JsonObject()
+                                    .set ("command", juce::String (all[0]))
+                                    .set ("error", juce::String (message))
+                                    .set ("exitCode", exitCode)
+                                    .toVar());
+    return exitCode;
 }

@@ -254,24 +254,36 @@ else
 fi
 
 # Commands with help of their own, as the program may grow them: a stand-in that has them must
-# get a sub-section each in the manual page and their own options completed.
+# get a sub-section each in the manual page and their own options completed. Its stop is listed
+# once for each way of calling it, as the program lists a command that also works on many files:
+# that is one command, with both synopses and the options of both. With STAND_IN_PLAIN set no
+# command has help of its own, and the page lists the commands as the program's help does.
 programs="$work/stand-in"
 mkdir -p "$programs"
 cat >"$programs/aurvel-cli" <<'EOF'
 #!/bin/sh
 case "$*" in
---help) printf 'aurvel-cli: a stand-in.\n\nCommands:\n  spin IN [--speed N]\n      Spins IN.\n  stop\n      Stops it.\n' ;;
+--help) printf 'aurvel-cli: a stand-in.\n\nCommands:\n  spin IN [--speed N]\n      Spins IN.\n  stop\n      Stops it.\n  stop --all [--force]\n      Stops every spin.\n' ;;
 --version) echo "aurvel-cli 9.9.9" ;;
-"spin --help") printf 'usage: aurvel-cli spin IN [--speed N] [--wobble on|off]\n\nOptions:\n  --speed N        how fast\n  --wobble on|off  whether it wobbles\n' ;;
+"spin --help")
+    [ -z "$STAND_IN_PLAIN" ] || exit 2
+    printf 'usage: aurvel-cli spin IN [--speed N] [--wobble on|off]\n\nOptions:\n  --speed N        how fast\n  --wobble on|off  whether it wobbles\n' ;;
 *) exit 2 ;;
 esac
 EOF
 chmod +x "$programs/aurvel-cli"
-if python3 "$root/packaging/cli-manpage.py" --program "$programs/aurvel-cli" --changelog "$root/packaging/debian/changelog" \
-        --output "$work/stand-in.1" 2>"$work/stand-in.log"; then
-    stand_in="$(MANWIDTH=100 man -l "$work/stand-in.1" 2>&1 | col -b)"
-    if [[ "$stand_in" == *COMMANDS*"   spin"*"--wobble on|off"*"whether it wobbles"*"   stop"*"Stops it."* ]]; then
-        checks_ok "manual page of a program whose commands have their own help: a sub-section each"
+stand_in_page() { # stand_in_page OUTPUT: the stand-in's manual page, written to OUTPUT, as man renders it
+    python3 "$root/packaging/cli-manpage.py" --program "$programs/aurvel-cli" --changelog "$root/packaging/debian/changelog" \
+        --output "$1" 2>"$work/stand-in.log" && MANWIDTH=100 man -l "$1" 2>&1 | col -b
+}
+both_stops() { # both_stops PAGE: the synopsis has both ways of calling stop
+    printf '%s\n' "$1" | sed -n '/^SYNOPSIS/,/^[A-Z]/p' | grep -q '^ *aurvel-cli stop$' &&
+        printf '%s\n' "$1" | sed -n '/^SYNOPSIS/,/^[A-Z]/p' | grep -q '^ *aurvel-cli stop --all \[--force\]$'
+}
+if stand_in="$(stand_in_page "$work/stand-in.1")"; then
+    if [[ "$stand_in" == *COMMANDS*"   spin"*"--wobble on|off"*"whether it wobbles"*"   stop"*"Stops it."*"stop --all [--force]"*"Stops every spin."* ]] &&
+        [ "$(grep -c '^   stop$' <<<"$stand_in")" = 1 ] && both_stops "$stand_in"; then
+        checks_ok "manual page of a program whose commands have their own help: a sub-section each, one for a command listed twice"
     else
         checks_not_ok "manual page of a program whose commands have their own help:"
         printf '%s\n' "$stand_in" | checks_show 30
@@ -280,8 +292,21 @@ else
     checks_not_ok "cli-manpage.py failed on a program whose commands have their own help"
     checks_show <"$work/stand-in.log"
 fi
+if stand_in="$(STAND_IN_PLAIN=1 stand_in_page "$work/stand-in-plain.1")"; then
+    if [[ "$stand_in" == *COMMANDS*"spin IN [--speed N]"*"Spins IN."*"stop"*"Stops it."*"stop --all [--force]"*"Stops every spin."* ]] &&
+        both_stops "$stand_in"; then
+        checks_ok "manual page of a program that lists a command twice: both synopses, each with its text"
+    else
+        checks_not_ok "manual page of a program that lists a command twice:"
+        printf '%s\n' "$stand_in" | checks_show 30
+    fi
+else
+    checks_not_ok "cli-manpage.py failed on a program that lists a command twice"
+    checks_show <"$work/stand-in.log"
+fi
 expect_completion "spin stop" aurvel-cli s
 expect_completion "--speed --wobble" aurvel-cli spin --
 expect_completion "off on" aurvel-cli spin in.wav --wobble ""
+expect_completion "--all --force" aurvel-cli stop --
 
 checks_finish

@@ -32,7 +32,7 @@ void changeSettings (AurvelProcessor& processor, int block, std::mt19937& random
         for (int i = 0; i < 3; ++i)
             parameters[(int) (random() % (unsigned) parameters.size())]->setValueNotifyingHost (anyValue (random));
     if (block % 11 == 5)
-        processor.hearMode = (int) (random() % 3);
+        processor.setHearMode ((int) (random() % 3));
     if (block % 13 == 8)
         processor.requestListen();
 }

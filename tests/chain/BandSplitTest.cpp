@@ -1,6 +1,7 @@
 #include "BandSplit.h"
 #include "Width.h"
 
+#include "ReferenceStages.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,15 @@ struct BandLevels
 BandLevels levelsFor (double freqHz)
 {
     BandSplit split;
-    split.prepare (rate);
+    split.prepare (rate, chainKernels());
     const auto in = test::sine (freqHz, 1.0, rate, 48000);
     BandLevels energy {};
     double inputEnergy = 0.0;
     for (int i = 0; i < 48000; ++i)
     {
-        const Bands b = split.process (StereoDouble ((double) in[(size_t) i], 0.0));
+        const StereoDouble x ((double) in[(size_t) i], 0.0);
+        Bands b;
+        split.process (&x, &b, 1);
         EXPECT_EQ (BandSplit::sum (b).right(), 0.0);
         if (i < 24000)
             continue;
@@ -53,38 +56,40 @@ TEST (BandSplit, BandsSumToAFlatAllPass)
         EXPECT_NEAR (levelsFor (f).sum, 1.0, 1e-4) << f << " Hz";
 }
 
-// The chain splits whole chunks, with AVX two sections at a time where the CPU has it; every
-// band must carry the bits that the sample-by-sample split gives, across chunk boundaries too.
+// The chain splits whole chunks, two sections at a time, with either kernel set; every band must
+// carry the bits that the crossovers give one sample at a time, across chunk boundaries too.
 TEST (BandSplit, ChunksGiveTheBitsOfSampleBySample)
 {
-    for (double splitRate : {44100.0, 48000.0, 192000.0})
-    {
-        BandSplit single, chunked;
-        single.prepare (splitRate);
-        chunked.prepare (splitRate);
-        const auto left = test::noise (6000, 3u), right = test::noise (6000, 4u);
-        const int lengths[] = {32, 1, 5, 32, 17, 31, 2};
-        Bands out[32];
-        StereoDouble in[32];
-        for (int start = 0, k = 0; start < 6000; ++k)
+    for (const ChainKernels* kernels : test::kernelSets())
+        for (double splitRate : {44100.0, 48000.0, 192000.0})
         {
-            const int n = std::min (lengths[k % 7], 6000 - start);
-            for (int i = 0; i < n; ++i)
-                in[i] = StereoDouble ((double) left[(size_t) (start + i)] * 3.0, (double) right[(size_t) (start + i)]);
-            chunked.process (in, out, n);
-            for (int i = 0; i < n; ++i)
+            test::ReferenceBandSplit single (splitRate);
+            BandSplit chunked;
+            chunked.prepare (splitRate, *kernels);
+            const auto left = test::noise (6000, 3u), right = test::noise (6000, 4u);
+            const int lengths[] = {32, 1, 5, 32, 17, 31, 2};
+            Bands out[32];
+            StereoDouble in[32];
+            for (int start = 0, k = 0; start < 6000; ++k)
             {
-                const Bands expected = single.process (in[i]);
-                const StereoDouble got[4] = {out[i].low, out[i].lowMid, out[i].highMid, out[i].high};
-                const StereoDouble want[4] = {expected.low, expected.lowMid, expected.highMid, expected.high};
-                for (int b = 0; b < 4; ++b)
-                    for (int ch = 0; ch < 2; ++ch)
-                        ASSERT_EQ (got[b].lane (ch), want[b].lane (ch))
-                            << splitRate << " Hz, sample " << start + i << ", band " << b;
+                const int n = std::min (lengths[k % 7], 6000 - start);
+                for (int i = 0; i < n; ++i)
+                    in[i] =
+                        StereoDouble ((double) left[(size_t) (start + i)] * 3.0, (double) right[(size_t) (start + i)]);
+                chunked.process (in, out, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const Bands expected = single.process (in[i]);
+                    const StereoDouble got[4] = {out[i].low, out[i].lowMid, out[i].highMid, out[i].high};
+                    const StereoDouble want[4] = {expected.low, expected.lowMid, expected.highMid, expected.high};
+                    for (int b = 0; b < 4; ++b)
+                        for (int ch = 0; ch < 2; ++ch)
+                            ASSERT_EQ (got[b].lane (ch), want[b].lane (ch))
+                                << kernels->name << ", " << splitRate << " Hz, sample " << start + i << ", band " << b;
+                }
+                start += n;
             }
-            start += n;
         }
-    }
 }
 
 TEST (BandSplit, EachToneLandsInItsBand)
@@ -104,6 +109,17 @@ TEST (BandSplit, EachToneLandsInItsBand)
     }
 }
 
+// The stage on one sample.
+StereoDouble widen (const Bands& b, const double (&widths)[4], bool stereo)
+{
+    Width width;
+    width.prepare (chainKernels());
+    const double* const w[4] = {&widths[0], &widths[1], &widths[2], &widths[3]};
+    StereoDouble out;
+    width.process (&b, w, &out, 1, stereo);
+    return out;
+}
+
 Bands someBands (double l, double r)
 {
     return { StereoDouble (l, r), StereoDouble (0.5 * l, -0.3 * r), StereoDouble (-0.2 * l, 0.7 * r), StereoDouble (0.1, -0.4) };
@@ -115,12 +131,12 @@ TEST (Width, UnityKeepsTheBandsAndZeroMakesThemMono)
     const StereoDouble reference = BandSplit::sum (b);
 
     const double unity[4] = { 1.0, 1.0, 1.0, 1.0 };
-    const StereoDouble same = Width::process (b, unity, true);
+    const StereoDouble same = widen (b, unity, true);
     EXPECT_NEAR (same.left(), reference.left(), 1e-15);
     EXPECT_NEAR (same.right(), reference.right(), 1e-15);
 
     const double mono[4] = { 0.0, 0.0, 0.0, 0.0 };
-    const StereoDouble collapsed = Width::process (b, mono, true);
+    const StereoDouble collapsed = widen (b, mono, true);
     EXPECT_EQ (collapsed.left(), collapsed.right());
     EXPECT_NEAR (collapsed.left(), 0.5 * (reference.left() + reference.right()), 1e-15);
 }
@@ -130,16 +146,16 @@ TEST (Width, ScalesOnlyTheSideOfEachBand)
     // Low band side-only, the others mid-only: only the low width matters.
     const Bands b { StereoDouble (0.4, -0.4), StereoDouble (0.3, 0.3), StereoDouble (-0.2, -0.2), StereoDouble (0.1, 0.1) };
     const double widths[4] = { 1.5, 0.0, 0.0, 0.0 };
-    const StereoDouble out = Width::process (b, widths, true);
+    const StereoDouble out = widen (b, widths, true);
     EXPECT_NEAR (out.left(), 0.6 + 0.2, 1e-15);
     EXPECT_NEAR (out.right(), -0.6 + 0.2, 1e-15);
 }
 
-// The chain widens whole chunks, with AVX two bands per vector; the bits must be those of one sample at a time.
+// The chain widens whole chunks, two bands per vector, with either kernel set; the bits must be
+// those of the bands widened one at a time, one sample at a time.
 TEST (Width, RunsGiveTheBitsOfSampleBySample)
 {
-    BandSplit split;
-    split.prepare (rate);
+    test::ReferenceBandSplit split (rate);
     const auto left = test::noise (2000, 13u), right = test::noise (2000, 14u);
     std::vector<Bands> bands (2000);
     for (int i = 0; i < 2000; ++i)
@@ -150,18 +166,21 @@ TEST (Width, RunsGiveTheBitsOfSampleBySample)
             widths[k].push_back (std::fmod (0.37 * k + 0.0011 * i, 1.5));
     const double* const w[4] = {widths[0].data(), widths[1].data(), widths[2].data(), widths[3].data()};
 
-    for (bool pairs : {false, true})
-    {
-        std::vector<StereoDouble> out (2000);
-        Width::process (bands.data(), w, out.data(), 2000, true, pairs);
-        for (int i = 0; i < 2000; ++i)
+    for (const ChainKernels* kernels : test::kernelSets())
+        for (bool stereo : {true, false})
         {
-            const double at[4] = {w[0][i], w[1][i], w[2][i], w[3][i]};
-            const StereoDouble expected = Width::process (bands[(size_t) i], at, true);
-            ASSERT_EQ (out[(size_t) i].left(), expected.left()) << i;
-            ASSERT_EQ (out[(size_t) i].right(), expected.right()) << i;
+            Width width;
+            width.prepare (*kernels);
+            std::vector<StereoDouble> out (2000);
+            width.process (bands.data(), w, out.data(), 2000, stereo);
+            for (int i = 0; i < 2000; ++i)
+            {
+                const double at[4] = {w[0][i], w[1][i], w[2][i], w[3][i]};
+                const StereoDouble expected = test::referenceWidth (bands[(size_t) i], at, stereo);
+                ASSERT_EQ (out[(size_t) i].left(), expected.left()) << kernels->name << " " << stereo << " " << i;
+                ASSERT_EQ (out[(size_t) i].right(), expected.right()) << kernels->name << " " << stereo << " " << i;
+            }
         }
-    }
 }
 
 TEST (Width, IdenticalChannelsStayIdenticalAndMonoSkipsWidth)
@@ -170,12 +189,12 @@ TEST (Width, IdenticalChannelsStayIdenticalAndMonoSkipsWidth)
     for (double x : { 0.9, -0.013, 1e-30 })
     {
         const Bands same { StereoDouble (x), StereoDouble (0.5 * x), StereoDouble (-0.2 * x), StereoDouble (0.1 * x) };
-        const StereoDouble out = Width::process (same, widths, true);
+        const StereoDouble out = widen (same, widths, true);
         EXPECT_EQ (out.left(), out.right()) << x;
     }
 
     const Bands b = someBands (0.6, 0.0);
-    EXPECT_EQ (Width::process (b, widths, false).left(), BandSplit::sum (b).left());
+    EXPECT_EQ (widen (b, widths, false).left(), BandSplit::sum (b).left());
 }
 
 } // namespace

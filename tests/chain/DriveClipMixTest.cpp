@@ -1,6 +1,7 @@
 #include "DriveClipMix.h"
 
 #include "BlockAmounts.h"
+#include "ReferenceStages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,30 @@ namespace
 {
 const ChainTuning tuning;
 
-DriveClipMix stageFor (float push, float drive, float ceilingDb)
+BlockAmounts amountsFor (float push, float drive, float ceilingDb)
 {
     ChainSettings s;
     s.push = push;
     s.drive = drive;
     s.ceilingDb = ceilingDb;
-    const BlockAmounts a = computeBlockAmounts (s, tuning);
+    return computeBlockAmounts (s, tuning);
+}
+
+DriveClipMix stageFor (float push, float drive, float ceilingDb, const ChainKernels& kernels = chainKernels())
+{
+    const BlockAmounts a = amountsFor (push, drive, ceilingDb);
     DriveClipMix stage;
+    stage.prepare (kernels);
     stage.setAmounts (a.saturation, a.clipBlend, a.ceilingLinear);
     return stage;
+}
+
+// The stage on one sample.
+StereoDouble one (const DriveClipMix& stage, StereoDouble bandOut, StereoDouble reference, double gain, double mix)
+{
+    StereoDouble wet;
+    stage.process (&bandOut, &reference, &gain, &mix, &wet, 1);
+    return wet;
 }
 
 TEST (DriveClipMix, PushZeroPassesTheBandsAndMixZeroTheReference)
@@ -31,12 +46,12 @@ TEST (DriveClipMix, PushZeroPassesTheBandsAndMixZeroTheReference)
     for (double x : { 0.3, -0.9, 1.7, 1e-12 })
     {
         const StereoDouble bandOut (x, -0.5 * x), reference (0.9 * x, 0.2);
-        const StereoDouble wet = stage.process (bandOut, reference, 1.0, 1.0);
+        const StereoDouble wet = one (stage, bandOut, reference, 1.0, 1.0);
         // Only the rounding of r + (s - r) separates the two.
         EXPECT_NEAR (wet.left(), bandOut.left(), 4e-16 * (std::abs (bandOut.left()) + std::abs (reference.left())));
         EXPECT_NEAR (wet.right(), bandOut.right(), 4e-16 * (std::abs (bandOut.right()) + std::abs (reference.right())));
 
-        const StereoDouble dryMix = stage.process (bandOut, reference, 1.0, 0.0);
+        const StereoDouble dryMix = one (stage, bandOut, reference, 1.0, 0.0);
         EXPECT_EQ (dryMix.left(), reference.left());
         EXPECT_EQ (dryMix.right(), reference.right());
     }
@@ -53,7 +68,7 @@ TEST (DriveClipMix, FullPushStaysUnderTheCeilingForAnyInput)
             for (double x = -50.0; x <= 50.0; x += 0.01)
             {
                 const StereoDouble v (x, -x);
-                const StereoDouble wet = stage.process (v, v, 10.0, 1.0);
+                const StereoDouble wet = one (stage, v, v, 10.0, 1.0);
                 ASSERT_LE (std::abs (wet.left()), ceiling) << x;
                 ASSERT_LE (std::abs (wet.right()), ceiling) << x;
             }
@@ -71,7 +86,7 @@ TEST (DriveClipMix, SaturationAndClipFollowTheirFormulas)
         const double j = gain * x;
         double s = j + (std::tanh (j) - j) * 0.12;
         s = s + blend * (ceiling * std::tanh (s / ceiling) - s);
-        EXPECT_NEAR (stage.process (StereoDouble (x), StereoDouble (x), gain, 1.0).left(), s, 1e-12) << x;
+        EXPECT_NEAR (one (stage, StereoDouble (x), StereoDouble (x), gain, 1.0).left(), s, 1e-12) << x;
     }
 }
 
@@ -82,52 +97,54 @@ TEST (DriveClipMix, HalfMixIsTheAverageOfProcessedAndReference)
     for (double x : { 0.05, 0.4, -0.8 })
     {
         const StereoDouble bandOut (x), reference (0.7 * x);
-        const double processed = stage.process (bandOut, reference, gain, 1.0).left();
-        const double plain = stage.process (bandOut, reference, gain, 0.0).left();
+        const double processed = one (stage, bandOut, reference, gain, 1.0).left();
+        const double plain = one (stage, bandOut, reference, gain, 0.0).left();
         EXPECT_NEAR (plain, gain * 0.7 * x, 1e-15);
-        EXPECT_NEAR (stage.process (bandOut, reference, gain, 0.5).left(), 0.5 * (processed + plain), 1e-12) << x;
+        EXPECT_NEAR (one (stage, bandOut, reference, gain, 0.5).left(), 0.5 * (processed + plain), 1e-12) << x;
     }
 }
 
-// The chain runs whole chunks through the stage, prepared, so with the tanh kernel the machine's
-// library agrees with and, with AVX, two samples per vector; every run length must give the bits
-// of the unprepared stage taking one sample at a time with std::tanh.
+// The chain runs whole chunks through the stage, with the tanh kernel the machine's library agrees
+// with and two samples per vector, with either kernel set; every run length must give the bits of
+// the stage's formulas taken one sample at a time with std::tanh.
 TEST (DriveClipMix, PreparedRunsGiveTheBitsOfSampleBySample)
 {
-    for (float push : {0.0f, 0.2f, 1.0f, 2.0f})
-        for (float drive : {0.0f, 1.0f})
-        {
-            const DriveClipMix single = stageFor (push, drive, -1.0f);
-            DriveClipMix runs = stageFor (push, drive, -1.0f);
-            runs.prepare();
-            std::uint32_t seed = 7u;
-            const auto next = [&seed]
+    for (const ChainKernels* kernels : test::kernelSets())
+        for (float push : {0.0f, 0.2f, 1.0f, 2.0f})
+            for (float drive : {0.0f, 1.0f})
             {
-                seed = seed * 1664525u + 1013904223u;
-                return (double) (seed >> 8) / 8388608.0 - 1.0;
-            };
-            for (int length : {1, 2, 7, 31, 32})
-            {
-                StereoDouble bandOut[32], reference[32], wet[32];
-                double gain[32], mix[32];
-                for (int i = 0; i < length; ++i)
+                const BlockAmounts a = amountsFor (push, drive, -1.0f);
+                const DriveClipMix runs = stageFor (push, drive, -1.0f, *kernels);
+                std::uint32_t seed = 7u;
+                const auto next = [&seed]
                 {
-                    bandOut[i] = StereoDouble (3.0 * next(), 0.5 * next());
-                    reference[i] = StereoDouble (next(), next());
-                    gain[i] = 1.0 + 4.0 * std::abs (next());
-                    mix[i] = i % 3 == 0 ? 1.0 : std::abs (next());
-                }
-                runs.process (bandOut, reference, gain, mix, wet, length);
-                for (int i = 0; i < length; ++i)
+                    seed = seed * 1664525u + 1013904223u;
+                    return (double) (seed >> 8) / 8388608.0 - 1.0;
+                };
+                for (int length : {1, 2, 7, 31, 32})
                 {
-                    const StereoDouble expected = single.process (bandOut[i], reference[i], gain[i], mix[i]);
-                    ASSERT_EQ (wet[i].left(), expected.left())
-                        << "push " << push << ", length " << length << ", sample " << i;
-                    ASSERT_EQ (wet[i].right(), expected.right())
-                        << "push " << push << ", length " << length << ", sample " << i;
+                    StereoDouble bandOut[32], reference[32], wet[32];
+                    double gain[32], mix[32];
+                    for (int i = 0; i < length; ++i)
+                    {
+                        bandOut[i] = StereoDouble (3.0 * next(), 0.5 * next());
+                        reference[i] = StereoDouble (next(), next());
+                        gain[i] = 1.0 + 4.0 * std::abs (next());
+                        mix[i] = i % 3 == 0 ? 1.0 : std::abs (next());
+                    }
+                    runs.process (bandOut, reference, gain, mix, wet, length);
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const StereoDouble expected =
+                            test::referenceDriveClipMix (a.saturation, a.clipBlend, (double) a.ceilingLinear,
+                                                         bandOut[i], reference[i], gain[i], mix[i]);
+                        ASSERT_EQ (wet[i].left(), expected.left())
+                            << kernels->name << ", push " << push << ", length " << length << ", sample " << i;
+                        ASSERT_EQ (wet[i].right(), expected.right())
+                            << kernels->name << ", push " << push << ", length " << length << ", sample " << i;
+                    }
                 }
             }
-        }
 }
 
 } // namespace

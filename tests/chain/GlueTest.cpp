@@ -2,6 +2,7 @@
 
 #include "BlockAmounts.h"
 #include "Filters.h"
+#include "ReferenceStages.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,14 @@ constexpr double rate = 48000.0;
 const ChainTuning tuning;
 
 // A glue stage set up as the chain sets it for this push and mode.
-Glue glueFor (float push, int mode)
+Glue glueFor (float push, int mode, const ChainKernels& kernels = chainKernels())
 {
     ChainSettings s;
     s.push = push;
     s.glueMode = mode;
     const BlockAmounts a = computeBlockAmounts (s, tuning);
     Glue g;
-    g.prepare (rate);
+    g.prepare (rate, kernels);
     g.setMode (a.glueMode);
     g.setAmounts (a.glueAmount, a.glueThresholdOffsetDb, tuning);
     return g;
@@ -244,39 +245,40 @@ private:
 
 TEST (Glue, ChunksGiveTheBitsOfTheGlueOneSampleAtATime)
 {
-    BandSplit split;
-    split.prepare (rate);
+    test::ReferenceBandSplit split (rate);
     const test::Stereo mix = test::musicLike (rate, 1.5, 3.0);
     std::vector<Bands> input ((size_t) mix.size());
     for (int i = 0; i < mix.size(); ++i)
         input[(size_t) i] =
             split.process (StereoDouble ((double) mix.left[(size_t) i], (double) mix.right[(size_t) i]));
 
-    for (int mode = 0; mode < 4; ++mode)
-        for (float push : {0.3f, 1.0f, 2.0f})
-        {
-            Glue chunked = glueFor (push, mode);
-            PlainGlue plain (push, mode);
-            std::vector<Bands> a = input, b = input;
-            const int lengths[] = {32, 5, 32, 1, 32, 17, 32, 32};
-            for (int start = 0, k = 0; start < (int) a.size(); ++k)
+    for (const ChainKernels* kernels : test::kernelSets())
+        for (int mode = 0; mode < 4; ++mode)
+            for (float push : {0.3f, 1.0f, 2.0f})
             {
-                const int n = std::min (lengths[k % 8], (int) a.size() - start);
-                chunked.process (a.data() + start, n);
-                start += n;
+                Glue chunked = glueFor (push, mode, *kernels);
+                PlainGlue plain (push, mode);
+                std::vector<Bands> a = input, b = input;
+                const int lengths[] = {32, 5, 32, 1, 32, 17, 32, 32};
+                for (int start = 0, k = 0; start < (int) a.size(); ++k)
+                {
+                    const int n = std::min (lengths[k % 8], (int) a.size() - start);
+                    chunked.process (a.data() + start, n);
+                    start += n;
+                }
+                for (auto& bands : b)
+                    plain.process (bands);
+                for (size_t i = 0; i < a.size(); ++i)
+                {
+                    const StereoDouble got[4] = {a[i].low, a[i].lowMid, a[i].highMid, a[i].high};
+                    const StereoDouble want[4] = {b[i].low, b[i].lowMid, b[i].highMid, b[i].high};
+                    for (int band = 0; band < 4; ++band)
+                        for (int ch = 0; ch < 2; ++ch)
+                            ASSERT_EQ (got[band].lane (ch), want[band].lane (ch))
+                                << kernels->name << ", mode " << mode << ", push " << push << ", sample " << i
+                                << ", band " << band;
+                }
             }
-            for (auto& bands : b)
-                plain.process (bands);
-            for (size_t i = 0; i < a.size(); ++i)
-            {
-                const StereoDouble got[4] = {a[i].low, a[i].lowMid, a[i].highMid, a[i].high};
-                const StereoDouble want[4] = {b[i].low, b[i].lowMid, b[i].highMid, b[i].high};
-                for (int band = 0; band < 4; ++band)
-                    for (int ch = 0; ch < 2; ++ch)
-                        ASSERT_EQ (got[band].lane (ch), want[band].lane (ch))
-                            << "mode " << mode << ", push " << push << ", sample " << i << ", band " << band;
-            }
-        }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ToneEq.h"
 
+#include "ReferenceStages.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,17 @@ namespace
 {
 using Targets = double[ToneEq::numBands];
 
+// The stage on one sample.
+StereoDouble one (ToneEq& eq, StereoDouble x)
+{
+    eq.process (&x, 1);
+    return x;
+}
+
 TEST (ToneEq, GainStepsSixtyPercentOfTheWayEvery32Samples)
 {
     ToneEq eq;
-    eq.prepare (48000.0);
+    eq.prepare (48000.0, chainKernels());
     const Targets flat {};
     eq.snap (flat);
     eq.update (flat);
@@ -44,53 +52,53 @@ TEST (ToneEq, GainStepsSixtyPercentOfTheWayEvery32Samples)
         EXPECT_FALSE (eq.isActive (b)) << b;
 }
 
-// The chain runs the EQ over whole chunks, with AVX two bands to a vector, each band a sample
-// behind the one before; whatever the number of active bands and the chunk lengths, the bits
-// must be those of sample by sample, gain steps between chunks included.
+// The chain runs the EQ over whole chunks, two bands to a vector, each band a sample behind the
+// one before, with either kernel set; whatever the number of active bands and the chunk lengths,
+// the bits must be those of the bands one after another on each sample, gain steps between chunks included.
 TEST (ToneEq, ChunksGiveTheBitsOfSampleBySample)
 {
     const double targets[][ToneEq::numBands] = {{2.0, 0.0, 0.0, 0.0, 0.0},    {-2.5, 0.7, 0.0, 0.0, 0.0},
                                                 {-2.5, 0.7, -1.1, 0.0, 0.0},  {-2.5, 0.7, -1.1, 1.8, 0.0},
                                                 {-2.5, 0.7, -1.1, 1.8, -0.8}, {0.0, 3.0, 0.0, 0.0, 5.5}};
-    for (const auto& target : targets)
-    {
-        ToneEq single, chunked;
-        for (ToneEq* eq : {&single, &chunked})
+    for (const ChainKernels* kernels : test::kernelSets())
+        for (const auto& target : targets)
         {
-            eq->prepare (44100.0);
-            eq->snap (target);
-        }
-        const auto left = test::noise (5000, 8u), right = test::noise (5000, 9u);
-        const int lengths[] = {32, 1, 2, 31, 32, 9, 4, 5, 3};
-        StereoDouble run[32];
-        for (int start = 0, k = 0; start < 5000; ++k)
-        {
-            const int n = std::min (lengths[k % 9], 5000 - start);
-            // Every other chunk the targets move a little, so the coefficients change between chunks.
-            double moved[ToneEq::numBands];
-            for (int b = 0; b < ToneEq::numBands; ++b)
-                moved[b] = target[b] * ((k / 2) % 2 == 0 ? 1.0 : 0.8);
-            single.update (moved);
-            chunked.update (moved);
-            for (int i = 0; i < n; ++i)
-                run[i] = StereoDouble ((double) left[(size_t) (start + i)], (double) right[(size_t) (start + i)]);
-            chunked.process (run, n);
-            for (int i = 0; i < n; ++i)
+            test::ReferenceToneEq single (44100.0);
+            ToneEq chunked;
+            chunked.prepare (44100.0, *kernels);
+            single.snap (target);
+            chunked.snap (target);
+            const auto left = test::noise (5000, 8u), right = test::noise (5000, 9u);
+            const int lengths[] = {32, 1, 2, 31, 32, 9, 4, 5, 3};
+            StereoDouble run[32];
+            for (int start = 0, k = 0; start < 5000; ++k)
             {
-                const StereoDouble expected = single.process (
-                    StereoDouble ((double) left[(size_t) (start + i)], (double) right[(size_t) (start + i)]));
-                ASSERT_EQ (run[i].left(), expected.left()) << "sample " << start + i;
-                ASSERT_EQ (run[i].right(), expected.right()) << "sample " << start + i;
+                const int n = std::min (lengths[k % 9], 5000 - start);
+                // Every other chunk the targets move a little, so the coefficients change between chunks.
+                double moved[ToneEq::numBands];
+                for (int b = 0; b < ToneEq::numBands; ++b)
+                    moved[b] = target[b] * ((k / 2) % 2 == 0 ? 1.0 : 0.8);
+                single.update (moved);
+                chunked.update (moved);
+                for (int i = 0; i < n; ++i)
+                    run[i] = StereoDouble ((double) left[(size_t) (start + i)], (double) right[(size_t) (start + i)]);
+                chunked.process (run, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const StereoDouble expected = single.process (
+                        StereoDouble ((double) left[(size_t) (start + i)], (double) right[(size_t) (start + i)]));
+                    ASSERT_EQ (run[i].left(), expected.left()) << kernels->name << ", sample " << start + i;
+                    ASSERT_EQ (run[i].right(), expected.right()) << kernels->name << ", sample " << start + i;
+                }
+                start += n;
             }
-            start += n;
         }
-    }
 }
 
 TEST (ToneEq, FlatBandsAreSkippedAndPassTheInputExactly)
 {
     ToneEq eq;
-    eq.prepare (44100.0);
+    eq.prepare (44100.0, chainKernels());
     const Targets flat {};
     eq.snap (flat);
     eq.update (flat);
@@ -98,7 +106,7 @@ TEST (ToneEq, FlatBandsAreSkippedAndPassTheInputExactly)
     const auto left = test::noise (2000, 1u), right = test::noise (2000, 2u);
     for (int i = 0; i < 2000; ++i)
     {
-        const StereoDouble y = eq.process (StereoDouble (left[(size_t) i], right[(size_t) i]));
+        const StereoDouble y = one (eq, StereoDouble (left[(size_t) i], right[(size_t) i]));
         ASSERT_EQ (y.left(), (double) left[(size_t) i]);
         ASSERT_EQ (y.right(), (double) right[(size_t) i]);
     }
@@ -118,7 +126,7 @@ TEST (ToneEq, BandsShapeTheirOwnRegion)
     for (const Case c : { Case { 0, 40.0 }, Case { 1, 300.0 }, Case { 2, 1200.0 }, Case { 3, 4000.0 }, Case { 4, 18000.0 } })
     {
         ToneEq eq;
-        eq.prepare (rate);
+        eq.prepare (rate, chainKernels());
         Targets t {};
         t[c.band] = 6.0;
         eq.snap (t);
@@ -128,7 +136,7 @@ TEST (ToneEq, BandsShapeTheirOwnRegion)
         double peak = 0.0;
         for (int i = 0; i < 24000; ++i)
         {
-            const double y = eq.process (StereoDouble ((double) in[(size_t) i])).left();
+            const double y = one (eq, StereoDouble ((double) in[(size_t) i])).left();
             if (i > 12000)
                 peak = std::max (peak, std::abs (y));
         }
@@ -144,19 +152,19 @@ TEST (ToneEq, ReactivatedBandStartsClean)
     const Targets flat {}, boosted { 0.0, 0.0, 4.0, 0.0, 0.0 };
 
     ToneEq used;
-    used.prepare (rate);
+    used.prepare (rate, chainKernels());
     used.snap (flat);
     used.update (flat);
     for (int i = 0; i < 2000; ++i)
     {
         if (i % 32 == 0)
             used.update (i < 1000 ? boosted : flat);
-        used.process (StereoDouble ((double) in[(size_t) i]));
+        one (used, StereoDouble ((double) in[(size_t) i]));
     }
     ASSERT_FALSE (used.isActive (2));
 
     ToneEq fresh;
-    fresh.prepare (rate);
+    fresh.prepare (rate, chainKernels());
     fresh.snap (flat);
     fresh.update (flat);
 
@@ -168,7 +176,7 @@ TEST (ToneEq, ReactivatedBandStartsClean)
             fresh.update (boosted);
         }
         const StereoDouble x ((double) in[(size_t) i]);
-        ASSERT_EQ (used.process (x).left(), fresh.process (x).left()) << i;
+        ASSERT_EQ (one (used, x).left(), one (fresh, x).left()) << i;
     }
 }
 

@@ -107,6 +107,11 @@ const BadInputCase badInputCases[] = {
     {"listenShorterThanSixSeconds", {"listen", "DIR/short.wav"}, "shorter than the six seconds"},
     {"listenAtTooLate", {"listen", "DIR/song.wav", "--at", "3"}, "less than six seconds"},
     {"listenAtNegative", {"listen", "DIR/song.wav", "--at", "-1"}, "--at"},
+    {"listenAtPastAnyIntSample", {"listen", "DIR/song.wav", "--at", "60000"}, "less than six seconds"},
+    {"listenAtPastAnyLongSample", {"listen", "DIR/song.wav", "--at", "1e300"}, "less than six seconds"},
+    {"listenBlockTooLarge", {"listen", "DIR/song.wav", "--block", "99999999999"}, "--block"},
+    {"demoSecondsOverflow", {"demo-mix", "DIR/demo.wav", "--seconds", "4294967297"}, "--seconds"},
+    {"saveStateOntoFolder", {"render", "DIR/good.wav", "DIR/out.wav", "--save-state", "DIR/folder.png"}, "is a folder"},
     {"listenBadTarget", {"listen", "DIR/song.wav", "--target", "-10"}, "-14, -11 or -8"},
     {"listenBadLock", {"listen", "DIR/song.wav", "--lock", "eq,tone"}, "--lock"},
     {"listenPickWithoutOut", {"listen", "DIR/song.wav", "--pick", "2"}, "go together"},
@@ -134,6 +139,29 @@ const BadInputCase badInputCases[] = {
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderRefuses, ::testing::ValuesIn (badInputCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A script that asks for JSON can parse a refusal too: one object on stdout with
+// the message and the exit code, besides the usual line on stderr.
+TEST (RenderRefusal, WithJsonPrintsTheErrorAsJson)
+{
+    ScratchFolder scratch;
+    writeWav (scratch.file ("good.wav"), makeTestSignal (2, 4800, 48000.0), 48000.0);
+    const std::vector<std::vector<std::string>> runs{
+        {"render", path (scratch.file ("good.wav")), path (scratch.file ("out.wav")), "--block", "0", "--json"},
+        {"measure", path (scratch.file ("none.wav")), "--json"},
+        {"render", path (scratch.file ("good.wav")), "--json"},
+    };
+    for (const auto& arguments : runs)
+    {
+        const auto result = runCli (arguments);
+        ASSERT_NE (result.exitCode, 0);
+        const auto json = result.json();
+        ASSERT_TRUE (json.isObject()) << result.out;
+        EXPECT_EQ (json["command"].toString(), juce::String (arguments[0]));
+        EXPECT_EQ ((int) json["exitCode"], result.exitCode);
+        EXPECT_TRUE (juce::String (result.err).contains (json["error"].toString())) << result.err;
+    }
+}
 
 // A refused render must not touch a result the user already has.
 TEST (RenderRefusal, LeavesAnExistingOutputAsItWas)

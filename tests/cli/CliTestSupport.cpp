@@ -120,7 +120,10 @@ std::string path (const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home)
+namespace
+{
+CliResult runCliAfter (const std::string& prelude, const std::vector<std::string>& arguments, const juce::File& home,
+                       const juce::File& standardInput = {})
 {
     static const ScratchFolder sharedHome;
     ScratchFolder capture;
@@ -135,19 +138,40 @@ CliResult runCli (const std::vector<std::string>& arguments, const juce::File& h
         return quoted + "'";
     };
 
-    std::string command =
-        "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " " + quote (AURVEL_CLI_PATH);
+    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " " +
+                          quote (AURVEL_CLI_PATH);
     for (const auto& argument : arguments)
         command += " " + quote (argument);
-    command += " < /dev/null > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
+    command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
+               " > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
 
     const int status = std::system (command.c_str());
 
     CliResult result;
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    result.out = outFile.loadFileAsString().toStdString();
+    juce::MemoryBlock bytes; // as they came: with OUT "-" they are audio
+    outFile.loadFileAsData (bytes);
+    result.out.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
     result.err = errFile.loadFileAsString().toStdString();
     return result;
+}
+
+} // namespace
+
+CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home)
+{
+    return runCliAfter ({}, arguments, home);
+}
+
+CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce::File& standardInput)
+{
+    return runCliAfter ({}, arguments, {}, standardInput);
+}
+
+CliResult runCliWithFileSizeLimit (const std::vector<std::string>& arguments, juce::int64 limitBytes)
+{
+    // The shell's limit counts blocks of 512 bytes.
+    return runCliAfter ("ulimit -f " + std::to_string (limitBytes / 512) + "; ", arguments, {});
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

@@ -64,6 +64,12 @@ struct CliResult
 // or else one scratch folder for the whole test run, so user presets never touch the real documents folder.
 CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home = {});
 
+// The same with standard input read from a file, and standard output kept as bytes in out.
+CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce::File& standardInput);
+
+// The same with the shell's file-size limit (RLIMIT_FSIZE) set first, standing in for a disk that fills up.
+CliResult runCliWithFileSizeLimit (const std::vector<std::string>& arguments, juce::int64 limitBytes);
+
 std::string path (const juce::File& file);
 
 // The largest absolute difference between two buffers of the same shape.

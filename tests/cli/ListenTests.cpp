@@ -47,15 +47,72 @@ TEST (Listen, BuildsTenPicksAndRendersOne)
         EXPECT_LE ((double) pick["push"], 200.0);
         EXPECT_NEAR ((double) pick["values"]["push"], (double) pick["push"], 1e-3);
     }
-    EXPECT_EQ ((double) picks->getReference (0)["landedLufs"], -11.0);
-    EXPECT_EQ ((double) picks->getReference (8)["landedLufs"], -8.0);
-    EXPECT_EQ ((double) picks->getReference (9)["landedLufs"], -14.0);
+    EXPECT_EQ ((double) picks->getReference (0)["aimedLufs"], -11.0);
+    EXPECT_EQ ((double) picks->getReference (8)["aimedLufs"], -8.0);
+    EXPECT_EQ ((double) picks->getReference (9)["aimedLufs"], -14.0);
+    // A pick lands where it aims unless its PUSH ran out; then it lands short, and says so.
+    for (const auto& pick : *picks)
+        if ((bool) pick["asLoudAsItGoes"])
+            EXPECT_LT ((double) pick["landedLufs"], (double) pick["aimedLufs"]) << pick["name"].toString();
+        else
+            EXPECT_NEAR ((double) pick["landedLufs"], (double) pick["aimedLufs"], 0.1) << pick["name"].toString();
 
     // The demo song is steady, so the pick fitted on six seconds lands the whole song near its loudness.
     EXPECT_EQ (json["preset"].toString(), "PICK 1 BALANCED");
     const auto rendered = readAudio (out);
     EXPECT_EQ (rendered.samples.getNumSamples(), song.getNumSamples());
     EXPECT_NEAR ((double) json["outputLufs"], -11.0, 1.0);
+}
+
+// The status line, printed and in the JSON, is the one of the pick that is rendered.
+TEST (Listen, StatusLineIsThePickedOnes)
+{
+    ScratchFolder scratch;
+    const auto in = scratch.file ("song.wav");
+    writeWav (in, synthesizeDemoMix (rate, 7.0), rate);
+
+    const auto json = runCli ({"listen", path (in), "--pick", "3", "--out", path (scratch.file ("a.wav")), "--json"});
+    ASSERT_EQ (json.exitCode, 0) << json.err;
+    EXPECT_TRUE (json.json()["status"].toString().contains ("PICK 3/10 BRIGHT:")) << json.json()["status"].toString();
+    EXPECT_EQ (json.json()["preset"].toString(), "PICK 3 BRIGHT");
+
+    const auto text = runCli ({"listen", path (in), "--pick", "3", "--out", path (scratch.file ("b.wav"))});
+    ASSERT_EQ (text.exitCode, 0) << text.err;
+    EXPECT_NE (text.out.find ("PICK 3/10 BRIGHT:"), std::string::npos) << text.out;
+    EXPECT_EQ (text.out.find ("PICK 1/10"), std::string::npos) << text.out;
+}
+
+// On a quiet mix the loudest picks run out of PUSH: the table and the JSON say where they really land.
+TEST (Listen, PicksThatRunOutOfPushSayWhereTheyLand)
+{
+    ScratchFolder scratch;
+    const auto in = scratch.file ("quiet.wav");
+    auto song = synthesizeDemoMix (rate, 7.0);
+    song.applyGain (0.1f); // about -40 LUFS, above the quietest LISTEN takes
+    writeWav (in, song, rate);
+
+    const auto result = runCli ({"listen", path (in), "--target", "-8", "--json"});
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto json = result.json();
+    const auto* picks = json["picks"].getArray();
+    ASSERT_NE (picks, nullptr);
+    int outOfPush = 0;
+    for (const auto& pick : *picks)
+    {
+        EXPECT_LT ((double) pick["landedLufs"], (double) pick["aimedLufs"] + 0.1);
+        if ((bool) pick["asLoudAsItGoes"])
+        {
+            ++outOfPush;
+            EXPECT_LT ((double) pick["landedLufs"], (double) pick["aimedLufs"] - 1.0) << pick["name"].toString();
+        }
+    }
+    EXPECT_GT (outOfPush, 0) << "the mix is too loud for this test";
+
+    const auto text = runCli ({"listen", path (in), "--target", "-8"});
+    ASSERT_EQ (text.exitCode, 0) << text.err;
+    const auto first = picks->getReference (0);
+    const auto landed = juce::String ((double) first["landedLufs"], 1) + " LUFS";
+    EXPECT_NE (text.out.find (landed.toStdString()), std::string::npos) << text.out;
 }
 
 TEST (Listen, TooQuietASongBuildsNothing)

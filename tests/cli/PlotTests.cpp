@@ -8,7 +8,7 @@
 #include <RenderPlot.h>
 
 #include <DemoMix.h>
-#include <listen/PickBuilder.h>
+#include <PickBuilder.h>
 
 #include <gtest/gtest.h>
 

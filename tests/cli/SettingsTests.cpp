@@ -3,8 +3,8 @@
 
 #include "CliTestSupport.h"
 
-#include <core/FactoryPreset.h>
-#include <core/Parameters.h>
+#include <FactoryPreset.h>
+#include <Parameters.h>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +77,9 @@ const SetCase setCases[] = {
     {"limitPeak", "limit=Peak", "limit", 1.0, false},
     {"limitTruePeak", "limit=True Peak", "limit", 0.0, false},
     {"targetByFirstWord", "target=Rap", "target", 2.0, false},
+    {"targetByLoudness", "target=-11", "target", 1.0, false},
+    {"targetByLoudnessWithDecimals", "target=-8.0", "target", 2.0, false},
+    {"targetByWholeName", "target=Streaming -14", "target", 0.0, false},
     {"ceilingClamped", "ceiling=1", "ceiling", 0.0, true},
 };
 

@@ -2,7 +2,7 @@
 
 #include "CliTestSupport.h"
 
-#include <core/Parameters.h>
+#include <Parameters.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +95,75 @@ TEST_F (Persistence, UserPresetSavesListsAndLoads)
         EXPECT_EQ ((double) json["settings"]["push"], 110.0);
         EXPECT_EQ ((double) json["settings"]["punch"], 40.0);
         EXPECT_EQ ((double) json["settings"]["air"], 2.5);
+    }
+}
+
+// A preset file that cannot be read is refused with one line, not rendered as DEFAULT.
+TEST_F (Persistence, BrokenUserPresetIsRefused)
+{
+    ASSERT_EQ (run ({"save-preset", "GOOD", "--set", "push=130"}).exitCode, 0);
+    const auto folder = home.get().getChildFile ("Documents/Kestrow/Aurvel Presets");
+    const auto good = folder.getChildFile ("GOOD.aurvel").loadFileAsString();
+    ASSERT_TRUE (good.isNotEmpty());
+
+    const std::pair<const char*, juce::String> broken[] = {
+        {"EMPTY", {}},
+        {"CUT", good.substring (0, good.length() / 2)},
+        {"FOREIGN", "<?xml version=\"1.0\"?>\n<SOMETHINGELSE><PARAM id=\"push\" value=\"10\"/></SOMETHINGELSE>\n"},
+    };
+    for (const auto& [name, text] : broken)
+    {
+        ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".aurvel").replaceWithText (text));
+        const auto out = scratch.file (juce::String (name) + ".wav");
+        const auto result = run ({"render", path (in), path (out), "--user-preset", name});
+        EXPECT_NE (result.exitCode, 0) << name;
+        EXPECT_NE (result.err.find (juce::String (name).toStdString() + ".aurvel"), std::string::npos) << result.err;
+        EXPECT_EQ (result.err.find ('\n'), result.err.size() - 1) << result.err;
+        EXPECT_FALSE (out.exists()) << name;
+    }
+}
+
+// Values a state or preset file holds out of range, or as text that is no number, are reported like --set's.
+TEST_F (Persistence, StoredValuesOutOfRangeAreReported)
+{
+    juce::XmlElement root ("AURVEL");
+    for (const auto& [id, value] :
+         {std::pair<const char*, const char*>{"push", "250"}, {"air", "loud"}, {"drive", "30"}, {"ceiling", "inf"}})
+    {
+        auto* param = root.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    const auto state = scratch.file ("odd.state");
+    ASSERT_TRUE (state.replaceWithData (block.getData(), block.getSize()));
+
+    const auto folder = home.get().getChildFile ("Documents/Kestrow/Aurvel Presets");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("ODD.aurvel").replaceWithText (root.toString()));
+
+    for (const auto& source :
+         {std::vector<std::string>{"--state", path (state)}, std::vector<std::string>{"--user-preset", "ODD"}})
+    {
+        std::vector<std::string> args{"render", path (in), path (scratch.file ("out.wav")), "--json"};
+        args.insert (args.end(), source.begin(), source.end());
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto json = result.json();
+        EXPECT_EQ ((double) json["settings"]["push"], 200.0);
+        EXPECT_EQ ((double) json["settings"]["drive"], 30.0);
+
+        const auto* adjustments = json["adjustments"].getArray();
+        ASSERT_NE (adjustments, nullptr);
+        ASSERT_EQ (adjustments->size(), 3) << juce::JSON::toString (json["adjustments"]);
+        EXPECT_EQ (adjustments->getReference (0)["id"].toString(), "push");
+        EXPECT_TRUE (adjustments->getReference (0)["note"].toString().contains ("was clamped to 200"));
+        EXPECT_EQ (adjustments->getReference (1)["id"].toString(), "air");
+        EXPECT_TRUE (adjustments->getReference (1)["note"].toString().contains ("is not a number"));
+        EXPECT_EQ ((double) json["settings"]["air"], (double) adjustments->getReference (1)["applied"]);
+        EXPECT_EQ (adjustments->getReference (2)["id"].toString(), "ceiling");
+        EXPECT_EQ ((double) json["settings"]["ceiling"], (double) adjustments->getReference (2)["applied"]);
     }
 }
 

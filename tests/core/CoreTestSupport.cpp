@@ -98,7 +98,7 @@ bool ObservableState::operator== (const ObservableState& other) const
 ObservableState observe (AurvelProcessor& processor)
 {
     return {rawValues (processor), processor.getCurrentPresetName(), processor.getCurrentProgram(),
-            processor.getTabLocks(), processor.stateLoadCount.load()};
+            processor.getTabLocks(), processor.getListen().getStateLoadCount()};
 }
 
 ::testing::AssertionResult allParametersFiniteAndInRange (AurvelProcessor& processor)

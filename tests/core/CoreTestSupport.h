@@ -2,7 +2,7 @@
 
 // Helpers shared by the core tests: raw parameter access, state blocks and the range check.
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <gtest/gtest.h>
 

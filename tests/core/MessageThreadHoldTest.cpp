@@ -1,7 +1,7 @@
 // The hold that keeps the message thread out of a processor while a host thread destroys it.
 
-#include <core/AurvelProcessor.h>
-#include <core/MessageThreadHold.h>
+#include <AurvelProcessor.h>
+#include <MessageThreadHold.h>
 
 #include <MessageLoop.h>
 

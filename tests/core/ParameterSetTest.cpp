@@ -49,7 +49,7 @@ TEST (ProcessorFrame, AFreshInstanceIsTheUnmodifiedDefaultPreset)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getTabLocks(), 0);
     EXPECT_FALSE (processor.isModifiedSincePreset());
-    EXPECT_EQ (processor.hearMode.load(), Processed);
+    EXPECT_EQ (processor.getHearMode(), Processed);
     for (int i = 0; i < numParameters; ++i)
         EXPECT_EQ (raw (processor, i), expectedParameters[i].defaultValue) << parameterIds[(size_t) i];
 

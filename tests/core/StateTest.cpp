@@ -59,7 +59,7 @@ TEST (PluginState, SaveAndRestoreBringEverythingBackUnmodified)
     EXPECT_EQ (restored.getCurrentProgram(), 8);
     EXPECT_EQ (restored.getTabLocks(), (1 << tabPunch) | (1 << tabLimit));
     EXPECT_FALSE (restored.isModifiedSincePreset());
-    EXPECT_EQ (restored.stateLoadCount.load(), 1);
+    EXPECT_EQ (restored.getListen().getStateLoadCount(), 1);
     EXPECT_TRUE (ProcessorAccess::isProgramRestored (restored));
     EXPECT_EQ (saveState (restored), saveState (source));
 }
@@ -198,14 +198,14 @@ TEST (PluginState, ALoadSwitchesHearBackToTheProcessedSoundAndCountsItself)
     const auto state = saveState (source);
 
     AurvelProcessor processor;
-    processor.hearMode = Before;
+    processor.setHearMode (Before);
     loadState (processor, state);
-    EXPECT_EQ (processor.hearMode.load(), Processed);
+    EXPECT_EQ (processor.getHearMode(), Processed);
 
-    processor.hearMode = SameLoud;
+    processor.setHearMode (SameLoud);
     loadState (processor, state);
-    EXPECT_EQ (processor.hearMode.load(), Processed);
-    EXPECT_EQ (processor.stateLoadCount.load(), 2);
+    EXPECT_EQ (processor.getHearMode(), Processed);
+    EXPECT_EQ (processor.getListen().getStateLoadCount(), 2);
 }
 
 TEST (PluginState, RejectedBlocksChangeNothing)
@@ -251,13 +251,13 @@ TEST (PluginState, RejectedBlocksChangeNothing)
         setEveryParameterAwayFromDefaults (processor);
         processor.setCurrentPresetName ("BEFORE");
         processor.toggleTabLock (tabGlue);
-        processor.hearMode = Before;
+        processor.setHearMode (Before);
         const auto before = observe (processor);
 
         processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
 
         EXPECT_TRUE (observe (processor) == before) << c.what;
-        EXPECT_EQ (processor.hearMode.load(), Before) << c.what;
+        EXPECT_EQ (processor.getHearMode(), Before) << c.what;
         EXPECT_FALSE (ProcessorAccess::isProgramRestored (processor)) << c.what;
     }
 }

@@ -3,7 +3,7 @@
 // Points the user's documents at a fresh temporary home for each test, so that no test
 // ever reads or writes the real preset folder.
 
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include <HelpCards.h>
+#include <ListenAccess.h>
 
 namespace aurvel::test
 {
@@ -111,7 +112,7 @@ TEST (EditorPicks, PanelShowsTheHintUntilPicksExistThenTheCurrentPick)
     EXPECT_FALSE (EditorAccess::nextPick (*f.editor).isEnabled());
     EXPECT_EQ (inkPixels (image, {760, 135, 196, 30}, 1.0f, theme.panel), 0) << "no pick title";
 
-    f.processor.picks = makeTenPicks();
+    ListenAccess::picks (f.processor.getListen()) = makeTenPicks();
     f.processor.selectPick (2);
     image = f.render (1040);
     saveScreenshot (image, "editor-picks");

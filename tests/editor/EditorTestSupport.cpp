@@ -76,7 +76,7 @@ std::vector<Pick> makeTenPicks()
     std::vector<Pick> picks;
     for (int i = 0; i < 10; ++i)
     {
-        auto pick = Pick::withDefaults (names[i],
+        auto pick = presetWithDefaults (names[i],
                                         juce::String ("A test pick that sets push to ") + juce::String (60 + 10 * i) +
                                             "% and nudges the low band.",
                                         (float) (60 + 10 * i));

@@ -8,7 +8,7 @@
 #include "Pixels.h"
 #include "RawParameters.h"
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <gtest/gtest.h>
 

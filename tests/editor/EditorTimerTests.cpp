@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include <CommaLocale.h>
+#include <ListenAccess.h>
 
 namespace aurvel::test
 {
@@ -23,13 +24,13 @@ TEST (EditorTimer, HearButtonsSetTheModeAtOnceAndLightOnTheNextTick)
     for (int mode : {1, 2, 0})
     {
         click (EditorAccess::hearButton (*f.editor, mode));
-        EXPECT_EQ (f.processor.hearMode.load(), mode) << "the monitored signal changes at once";
+        EXPECT_EQ (f.processor.getHearMode(), mode) << "the monitored signal changes at once";
         f.editor->timerCallback();
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (EditorAccess::hearButton (*f.editor, i).getToggleState(), i == mode);
     }
 
-    f.processor.hearMode = 1; // a state load, say
+    f.processor.setHearMode (1); // a state load, say
     f.editor->timerCallback();
     EXPECT_TRUE (EditorAccess::hearButton (*f.editor, 1).getToggleState());
 }
@@ -83,9 +84,9 @@ TEST (EditorTimer, ListenButtonAndStatusLineFollowTheCaptureAndTheBuild)
         capture.startRequested = c.requested;
         capture.capturing = c.capturing;
         capture.writePosition = c.written;
-        f.processor.building = c.building;
-        f.processor.picksFitted = c.fitted;
-        f.processor.statusText = c.building ? "BUILDING 10 PICKS FOR THIS SONG..." : "";
+        ListenAccess::building (f.processor.getListen()) = c.building;
+        ListenAccess::picksFitted (f.processor.getListen()) = c.fitted;
+        ListenAccess::status (f.processor.getListen()) = c.building ? "BUILDING 10 PICKS FOR THIS SONG..." : "";
         f.editor->timerCallback();
 
         auto& listen = EditorAccess::listenButton (*f.editor);
@@ -96,18 +97,18 @@ TEST (EditorTimer, ListenButtonAndStatusLineFollowTheCaptureAndTheBuild)
     }
     capture.startRequested = false;
     capture.capturing = false;
-    f.processor.building = false;
+    ListenAccess::building (f.processor.getListen()) = false;
 }
 
 TEST (EditorTimer, ListenIsIgnoredWhilePicksAreBuilt)
 {
     EditorFixture f;
-    f.processor.building = true;
-    f.processor.statusText = "BUILDING 10 PICKS FOR THIS SONG...";
+    ListenAccess::building (f.processor.getListen()) = true;
+    ListenAccess::status (f.processor.getListen()) = "BUILDING 10 PICKS FOR THIS SONG...";
     click (EditorAccess::listenButton (*f.editor));
     EXPECT_FALSE (f.processor.getChain().capture.startRequested.load());
-    EXPECT_EQ (f.processor.statusText, "BUILDING 10 PICKS FOR THIS SONG...");
-    f.processor.building = false;
+    EXPECT_EQ (f.processor.getListen().snapshot().status, "BUILDING 10 PICKS FOR THIS SONG...");
+    ListenAccess::building (f.processor.getListen()) = false;
 
     click (EditorAccess::listenButton (*f.editor));
     EXPECT_TRUE (f.processor.getChain().capture.startRequested.load());
@@ -122,7 +123,7 @@ TEST (EditorTimer, StatusLineReportsLatencyCeilingAndLimiterMode)
     f.processor.prepareToPlay (48000.0, 512); // lookahead 72 + 16 samples
     setParameter (f.processor, "ceiling", -0.3f);
     setParameter (f.processor, "limit", 1.0f);
-    f.processor.statusText = "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN";
+    ListenAccess::status (f.processor.getListen()) = "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN";
     f.editor->timerCallback();
     EXPECT_EQ (EditorAccess::statusLine (*f.editor),
                "DELAY 1.8 MS   CEILING -0.3 DB (PEAK)   TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
@@ -136,8 +137,8 @@ TEST (EditorTimer, StatusLineAndValueTextsKeepTheirPointsUnderACommaLocale)
     EditorFixture f;
     f.processor.prepareToPlay (48000.0, 512);
     setParameter (f.processor, "ceiling", -0.3f);
-    f.processor.picks = makeTenPicks();
-    f.processor.picksHeardLufs = -19.5;
+    ListenAccess::picks (f.processor.getListen()) = makeTenPicks();
+    ListenAccess::picksHeardLufs (f.processor.getListen()) = -19.5;
     f.processor.selectPick (0);
     f.editor->timerCallback();
     EXPECT_EQ (EditorAccess::statusLine (*f.editor), "DELAY 1.8 MS   CEILING -0.3 DBTP   HEARD -19.5 LUFS.  PICK 1/10 "
@@ -153,9 +154,9 @@ TEST (EditorTimer, PickArrowsStepRoundTheListAndTheTitleFollows)
 {
     EditorFixture f;
     click (EditorAccess::nextPick (*f.editor));
-    EXPECT_EQ (f.processor.currentPick, -1) << "no picks, nothing happens";
+    EXPECT_EQ (f.processor.getListen().getCurrentPick(), -1) << "no picks, nothing happens";
 
-    f.processor.picks = makeTenPicks();
+    ListenAccess::picks (f.processor.getListen()) = makeTenPicks();
     f.processor.selectPick (9);
     f.editor->timerCallback();
     EXPECT_EQ (EditorAccess::pickTitle (*f.editor), "10/10  OPEN");
@@ -178,8 +179,8 @@ TEST (EditorTimer, PickArrowsStepRoundTheListAndTheTitleFollows)
         EXPECT_EQ (EditorAccess::presetBox (*f.editor).getText(), step.preset);
     }
 
-    f.processor.picks.clear();
-    f.processor.currentPick = -1;
+    ListenAccess::picks (f.processor.getListen()).clear();
+    ListenAccess::currentPick (f.processor.getListen()) = -1;
     f.editor->timerCallback();
     EXPECT_TRUE (EditorAccess::pickTitle (*f.editor).isEmpty());
     EXPECT_FALSE (EditorAccess::prevPick (*f.editor).isEnabled());

@@ -4,7 +4,7 @@
 #include "WindowTestSupport.h"
 
 #include <SaveDialog.h>
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 namespace aurvel::test
 {

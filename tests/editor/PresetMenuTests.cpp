@@ -4,7 +4,7 @@
 
 #include <PresetMenu.h>
 #include <SaveDialog.h>
-#include <core/UserPresets.h>
+#include <UserPresets.h>
 
 namespace aurvel::test
 {

@@ -2,8 +2,8 @@
 // before it starts, and checks afterwards that the state the program saved on quitting is the same,
 // so the standalone check can tell that settings, preset name and locks survived a restart.
 
+#include <AurvelProcessor.h>
 #include <Theme.h>
-#include <core/AurvelProcessor.h>
 
 #include <juce_events/juce_events.h>
 

@@ -4,9 +4,9 @@
 
 #include "LookTestSupport.h"
 
-#include <editor/Knob.h>
-#include <editor/Meter.h>
-#include <editor/Pills.h>
+#include <Knob.h>
+#include <Meter.h>
+#include <Pills.h>
 
 #include <gtest/gtest.h>
 

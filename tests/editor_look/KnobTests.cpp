@@ -3,7 +3,7 @@
 
 #include "LookTestSupport.h"
 
-#include <editor/Knob.h>
+#include <Knob.h>
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // What the look tests share: one editor's look resources, offscreen painting, pixel probes besides the
 // tests' shared ones, synthesised mouse events and a listener that counts host gestures.
 
-#include <editor/AurvelLook.h>
-#include <editor/EditorFonts.h>
-#include <editor/Theme.h>
+#include <AurvelLook.h>
+#include <EditorFonts.h>
+#include <Theme.h>
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <Pixels.h>
 #include <RawParameters.h>

@@ -3,7 +3,7 @@
 
 #include "LookTestSupport.h"
 
-#include <editor/Meter.h>
+#include <Meter.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "LookTestSupport.h"
 
-#include <editor/Pills.h>
+#include <Pills.h>
 
 #include <gtest/gtest.h>
 

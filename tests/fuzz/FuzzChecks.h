@@ -3,7 +3,7 @@
 // What every fuzz input must leave behind, checked the hard way: a failed check aborts the run
 // so that libFuzzer keeps the input.
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 namespace aurvel::fuzzing
 {

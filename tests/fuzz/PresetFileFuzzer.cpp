@@ -4,8 +4,8 @@
 
 #include "FuzzChecks.h"
 
-#include <core/UntrustedXml.h>
-#include <core/UserPresets.h>
+#include <UntrustedXml.h>
+#include <UserPresets.h>
 
 #include <cstddef>
 #include <cstdint>

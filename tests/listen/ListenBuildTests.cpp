@@ -38,27 +38,28 @@ TEST (ListenBuild, ABuildFitsTenPicksAndLoadsTheFirst)
     // The target counts as it is when the capture is taken, not when LISTEN was pressed.
     setParameter (processor, pTarget, 1.0f);
     processor.updateListen();
-    EXPECT_TRUE (processor.building.load());
-    EXPECT_EQ (processor.statusText, "BUILDING 10 PICKS FOR THIS SONG...");
+    EXPECT_TRUE (processor.getListen().snapshot().building);
+    EXPECT_EQ (processor.getListen().snapshot().status, "BUILDING 10 PICKS FOR THIS SONG...");
 
     ASSERT_TRUE (tickUntilBuilt (processor));
-    EXPECT_EQ (processor.picksFitted.load(), 10);
-    ASSERT_EQ (processor.picks.size(), 10u);
-    EXPECT_EQ (processor.currentPick, 0);
+    EXPECT_EQ (processor.getListen().snapshot().picksFitted, 10);
+    ASSERT_EQ (processor.getListen().getPicks().size(), 10u);
+    EXPECT_EQ (processor.getListen().getCurrentPick(), 0);
     EXPECT_EQ (processor.getCurrentPresetName(), "PICK 1 BALANCED");
 
     const int captured = (int) (6.0 * rate);
     const float* channels[2] = {song.left.data(), song.right.data()};
-    EXPECT_DOUBLE_EQ (processor.heardLufs, measureLoudness (channels, 2, captured, rate));
-    EXPECT_EQ (processor.statusText, formatPickReport (processor.heardLufs, 0, 10, processor.picks[0]));
-    EXPECT_TRUE (processor.statusText.startsWith ("HEARD "));
+    EXPECT_DOUBLE_EQ (processor.getListen().snapshot().heardLufs, measureLoudness (channels, 2, captured, rate));
+    EXPECT_EQ (processor.getListen().snapshot().status, formatPickReport (processor.getListen().snapshot().heardLufs, 0,
+                                                                          10, processor.getListen().getPicks()[0]));
+    EXPECT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD "));
 
     PickJob job;
     job.capture[0].assign (song.left.begin(), song.left.begin() + captured);
     job.capture[1].assign (song.right.begin(), song.right.begin() + captured);
     job.length = captured;
     job.sampleRate = rate;
-    for (const auto& pick : processor.picks)
+    for (const auto& pick : processor.getListen().getPicks())
     {
         EXPECT_EQ (pick.landedLufs, pick.name == "LOUD" ? -8.0 : pick.name == "OPEN" ? -14.0 : -11.0) << pick.name;
         RenderScratch scratch;
@@ -70,8 +71,8 @@ TEST (ListenBuild, ABuildFitsTenPicksAndLoadsTheFirst)
     }
 
     // The first pick is what now plays.
-    EXPECT_NEAR (processor.getParameterTree().getRawParameterValue ("push")->load(), processor.picks[0].values[pPush],
-                 0.5f);
+    EXPECT_NEAR (processor.getParameterTree().getRawParameterValue ("push")->load(),
+                 processor.getListen().getPicks()[0].values[pPush], 0.5f);
 }
 
 TEST (ListenThreaded, JustAboveMinusFiftyLufsBuildsPicks)
@@ -80,10 +81,10 @@ TEST (ListenThreaded, JustAboveMinusFiftyLufsBuildsPicks)
     AurvelProcessor processor;
     prepare (processor, rate);
     listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -49.9));
-    EXPECT_NEAR (processor.heardLufs, -49.9, 0.01);
-    EXPECT_TRUE (processor.building.load());
+    EXPECT_NEAR (processor.getListen().snapshot().heardLufs, -49.9, 0.01);
+    EXPECT_TRUE (processor.getListen().snapshot().building);
     ASSERT_TRUE (tickUntilBuilt (processor));
-    EXPECT_EQ (processor.picks.size(), 10u);
+    EXPECT_EQ (processor.getListen().getPicks().size(), 10u);
 }
 
 TEST (ListenThreaded, AfterARefusedListenThePicksStillReportTheLoudnessTheyWereBuiltFrom)
@@ -93,15 +94,16 @@ TEST (ListenThreaded, AfterARefusedListenThePicksStillReportTheLoudnessTheyWereB
     prepare (processor, rate);
     listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -20.0));
     ASSERT_TRUE (tickUntilBuilt (processor));
-    ASSERT_EQ (processor.picks.size(), 10u);
-    ASSERT_TRUE (processor.statusText.startsWith ("HEARD -20.0 LUFS.  PICK 1/10 ")) << processor.statusText;
-    const double builtFrom = processor.heardLufs;
+    ASSERT_EQ (processor.getListen().getPicks().size(), 10u);
+    ASSERT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD -20.0 LUFS.  PICK 1/10 "))
+        << processor.getListen().snapshot().status;
+    const double builtFrom = processor.getListen().snapshot().heardLufs;
 
     const auto tooQuiet = [&processor, rate]
     {
         const auto frames = (size_t) (7.0 * rate);
         listenTo (processor, StereoSignal{std::vector<float> (frames), std::vector<float> (frames)});
-        EXPECT_LT (processor.heardLufs, -50.0);
+        EXPECT_LT (processor.getListen().snapshot().heardLufs, -50.0);
     };
     const auto noPlay = [&processor]
     {
@@ -121,17 +123,19 @@ TEST (ListenThreaded, AfterARefusedListenThePicksStillReportTheLoudnessTheyWereB
     for (const auto& r : refusals)
     {
         r.refuse();
-        ASSERT_EQ (processor.statusText, r.refusal) << r.what;
-        ASSERT_EQ (processor.picks.size(), 10u) << r.what << ": the earlier picks stay";
+        ASSERT_EQ (processor.getListen().snapshot().status, r.refusal) << r.what;
+        ASSERT_EQ (processor.getListen().getPicks().size(), 10u) << r.what << ": the earlier picks stay";
 
         for (int i = 0; i < 2; ++i, ++step)
         {
-            processor.selectPick (processor.currentPick + 1);
-            const auto& pick = processor.picks[(size_t) processor.currentPick];
-            EXPECT_EQ (processor.statusText, formatPickReport (builtFrom, processor.currentPick, 10, pick))
+            processor.selectPick (processor.getListen().getCurrentPick() + 1);
+            const auto& pick = processor.getListen().getPicks()[(size_t) processor.getListen().getCurrentPick()];
+            EXPECT_EQ (processor.getListen().snapshot().status,
+                       formatPickReport (builtFrom, processor.getListen().getCurrentPick(), 10, pick))
                 << r.what << ", step " << step;
-            EXPECT_TRUE (processor.statusText.startsWith ("HEARD -20.0 LUFS.  PICK " + juce::String (step + 1) + "/10"))
-                << processor.statusText;
+            EXPECT_TRUE (processor.getListen().snapshot().status.startsWith ("HEARD -20.0 LUFS.  PICK " +
+                                                                             juce::String (step + 1) + "/10"))
+                << processor.getListen().snapshot().status;
         }
     }
 }
@@ -142,16 +146,16 @@ TEST (ListenThreaded, AStateLoadDuringTheBuildDropsItsPicks)
     AurvelProcessor processor;
     prepare (processor, rate);
     listenTo (processor, synthesiseMix (rate, 7.0));
-    ASSERT_TRUE (processor.building.load());
+    ASSERT_TRUE (processor.getListen().snapshot().building);
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
     ASSERT_TRUE (tickUntilBuilt (processor));
-    EXPECT_TRUE (processor.picks.empty());
-    EXPECT_EQ (processor.currentPick, -1);
-    EXPECT_EQ (processor.statusText, "");
+    EXPECT_TRUE (processor.getListen().getPicks().empty());
+    EXPECT_EQ (processor.getListen().getCurrentPick(), -1);
+    EXPECT_EQ (processor.getListen().snapshot().status, "");
     EXPECT_EQ (processor.getCurrentPresetName(), "DEFAULT");
 
     // LISTEN works again.
@@ -165,18 +169,19 @@ TEST (ListenThreaded, RefusedWorkersLeaveTheFittingToTheBackgroundThread)
     AurvelProcessor processor;
     prepare (processor, rate);
     auto started = std::make_shared<std::atomic<int>> (0);
-    processor.listenThreadLauncher = [started] (std::function<void()> body)
-    {
-        if (started->fetch_add (1) > 0)
-            throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
-        return std::thread (std::move (body));
-    };
+    processor.getListen().setThreadLauncher (
+        [started] (std::function<void()> body)
+        {
+            if (started->fetch_add (1) > 0)
+                throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+            return std::thread (std::move (body));
+        });
 
     listenTo (processor, synthesiseMix (rate, 7.0));
     ASSERT_TRUE (tickUntilBuilt (processor));
-    EXPECT_EQ (processor.picksFitted.load(), 10);
-    EXPECT_EQ (processor.picks.size(), 10u);
-    EXPECT_EQ (processor.currentPick, 0);
+    EXPECT_EQ (processor.getListen().snapshot().picksFitted, 10);
+    EXPECT_EQ (processor.getListen().getPicks().size(), 10u);
+    EXPECT_EQ (processor.getListen().getCurrentPick(), 0);
 }
 
 TEST (ListenThreaded, DestroyingTheProcessorDuringABuildStopsAndJoinsIt)
@@ -189,8 +194,8 @@ TEST (ListenThreaded, DestroyingTheProcessorDuringABuildStopsAndJoinsIt)
         auto processor = std::make_unique<AurvelProcessor>();
         prepare (*processor, rate);
         listenTo (*processor, song);
-        ASSERT_TRUE (processor->building.load());
-        while (processor->picksFitted.load() < fittedBeforeDestruction)
+        ASSERT_TRUE (processor->getListen().snapshot().building);
+        while (processor->getListen().snapshot().picksFitted < fittedBeforeDestruction)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         processor.reset(); // must return, with every thread joined and the job and results freed
     }

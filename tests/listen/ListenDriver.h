@@ -4,7 +4,7 @@
 
 #include "ListenSignals.h"
 
-#include <core/AurvelProcessor.h>
+#include <AurvelProcessor.h>
 
 #include <chrono>
 #include <thread>
@@ -41,7 +41,7 @@ inline int play (AurvelProcessor& processor, const StereoSignal& signal, int fro
 inline bool tickUntilBuilt (AurvelProcessor& processor)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (10);
-    while (processor.building.load())
+    while (processor.getListen().snapshot().building)
     {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;

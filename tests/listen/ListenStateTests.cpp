@@ -1,5 +1,6 @@
 #include "ListenDriver.h"
 
+#include <ListenAccess.h>
 #include <StatusLine.h>
 
 #include <gtest/gtest.h>
@@ -35,10 +36,10 @@ TEST (ListenState, WithoutAudioTheFortySecondTickSaysPressPlay)
     for (int tick = 1; tick <= 41; ++tick)
     {
         processor.updateListen();
-        ASSERT_EQ (processor.statusText, "") << "tick " << tick;
+        ASSERT_EQ (processor.getListen().snapshot().status, "") << "tick " << tick;
     }
     processor.updateListen();
-    EXPECT_EQ (processor.statusText, "PRESS PLAY FIRST, THEN LISTEN");
+    EXPECT_EQ (processor.getListen().snapshot().status, "PRESS PLAY FIRST, THEN LISTEN");
     EXPECT_FALSE (processor.getChain().capture.startRequested.load());
 
     // The abandoned capture does not start later when audio arrives.
@@ -59,9 +60,9 @@ TEST (ListenState, AudioThatStopsHalfWayIsAbandonedFortyOneTicksLater)
     processor.updateListen(); // sees the progress move
     for (int tick = 1; tick <= 40; ++tick)
         processor.updateListen();
-    EXPECT_EQ (processor.statusText, "");
+    EXPECT_EQ (processor.getListen().snapshot().status, "");
     processor.updateListen();
-    EXPECT_EQ (processor.statusText, "PRESS PLAY FIRST, THEN LISTEN");
+    EXPECT_EQ (processor.getListen().snapshot().status, "PRESS PLAY FIRST, THEN LISTEN");
     EXPECT_FALSE (processor.getChain().capture.capturing.load());
 }
 
@@ -75,7 +76,7 @@ TEST (ListenState, ProgressKeepsTheStallWatchQuiet)
     {
         play (processor, song, tick * 400, 400); // 50 ms of audio per tick
         processor.updateListen();
-        ASSERT_EQ (processor.statusText, "") << "tick " << tick;
+        ASSERT_EQ (processor.getListen().snapshot().status, "") << "tick " << tick;
     }
 }
 
@@ -83,18 +84,18 @@ TEST (ListenState, ListenClearsTheStatusAndIsIgnoredWhileBuilding)
 {
     AurvelProcessor processor;
     prepare (processor, rate);
-    processor.statusText = "PRESS PLAY FIRST, THEN LISTEN";
+    ListenAccess::status (processor.getListen()) = "PRESS PLAY FIRST, THEN LISTEN";
     processor.requestListen();
-    EXPECT_EQ (processor.statusText, "");
+    EXPECT_EQ (processor.getListen().snapshot().status, "");
     EXPECT_TRUE (processor.getChain().capture.startRequested.load());
 
     processor.getChain().capture.startRequested = false;
-    processor.building = true;
-    processor.statusText = "BUILDING 10 PICKS FOR THIS SONG...";
+    ListenAccess::building (processor.getListen()) = true;
+    ListenAccess::status (processor.getListen()) = "BUILDING 10 PICKS FOR THIS SONG...";
     processor.requestListen();
-    EXPECT_EQ (processor.statusText, "BUILDING 10 PICKS FOR THIS SONG...");
+    EXPECT_EQ (processor.getListen().snapshot().status, "BUILDING 10 PICKS FOR THIS SONG...");
     EXPECT_FALSE (processor.getChain().capture.startRequested.load());
-    processor.building = false;
+    ListenAccess::building (processor.getListen()) = false;
 }
 
 TEST (ListenState, ASecondPressRestartsTheSixSeconds)
@@ -116,16 +117,16 @@ TEST (ListenState, SilenceIsTooQuietAndLeavesThePicksAlone)
 {
     AurvelProcessor processor;
     prepare (processor, rate);
-    processor.picks = somePicks();
-    processor.currentPick = 1;
+    ListenAccess::picks (processor.getListen()) = somePicks();
+    ListenAccess::currentPick (processor.getListen()) = 1;
 
     listenTo (processor, silence (7.0));
-    EXPECT_EQ (processor.statusText, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
-    EXPECT_FALSE (processor.building.load());
+    EXPECT_EQ (processor.getListen().snapshot().status, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
+    EXPECT_FALSE (processor.getListen().snapshot().building);
     EXPECT_FALSE (processor.getChain().captureDone.load());
-    EXPECT_EQ (processor.picks.size(), 3u);
-    EXPECT_EQ (processor.currentPick, 1);
-    EXPECT_LT (processor.heardLufs, -50.0);
+    EXPECT_EQ (processor.getListen().getPicks().size(), 3u);
+    EXPECT_EQ (processor.getListen().getCurrentPick(), 1);
+    EXPECT_LT (processor.getListen().snapshot().heardLufs, -50.0);
 }
 
 TEST (ListenState, JustUnderMinusFiftyLufsIsTooQuiet)
@@ -133,41 +134,42 @@ TEST (ListenState, JustUnderMinusFiftyLufsIsTooQuiet)
     AurvelProcessor processor;
     prepare (processor, rate);
     listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -50.1));
-    EXPECT_NEAR (processor.heardLufs, -50.1, 0.01);
-    EXPECT_EQ (processor.statusText, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
-    EXPECT_FALSE (processor.building.load());
+    EXPECT_NEAR (processor.getListen().snapshot().heardLufs, -50.1, 0.01);
+    EXPECT_EQ (processor.getListen().snapshot().status, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
+    EXPECT_FALSE (processor.getListen().snapshot().building);
 }
 
 TEST (ListenState, AStateLoadDropsThePicksAtTheNextTickAndKeepsTheText)
 {
     AurvelProcessor processor;
-    processor.picks = somePicks();
-    processor.currentPick = 2;
-    processor.statusText = "SOMETHING";
+    ListenAccess::picks (processor.getListen()) = somePicks();
+    ListenAccess::currentPick (processor.getListen()) = 2;
+    ListenAccess::status (processor.getListen()) = "SOMETHING";
     processor.updateListen();
-    EXPECT_EQ (processor.picks.size(), 3u);
+    EXPECT_EQ (processor.getListen().getPicks().size(), 3u);
 
-    ++processor.stateLoadCount;
+    processor.getListen().noteStateLoad();
     processor.updateListen();
-    EXPECT_TRUE (processor.picks.empty());
-    EXPECT_EQ (processor.currentPick, -1);
-    EXPECT_EQ (processor.statusText, "SOMETHING");
+    EXPECT_TRUE (processor.getListen().getPicks().empty());
+    EXPECT_EQ (processor.getListen().getCurrentPick(), -1);
+    EXPECT_EQ (processor.getListen().snapshot().status, "SOMETHING");
 }
 
 TEST (ListenState, ARefusedBackgroundThreadLeavesListenUsable)
 {
     AurvelProcessor processor;
     prepare (processor, rate);
-    processor.listenThreadLauncher = [] (std::function<void()>) -> std::thread
-    { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); };
+    processor.getListen().setThreadLauncher (
+        [] (std::function<void()>) -> std::thread
+        { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); });
 
     listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -20.0));
-    EXPECT_FALSE (processor.building.load());
-    EXPECT_EQ (processor.statusText, "COULD NOT BUILD THE PICKS. TRY LISTEN AGAIN");
-    EXPECT_TRUE (processor.picks.empty());
+    EXPECT_FALSE (processor.getListen().snapshot().building);
+    EXPECT_EQ (processor.getListen().snapshot().status, "COULD NOT BUILD THE PICKS. TRY LISTEN AGAIN");
+    EXPECT_TRUE (processor.getListen().getPicks().empty());
 
     processor.requestListen();
-    EXPECT_EQ (processor.statusText, "");
+    EXPECT_EQ (processor.getListen().snapshot().status, "");
     EXPECT_TRUE (processor.getChain().capture.startRequested.load());
 }
 

@@ -1,5 +1,6 @@
 #include "ListenSignals.h"
 
+#include <FactoryPreset.h>
 #include <PickBuilder.h>
 #include <PickFitting.h>
 #include <PickJob.h>
@@ -26,7 +27,7 @@ PickJob jobFrom (const listentest::StereoSignal& signal, double sampleRate)
     job.capture[1] = signal.right;
     job.length = signal.length();
     job.sampleRate = sampleRate;
-    job.snapshot = FactoryPreset::withDefaults ("DEFAULT", "", 100.0f);
+    job.snapshot = presetWithDefaults ("DEFAULT", "", 100.0f);
     return job;
 }
 

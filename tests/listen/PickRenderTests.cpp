@@ -1,10 +1,10 @@
 #include "ListenSignals.h"
 
+#include <AurvelProcessor.h>
 #include <LoudnessMeasurement.h>
 #include <PickJob.h>
 #include <PickRender.h>
 #include <SignalChain.h>
-#include <core/AurvelProcessor.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST (PickRender, PickSettingsAreWhatTheLiveParametersWouldGive)
     pick.values = {123.0f, 1.5f,   -0.5f,  2.0f,  -1.0f, 0.5f, -30.0f, 3.0f, 40.0f,
                    112.0f, 137.0f, 147.0f, -2.5f, 30.0f, 1.0f, 80.0f,  1.0f};
     processor.applyPreset (pick);
-    processor.hearMode = Before;
+    processor.setHearMode (Before);
 
     const auto live = processor.makeChainSettings();
     const auto offline = makePickChainSettings (pick);

@@ -1,6 +1,7 @@
+#include <AurvelProcessor.h>
+#include <ListenAccess.h>
 #include <PickBuilder.h>
 #include <StatusLine.h>
-#include <core/AurvelProcessor.h>
 
 #include <gtest/gtest.h>
 
@@ -49,19 +50,19 @@ protected:
         setParameter (processor, pLimit, 1.0f);
         setParameter (processor, pMix, 70.0f);
         setParameter (processor, pTarget, 1.0f);
-        processor.picksHeardLufs = -12.34;
-        processor.picks = fittedPicks (processor.makePresetFromCurrent());
+        ListenAccess::picksHeardLufs (processor.getListen()) = -12.34;
+        ListenAccess::picks (processor.getListen()) = fittedPicks (processor.makePresetFromCurrent());
     }
 
     void expectLoaded (int index)
     {
-        const auto& pick = processor.picks[(size_t) index];
-        EXPECT_EQ (processor.currentPick, index);
+        const auto& pick = processor.getListen().getPicks()[(size_t) index];
+        EXPECT_EQ (processor.getListen().getCurrentPick(), index);
         for (int k = 0; k <= pWidthHigh; ++k)
             EXPECT_NEAR (parameterValue (processor, k), pick.values[(size_t) k], 0.051f) << pick.name << " value " << k;
         EXPECT_NEAR (parameterValue (processor, pDrive), pick.values[pDrive], 0.5f) << pick.name;
         EXPECT_EQ (processor.getCurrentPresetName(), "PICK " + juce::String (index + 1) + " " + pick.name);
-        EXPECT_EQ (processor.statusText, formatPickReport (-12.34, index, 10, pick));
+        EXPECT_EQ (processor.getListen().snapshot().status, formatPickReport (-12.34, index, 10, pick));
         EXPECT_FALSE (processor.isModifiedSincePreset());
         expectUserLimitsKept();
     }
@@ -81,11 +82,12 @@ TEST_F (SelectPick, LoadsThePickAndReportsIt)
 {
     processor.selectPick (0);
     expectLoaded (0);
-    EXPECT_TRUE (processor.statusText.startsWith ("HEARD -12.3 LUFS.  PICK 1/10 BALANCED: PUSH 10% LANDS IT AT -14"));
+    EXPECT_TRUE (processor.getListen().snapshot().status.startsWith (
+        "HEARD -12.3 LUFS.  PICK 1/10 BALANCED: PUSH 10% LANDS IT AT -14"));
 
     processor.selectPick (8);
     expectLoaded (8);
-    EXPECT_EQ (processor.statusText, "HEARD -12.3 LUFS.  PICK 9/10 LOUD: PUSH 90% LANDS IT AT -11");
+    EXPECT_EQ (processor.getListen().snapshot().status, "HEARD -12.3 LUFS.  PICK 9/10 LOUD: PUSH 90% LANDS IT AT -11");
     EXPECT_EQ (parameterValue (processor, pDrive), 30.0f); // LOUD's drive, with the LIMIT tab open
 }
 
@@ -98,24 +100,24 @@ TEST_F (SelectPick, TheArrowsWrapAround)
     for (const auto& c : cases)
     {
         processor.selectPick (c.from);
-        processor.selectPick (processor.currentPick + c.step);
+        processor.selectPick (processor.getListen().getCurrentPick() + c.step);
         expectLoaded (c.to);
     }
     processor.selectPick (-21);
-    EXPECT_EQ (processor.currentPick, 9);
+    EXPECT_EQ (processor.getListen().getCurrentPick(), 9);
     processor.selectPick (23);
-    EXPECT_EQ (processor.currentPick, 3);
+    EXPECT_EQ (processor.getListen().getCurrentPick(), 3);
 }
 
 TEST_F (SelectPick, WithoutPicksNothingHappens)
 {
-    processor.picks.clear();
-    processor.statusText = "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN";
+    ListenAccess::picks (processor.getListen()).clear();
+    ListenAccess::status (processor.getListen()) = "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN";
     const auto before = processor.makePresetFromCurrent();
     for (int index : {0, 1, -1})
         processor.selectPick (index);
-    EXPECT_EQ (processor.currentPick, -1);
-    EXPECT_EQ (processor.statusText, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
+    EXPECT_EQ (processor.getListen().getCurrentPick(), -1);
+    EXPECT_EQ (processor.getListen().snapshot().status, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
     EXPECT_EQ (processor.makePresetFromCurrent().values, before.values);
     EXPECT_EQ (processor.getCurrentPresetName(), "DEFAULT");
 }
@@ -131,7 +133,8 @@ TEST_F (SelectPick, ALockedEqTabKeepsTheEqButTheReportAndNameStayTheSame)
         EXPECT_NEAR (parameterValue (processor, band), -4.0f, 1e-4f) << band;
     EXPECT_NEAR (parameterValue (processor, pPush), 30.0f, 1e-4f);
     EXPECT_EQ (processor.getCurrentPresetName(), "PICK 3 BRIGHT");
-    EXPECT_EQ (processor.statusText, formatPickReport (-12.34, 2, 10, processor.picks[2]));
+    EXPECT_EQ (processor.getListen().snapshot().status,
+               formatPickReport (-12.34, 2, 10, processor.getListen().getPicks()[2]));
     expectUserLimitsKept();
 }
 

@@ -5,8 +5,8 @@
 //   check-defaults FILE  the saved plug-in state is a fresh processor's: DEFAULT, push 100, no locks
 //   check-jack FILE      the saved audio setup still names JACK and the input is still not muted
 
+#include <AurvelProcessor.h>
 #include <Theme.h>
-#include <core/AurvelProcessor.h>
 
 #include <juce_events/juce_events.h>
 

@@ -1,0 +1,86 @@
+// The chain's kernels for any x86-64 CPU: a vector of four doubles is two SSE2 registers.
+
+#include "ChainKernels.h"
+
+#include "BandSplitKernel.h"
+#include "DriveClipMixKernel.h"
+#include "GlueKernel.h"
+#include "StereoLaneOps.h"
+#include "ToneEqKernel.h"
+#include "WidthKernel.h"
+
+#include <emmintrin.h>
+
+namespace aurvel
+{
+namespace
+{
+struct BaselineOps
+{
+    using Stereo = StereoLaneOps<BaselineOps>;
+    struct V
+    {
+        __m128d lo, hi;
+    };
+    using S = __m128d;
+
+    static V zero() noexcept { return {_mm_setzero_pd(), _mm_setzero_pd()}; }
+    static V set (double x) noexcept { return {_mm_set1_pd (x), _mm_set1_pd (x)}; }
+    // Lanes in memory order.
+    static V set (double a, double b, double c, double d) noexcept { return {_mm_set_pd (b, a), _mm_set_pd (d, c)}; }
+    static V load (const double* p) noexcept { return {_mm_loadu_pd (p), _mm_loadu_pd (p + 2)}; }
+    static V loadLower (const double* p) noexcept { return {_mm_loadu_pd (p), _mm_setzero_pd()}; }
+    static void store (double* p, V x) noexcept
+    {
+        _mm_storeu_pd (p, x.lo);
+        _mm_storeu_pd (p + 2, x.hi);
+    }
+    static void storeLower (double* p, V x) noexcept { _mm_storeu_pd (p, x.lo); }
+
+    static V join (S lower, S upper) noexcept { return {lower, upper}; }
+    static S lower (V x) noexcept { return x.lo; }
+    static S upper (V x) noexcept { return x.hi; }
+    static V upperLower (V a, V b) noexcept { return {a.hi, b.lo}; }
+    static V swapChannels (V x) noexcept { return {_mm_shuffle_pd (x.lo, x.lo, 1), _mm_shuffle_pd (x.hi, x.hi, 1)}; }
+
+    static V add (V a, V b) noexcept { return {_mm_add_pd (a.lo, b.lo), _mm_add_pd (a.hi, b.hi)}; }
+    static V sub (V a, V b) noexcept { return {_mm_sub_pd (a.lo, b.lo), _mm_sub_pd (a.hi, b.hi)}; }
+    static V mul (V a, V b) noexcept { return {_mm_mul_pd (a.lo, b.lo), _mm_mul_pd (a.hi, b.hi)}; }
+    static V div (V a, V b) noexcept { return {_mm_div_pd (a.lo, b.lo), _mm_div_pd (a.hi, b.hi)}; }
+    static V max (V a, V b) noexcept { return {_mm_max_pd (a.lo, b.lo), _mm_max_pd (a.hi, b.hi)}; }
+    static V min (V a, V b) noexcept { return {_mm_min_pd (a.lo, b.lo), _mm_min_pd (a.hi, b.hi)}; }
+    static V orBits (V a, V b) noexcept { return {_mm_or_pd (a.lo, b.lo), _mm_or_pd (a.hi, b.hi)}; }
+    static V xorBits (V a, V b) noexcept { return {_mm_xor_pd (a.lo, b.lo), _mm_xor_pd (a.hi, b.hi)}; }
+    // The bits of b where a has none.
+    static V andNotBits (V a, V b) noexcept { return {_mm_andnot_pd (a.lo, b.lo), _mm_andnot_pd (a.hi, b.hi)}; }
+    static V select (V mask, V a, V b) noexcept
+    {
+        return {_mm_or_pd (_mm_and_pd (mask.lo, a.lo), _mm_andnot_pd (mask.lo, b.lo)),
+                _mm_or_pd (_mm_and_pd (mask.hi, a.hi), _mm_andnot_pd (mask.hi, b.hi))};
+    }
+    static V notEqual (V a, V b) noexcept { return {_mm_cmpneq_pd (a.lo, b.lo), _mm_cmpneq_pd (a.hi, b.hi)}; }
+    static V greater (V a, V b) noexcept { return {_mm_cmpgt_pd (a.lo, b.lo), _mm_cmpgt_pd (a.hi, b.hi)}; }
+    static V less (V a, V b) noexcept { return {_mm_cmplt_pd (a.lo, b.lo), _mm_cmplt_pd (a.hi, b.hi)}; }
+    static int moveMask (V x) noexcept { return _mm_movemask_pd (x.lo) | (_mm_movemask_pd (x.hi) << 2); }
+    static V roundToFloat (V x) noexcept
+    {
+        return {_mm_cvtps_pd (_mm_cvtpd_ps (x.lo)), _mm_cvtps_pd (_mm_cvtpd_ps (x.hi))};
+    }
+};
+} // namespace
+
+const ChainKernels& baselineKernels() noexcept
+{
+    static constexpr ChainKernels set{
+        "baseline",
+        &kernels::toneEq<BaselineOps>,
+        &kernels::bandSplit<BaselineOps>,
+        &kernels::glueEnvelopes<BaselineOps>,
+        &kernels::glueGains<BaselineOps>,
+        &kernels::driveClipMix<BaselineOps>,
+        &kernels::width<BaselineOps>,
+    };
+    return set;
+}
+
+} // namespace aurvel

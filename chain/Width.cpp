@@ -1,0 +1,20 @@
+#include "Width.h"
+
+#include "ChainKernels.h"
+
+namespace aurvel
+{
+
+void Width::process (const Bands* bands, const double* const (&widths)[4], StereoDouble* out, int numSamples,
+                     bool stereo) const noexcept
+{
+    if (!stereo)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = BandSplit::sum (bands[i]);
+        return;
+    }
+    kernels->width (bands, widths, out, numSamples);
+}
+
+} // namespace aurvel

@@ -1,0 +1,181 @@
+#include "AudioOutput.h"
+
+#include "CliError.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace aurvel::cli
+{
+namespace
+{
+// Far below what one write call may take, and large enough that the calls cost nothing.
+constexpr int framesPerWrite = 1 << 16;
+
+int bitsFor (SampleFormat format)
+{
+    switch (format)
+    {
+        case SampleFormat::int16:
+            return 16;
+        case SampleFormat::int24:
+            return 24;
+        case SampleFormat::float32:
+            return 32;
+    }
+    return 24;
+}
+} // namespace
+
+// The file's own descriptor behind a buffer: a short write is retried until the disk takes all or refuses,
+// and the first refusal is kept, because the writers ignore a failed flush or header patch.
+class AudioOutput::DescriptorStream final : public juce::OutputStream
+{
+public:
+    explicit DescriptorStream (WriteStatus& writeStatus) : status (writeStatus) { buffer.reserve (bufferBytes); }
+    ~DescriptorStream() override { flush(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        if (buffer.size() + numBytes > bufferBytes && !flushBuffer())
+            return false;
+        if (numBytes >= bufferBytes)
+        {
+            if (!writeAll (bytes, numBytes))
+                return false;
+        }
+        else
+        {
+            buffer.insert (buffer.end(), bytes, bytes + numBytes);
+        }
+        position += (juce::int64) numBytes;
+        return true;
+    }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (!flushBuffer())
+            return false;
+        if (::lseek (status.descriptor, newPosition, SEEK_SET) != newPosition)
+            return record (std::strerror (errno));
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+    void flush() override { flushBuffer(); }
+
+private:
+    static constexpr size_t bufferBytes = 1 << 16;
+
+    bool flushBuffer()
+    {
+        const bool ok = writeAll (buffer.data(), buffer.size());
+        buffer.clear();
+        return ok;
+    }
+
+    bool writeAll (const char* bytes, size_t numBytes)
+    {
+        if (!status.error.empty())
+            return false;
+        while (numBytes > 0)
+        {
+            const ssize_t written = ::write (status.descriptor, bytes, std::min<size_t> (numBytes, 1 << 24));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return record (written < 0 ? std::strerror (errno) : "the disk took no more data");
+            bytes += written;
+            numBytes -= (size_t) written;
+        }
+        return true;
+    }
+
+    bool record (const std::string& error)
+    {
+        if (status.error.empty())
+            status.error = error;
+        return false;
+    }
+
+    WriteStatus& status;
+    std::vector<char> buffer;
+    juce::int64 position = 0;
+};
+
+AudioOutput::AudioOutput (const juce::File& out, double sampleRate, int numChannels, SampleFormat sampleFormat) :
+    target (out), format (sampleFormat), staged ((checkOutputTarget (out, sampleFormat), out))
+{
+    status.descriptor =
+        ::open (staged.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (status.descriptor < 0)
+        fail (std::string ("cannot be written: ") + std::strerror (errno));
+
+    std::unique_ptr<juce::AudioFormat> audioFormat;
+    if (target.hasFileExtension ("flac"))
+        audioFormat = std::make_unique<juce::FlacAudioFormat>();
+    else
+        audioFormat = std::make_unique<juce::WavAudioFormat>();
+
+    auto stream = std::make_unique<DescriptorStream> (status);
+    writer.reset (
+        audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsFor (format), {}, 0));
+    if (writer == nullptr)
+        throw CliError (quotedPath (target) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
+                        std::to_string (numChannels) + " channels at " + juce::String (sampleRate, 0).toStdString() +
+                        " Hz");
+    stream.release(); // the writer owns it now
+}
+
+AudioOutput::~AudioOutput()
+{
+    writer.reset();
+    if (status.descriptor >= 0)
+        ::close (status.descriptor);
+}
+
+void AudioOutput::fail (const std::string& what) const
+{
+    throw CliError (quotedPath (target) + " " + what);
+}
+
+void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)
+{
+    if (format != SampleFormat::float32)
+        for (int c = 0; c < block.getNumChannels(); ++c)
+        {
+            const float* samples = block.getReadPointer (c, startFrame);
+            for (int i = 0; i < numFrames; ++i)
+                clippedSamples += std::abs (samples[i]) > 1.0f ? 1 : 0;
+        }
+
+    for (int done = 0; done < numFrames;)
+    {
+        const int count = std::min (framesPerWrite, numFrames - done);
+        if (!writer->writeFromAudioSampleBuffer (block, startFrame + done, count) || !status.error.empty())
+            fail ("could not be written: " +
+                  (status.error.empty() ? std::string ("the writer refused") : status.error));
+        done += count;
+    }
+}
+
+void AudioOutput::commit()
+{
+    // Deleting the writer patches the header and flushes the stream; either may meet a full disk.
+    writer.reset();
+    if (!status.error.empty())
+        fail ("could not be written to the end: " + status.error);
+    const int descriptor = std::exchange (status.descriptor, -1);
+    if (::close (descriptor) != 0)
+        fail (std::string ("could not be written to the end: ") + std::strerror (errno));
+    staged.commit();
+}
+
+} // namespace aurvel::cli

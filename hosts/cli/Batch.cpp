@@ -1,0 +1,218 @@
+#include "Batch.h"
+
+#include "AudioFileIO.h"
+#include "CliError.h"
+#include "JsonOutput.h"
+#include "Report.h"
+#include "StagedFile.h"
+
+#include <fcntl.h>
+#include <iostream>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace aurvel::cli
+{
+namespace
+{
+struct Song
+{
+    std::string input;
+    juce::File output;
+    pid_t child = -1;
+    juce::File stdoutFile, stderrFile;
+    int exitCode = -1;
+    juce::var json;
+    juce::String error;
+};
+
+std::string selfPath()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+}
+
+void start (Song& song, const BatchRequest& request)
+{
+    std::vector<std::string> arguments{selfPath(), request.command, song.input};
+    if (request.outputOption.empty())
+        arguments.push_back (song.output.getFullPathName().toStdString());
+    else
+        arguments.insert (arguments.end(), {request.outputOption, song.output.getFullPathName().toStdString()});
+    arguments.insert (arguments.end(), request.forwarded.begin(), request.forwarded.end());
+    arguments.push_back ("--json");
+
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, song.stdoutFile.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, 2, song.stderrFile.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int failed = posix_spawn (&song.child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (failed != 0)
+        throw CliError ("could not start a render for \"" + song.input + "\"");
+    watchChild (song.child);
+}
+
+// The child's JSON and its last line on stderr, which says why it failed.
+void collect (Song& song, int status)
+{
+    forgetChild (song.child);
+    song.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    song.json = juce::JSON::parse (song.stdoutFile.loadFileAsString());
+    juce::StringArray lines;
+    lines.addLines (song.stderrFile.loadFileAsString().trim());
+    for (const auto& line : lines)
+        if (line.contains ("warning:"))
+            std::cerr << line << "\n";
+    if (song.exitCode != 0)
+        song.error = song.json["error"].toString().isNotEmpty()
+                         ? song.json["error"].toString()
+                         : (WIFSIGNALED (status) ? juce::String ("ended by signal ") + juce::String (WTERMSIG (status))
+                                                 : lines[lines.size() - 1]);
+}
+
+juce::String summaryOf (const Song& song)
+{
+    if (song.exitCode != 0)
+        return "FAILED: " + song.error;
+    const auto& j = song.json;
+    const auto lufs = j.hasProperty ("outputLufs") ? (double) j["outputLufs"] : -120.0;
+    const auto peak = j.hasProperty ("outputTruePeakDb") ? (double) j["outputTruePeakDb"] : -120.0;
+    return juce::String (lufs, 1) + " LUFS, " + juce::String (peak, 2) + " dBTP  -> " + song.output.getFullPathName();
+}
+} // namespace
+
+std::vector<OptionSpec> batchOptions()
+{
+    return {{"out-dir"}, {"jobs"}};
+}
+
+std::vector<std::string> forwardOptions (const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& notForwarded)
+{
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& a = arguments[i];
+        if (a.rfind ("--", 0) != 0 || a == "--")
+            continue;
+        const auto name = a.substr (2, a.find ('=') == std::string::npos ? std::string::npos : a.find ('=') - 2);
+        const bool inlineValue = a.find ('=') != std::string::npos;
+        const bool flag = name == "json";
+        const bool drop = std::find (notForwarded.begin(), notForwarded.end(), name) != notForwarded.end();
+        if (!drop && !flag)
+        {
+            kept.push_back (a);
+            if (!inlineValue && i + 1 < arguments.size())
+                kept.push_back (arguments[i + 1]);
+        }
+        if (!inlineValue && !flag)
+            ++i;
+    }
+    return kept;
+}
+
+int parseJobs (const CommandLine& commandLine)
+{
+    const int cores = (int) std::max (1u, std::thread::hardware_concurrency());
+    return commandLine.getValue ("jobs") ? parseInteger (*commandLine.getValue ("jobs"), "--jobs", 1, 256) : cores;
+}
+
+int runBatch (const BatchRequest& request)
+{
+    if (!request.outDir.isDirectory())
+        throw CliError ("\"" + request.outDir.getFullPathName().toStdString() + "\": --out-dir must name a folder");
+
+    std::vector<Song> songs (request.inputs.size());
+    std::set<juce::String> names;
+    const juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getChildFile ("aurvel-cli-batch-" + juce::String (getpid()));
+    for (size_t i = 0; i < songs.size(); ++i)
+    {
+        songs[i].input = request.inputs[i];
+        songs[i].output =
+            request.outDir.getChildFile (fileFromArgument (request.inputs[i]).getFileNameWithoutExtension() + ".wav");
+        if (!names.insert (songs[i].output.getFullPathName()).second)
+            throw usageError ("two inputs would both write \"" + songs[i].output.getFullPathName().toStdString() +
+                              "\"; give them different names");
+        if (isSameFile (songs[i].output, fileFromArgument (songs[i].input)))
+            throw usageError ("\"" + songs[i].input + "\" would be its own output; choose another --out-dir");
+        songs[i].stdoutFile = scratch.getChildFile (juce::String ((int) i) + ".out");
+        songs[i].stderrFile = scratch.getChildFile (juce::String ((int) i) + ".err");
+    }
+    if (!scratch.createDirectory())
+        throw CliError ("could not make a folder for the batch in the temporary folder");
+
+    const int total = (int) songs.size();
+    std::map<pid_t, size_t> running;
+    size_t next = 0;
+    int finished = 0;
+    while (finished < total)
+    {
+        while (next < songs.size() && (int) running.size() < request.jobs)
+        {
+            start (songs[next], request);
+            running[songs[next].child] = next;
+            ++next;
+        }
+        int status = 0;
+        const pid_t ended = waitpid (-1, &status, 0);
+        if (ended < 0)
+            break;
+        const auto found = running.find (ended);
+        if (found == running.end())
+            continue;
+        auto& song = songs[found->second];
+        running.erase (found);
+        collect (song, status);
+        ++finished;
+        std::cerr << "aurvel-cli " << request.command << ": [" << finished << "/" << total << "] " << song.input << ": "
+                  << summaryOf (song) << std::endl;
+    }
+    scratch.deleteRecursively();
+
+    int failures = 0;
+    for (const auto& song : songs)
+        failures += song.exitCode != 0 ? 1 : 0;
+
+    if (request.json)
+    {
+        juce::Array<juce::var> results;
+        for (const auto& song : songs)
+            results.add (song.json.isObject() ? song.json
+                                              : JsonObject()
+                                                    .set ("command", juce::String (request.command))
+                                                    .set ("input", juce::String (song.input))
+                                                    .set ("error", song.error)
+                                                    .set ("exitCode", song.exitCode)
+                                                    .toVar());
+        printJson (results);
+    }
+    else
+    {
+        Report report ("Aurvel " + juce::String (request.command) + ", " + juce::String (total) +
+                       (total == 1 ? " song" : " songs") + " on " + juce::String (request.jobs) +
+                       (request.jobs == 1 ? " job" : " jobs"));
+        for (const auto& song : songs)
+            report.add (fileFromArgument (song.input).getFileName(), summaryOf (song));
+        report.add ("done", juce::String (total - failures) + " of " + juce::String (total) +
+                                (failures > 0 ? ", " + juce::String (failures) + " failed" : juce::String()));
+        report.print();
+    }
+    return failures > 0 ? 1 : 0;
+}
+
+} // namespace aurvel::cli

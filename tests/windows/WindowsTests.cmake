@@ -1,0 +1,76 @@
+# The Windows test programs, run under wine by tests/windows/*.sh. Read at the end of the project
+# (see cmake/Windows.cmake), when the plug-in's targets exist.
+
+# GoogleTest from Debian's sources, compiled for Windows.
+set(aurvel_gtest_root /usr/src/googletest)
+add_library(aurvel_windows_gtest STATIC
+    ${aurvel_gtest_root}/googletest/src/gtest-all.cc
+    ${aurvel_gtest_root}/googlemock/src/gmock-all.cc)
+target_include_directories(aurvel_windows_gtest
+    PUBLIC ${aurvel_gtest_root}/googletest/include ${aurvel_gtest_root}/googlemock/include
+    PRIVATE ${aurvel_gtest_root}/googletest ${aurvel_gtest_root}/googlemock)
+
+# The framework with VST3 hosting, for the battery, which loads the built plug-in as a host would.
+add_library(aurvel_windows_test_host STATIC)
+target_link_libraries(aurvel_windows_test_host
+    PRIVATE juce::juce_audio_processors PkgConfig::AURVEL_CODECS
+    PUBLIC juce::juce_recommended_config_flags)
+target_compile_definitions(aurvel_windows_test_host
+    PUBLIC
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+    INTERFACE $<TARGET_PROPERTY:aurvel_windows_test_host,COMPILE_DEFINITIONS>)
+target_include_directories(aurvel_windows_test_host
+    INTERFACE $<TARGET_PROPERTY:aurvel_windows_test_host,INCLUDE_DIRECTORIES>)
+
+set(aurvel_battery_dir ${CMAKE_SOURCE_DIR}/tests/battery)
+add_executable(aurvel_windows_battery
+    ${CMAKE_CURRENT_LIST_DIR}/WindowsBatteryMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowsDisplay.cpp
+    ${aurvel_battery_dir}/LoadedPlugin.cpp
+    ${aurvel_battery_dir}/BatterySignals.cpp
+    ${aurvel_battery_dir}/ReferenceTruePeak.cpp
+    ${aurvel_battery_dir}/OutputScan.cpp
+    ${aurvel_battery_dir}/BackgroundAudio.cpp
+    ${aurvel_battery_dir}/OpenCloseTests.cpp
+    ${aurvel_battery_dir}/ProgramTests.cpp
+    ${aurvel_battery_dir}/EditorTests.cpp
+    ${aurvel_battery_dir}/AudioGridTests.cpp
+    ${aurvel_battery_dir}/AutomationTests.cpp
+    ${aurvel_battery_dir}/ParameterFuzzTests.cpp
+    ${aurvel_battery_dir}/StateSupport.cpp
+    ${aurvel_battery_dir}/StateTests.cpp
+    ${aurvel_battery_dir}/ThreadedHostTests.cpp)
+# The framework's Windows VST3 host takes the module inside the bundle as the plug-in file; the
+# build tree's path is reached through wine's drive for the root folder.
+get_target_property(aurvel_vst3_bundle Aurvel_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+set_property(SOURCE ${aurvel_battery_dir}/LoadedPlugin.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    AURVEL_VST3_BUNDLE="Z:${aurvel_vst3_bundle}/Contents/x86_64-win/Aurvel.vst3"
+    AURVEL_LV2_BUNDLE="")
+target_include_directories(aurvel_windows_battery PRIVATE ${aurvel_battery_dir} ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(aurvel_windows_battery PRIVATE aurvel_windows_test_host aurvel_windows_gtest)
+add_dependencies(aurvel_windows_battery Aurvel_VST3)
+
+# Seeds the standalone program's settings and checks what it saved, in the Windows folders.
+add_executable(aurvel-standalone-state ${CMAKE_SOURCE_DIR}/tests/editor/StandaloneStateTool.cpp)
+aurvel_link_processor(aurvel-standalone-state)
+
+# The processor linked in, its audio callbacks watched for allocations, locks and waits.
+add_executable(aurvel_windows_realtime_tests
+    ${CMAKE_CURRENT_LIST_DIR}/WindowsRealtimeWatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowsRealtimeWatchTests.cpp
+    ${aurvel_battery_dir}/RealtimeTests.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/JuceTestMain.cpp)
+aurvel_link_processor(aurvel_windows_realtime_tests)
+target_include_directories(aurvel_windows_realtime_tests PRIVATE ${aurvel_battery_dir} ${CMAKE_SOURCE_DIR}/core)
+target_link_libraries(aurvel_windows_realtime_tests PRIVATE aurvel_windows_gtest)
+target_link_options(aurvel_windows_realtime_tests PRIVATE
+    -Wl,--wrap=pthread_mutex_lock,--wrap=pthread_cond_wait,--wrap=pthread_cond_timedwait)
+
+add_custom_target(aurvel_windows_tests
+    DEPENDS aurvel_windows_battery aurvel-standalone-state aurvel_windows_realtime_tests)

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# aurvel-cli.exe under wine against the Linux aurvel-cli on the same inputs: the demo mix, and a
+# second song in FLAC, AIFF and Ogg Vorbis, at several presets, rates and block sizes, rendered as
+# 32-bit float WAV and as FLAC; and LISTEN's ten picks. Usage: cli-renders.sh LINUX_CLI WINDOWS_CLI
+#
+# The renders agree to within 1e-6 rather than bit for bit: the glue's gain computer takes a float
+# log10, and the Windows C runtime rounds some of those one step apart from glibc, which moves
+# output samples by a few 1e-7 at most (1.2e-7 is one step of a float near full scale). Renders
+# with the glue off are bit for bit the same.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+linux_cli="$(realpath "${1:?usage: cli-renders.sh LINUX_CLI WINDOWS_CLI}")"
+windows_cli="$(realpath "${2:?usage: cli-renders.sh LINUX_CLI WINDOWS_CLI}")"
+export AURVEL_WINDOWS_BUILD="${AURVEL_WINDOWS_BUILD:-$(dirname "$windows_cli")}"
+# shellcheck source=wine-env.sh
+source "$here/wine-env.sh"
+tolerance=1e-6
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "cli-renders: $*"; failures=$((failures + 1)); }
+# The Windows program is given names relative to the folder both run in, which wine maps as it is.
+windows() { wine "$windows_cli" "$@" 2>/dev/null | tr -d '\r'; }
+
+# The demo mix itself is synthesized the same on both.
+"$linux_cli" demo-mix demo.wav >/dev/null || { echo "cli-renders: the Linux CLI cannot write the demo mix"; exit 1; }
+windows demo-mix demo-windows.wav >/dev/null
+cmp -s demo.wav demo-windows.wav || fail "the demo mix differs"
+
+# The second song at other rates and in the other formats the Windows build decodes.
+"$linux_cli" demo-mix song44.wav --rate 44100 --seconds 8 --bits 24 >/dev/null
+"$linux_cli" demo-mix song96.wav --rate 96000 --seconds 6 --bits 24 >/dev/null
+sox song44.wav song44.flac && sox song96.wav song96.aiff && sox song44.wav -C 5 song44.ogg \
+    || { echo "cli-renders: sox could not convert the second song"; exit 1; }
+
+# input | settings | block size
+cases=(
+    "demo.wav|--preset DEFAULT|512"
+    "demo.wav|--preset MAX|64"
+    "demo.wav|--preset GENTLE --set glue=Off|4096"
+    "song44.flac|--preset LOUD|1024"
+    "song44.ogg|--preset PUNCHY|128"
+    "song96.aiff|--preset WIDE --set drive=40|333"
+    "song96.aiff|--program 4 --set limit=Peak|2048"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r input settings block <<<"$entry"
+    # shellcheck disable=SC2086 # the settings are words
+    "$linux_cli" render "$input" linux.wav $settings --block "$block" --bits 32f >/dev/null \
+        || { fail "the Linux CLI failed on $entry"; continue; }
+    # shellcheck disable=SC2086
+    windows render "$input" windows.wav $settings --block "$block" --bits 32f >/dev/null
+    if [[ ! -f windows.wav ]]; then
+        fail "aurvel-cli.exe wrote nothing for $entry"
+        continue
+    fi
+    result="$(python3 "$here/compare-wav.py" linux.wav windows.wav "$tolerance")" || fail "$entry: $result"
+    echo "cli-renders: $entry: $result"
+    rm -f linux.wav windows.wav
+done
+
+# FLAC out, 24-bit: the encoders may choose other frame codings, but they decode to the same samples.
+"$linux_cli" render song44.wav linux.flac --preset GENTLE --set glue=Off >/dev/null
+windows render song44.wav windows.flac --preset GENTLE --set glue=Off >/dev/null
+if sox linux.flac -t s24 linux.raw && sox windows.flac -t s24 windows.raw 2>/dev/null; then
+    cmp -s linux.raw windows.raw || fail "the FLAC renders decode to different samples"
+else
+    fail "a FLAC render does not decode"
+fi
+
+# LISTEN: the same ten picks, with the same pushes and settings.
+"$linux_cli" listen demo.wav --json >linux.json
+windows listen demo.wav --json >windows.json
+picks() { python3 -c 'import json, sys; print(json.dumps(json.load(open(sys.argv[1]))["picks"], sort_keys=True))' "$1"; }
+linux_picks="$(picks linux.json)" && [[ -n $linux_picks ]] || fail "the Linux CLI's LISTEN printed no picks"
+windows_picks="$(picks windows.json 2>/dev/null)" || fail "aurvel-cli.exe's LISTEN printed no picks"
+[[ $linux_picks == "$windows_picks" ]] || fail "LISTEN's picks differ"
+pushes="$(python3 -c 'import json, sys; print(" ".join(str(p["push"]) for p in json.loads(sys.argv[1])))' "$linux_picks")"
+echo "cli-renders: LISTEN's pushes on both: $pushes"
+
+((failures == 0)) && echo "cli-renders: aurvel-cli.exe under wine matches the Linux CLI"
+((failures == 0))
