@@ -4,16 +4,14 @@
 # several rates, programs, settings and bypass, that an export matches the command line's render of the
 # same input, and that the plug-in's state survives a project save and reopen, in both formats.
 #
-# Environment: AURVEL_ARDOUR_JOBS (Ardour sessions run at once, default 4), and what lib/checks.sh reads.
+# Environment: AURVEL_ARDOUR_JOBS (Ardour sessions run at once, default 4 or AURVEL_JOBS when fewer), and
+# what lib/checks.sh reads.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 checks_init ardour
 host="$root/tests/hosts/ardour/run.sh"
-sessions="${AURVEL_ARDOUR_JOBS:-4}"
+sessions="${AURVEL_ARDOUR_JOBS:-$((jobs < 4 ? jobs : 4))}"
 
-failures=0
-ok() { echo "ok: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 skip() { echo "skip: $*"; exit 0; }
 
 # Ardour comes from the distribution; without it this check can only be skipped when the
@@ -154,8 +152,6 @@ wait
 
 #------------------------------------------------------------------------------
 
-show_log() { sed 's/^/    | /' "$1" | tail -n "${2:-25}"; }
-
 scan_field() { sed -n "s/^$1: //p" "$scan_log"; }
 scan_expected="classes=1 name=Aurvel vendor=Kestrow category=Fx|Dynamics|Mastering version=2.0.0 n_inputs=2 n_outputs=2 n_midi_inputs=0 n_midi_outputs=0"
 scan_wrong=""
@@ -163,28 +159,28 @@ for pair in $scan_expected; do
     [ "$(scan_field "${pair%%=*}")" = "${pair#*=}" ] || scan_wrong+=" ${pair%%=*}='$(scan_field "${pair%%=*}")'"
 done
 if [ "$scan_rc" = 0 ] && [ -z "$scan_wrong" ]; then
-    ok "scan: one effect \"Aurvel\" by \"Kestrow\", Fx|Dynamics|Mastering, 2.0.0, 2 in / 2 out, no MIDI"
+    checks_ok "scan: one effect \"Aurvel\" by \"Kestrow\", Fx|Dynamics|Mastering, 2.0.0, 2 in / 2 out, no MIDI"
 else
-    fail "scan: Ardour's scanner did not record the expected identity:${scan_wrong:- exit $scan_rc}"
-    show_log "$scan_log"
+    checks_not_ok "scan: Ardour's scanner did not record the expected identity:${scan_wrong:- exit $scan_rc}"
+    checks_show 25 <"$scan_log"
 fi
 
 run_passed() { # run_passed NAME: the run's own checks passed
     local rc
     rc="$(cat "$work/$1.rc" 2>/dev/null || echo none)"
     if [ "$rc" = 0 ]; then
-        ok "$1: Ardour run passed its own checks ($(sed -n 's/^total: //p' "$work/$1.log"))"
+        checks_ok "$1: Ardour run passed its own checks ($(sed -n 's/^total: //p' "$work/$1.log"))"
         return 0
     fi
-    fail "$1: Ardour run failed (exit $rc)"
-    show_log "$work/$1.log"
+    checks_not_ok "$1: Ardour run failed (exit $rc)"
+    checks_show 25 <"$work/$1.log"
     return 1
 }
 
 check_latency() { # check_latency NAME SAMPLES
     local got
     got="$(sed -n 's/^latency after set: plugin=\([0-9]*\) .*/\1/p' "$work/$1.log")"
-    if [ "$got" = "$2" ]; then ok "$1: Ardour sees a latency of $2 samples"; else fail "$1: Ardour sees a latency of '${got}' samples, expected $2"; fi
+    if [ "$got" = "$2" ]; then checks_ok "$1: Ardour sees a latency of $2 samples"; else checks_not_ok "$1: Ardour sees a latency of '${got}' samples, expected $2"; fi
 }
 
 # Processing reshapes a click (at push 100 its largest swing comes a sample after its start), so the
@@ -192,9 +188,9 @@ check_latency() { # check_latency NAME SAMPLES
 check_onset() { # check_onset NAME INPUT
     local out
     if out="$("$wavcheck" onset "$2" "$work/$1.wav" 2>&1)"; then
-        ok "$1: the export starts with each input click ($(printf '%s' "$out" | tr '\n' ';' | sed 's/;$//'))"
+        checks_ok "$1: the export starts with each input click ($(printf '%s' "$out" | tr '\n' ';' | sed 's/;$//'))"
     else
-        fail "$1: the export does not start with the input clicks: $(printf '%s' "$out" | tr '\n' ';')"
+        checks_not_ok "$1: the export does not start with the input clicks: $(printf '%s' "$out" | tr '\n' ';')"
     fi
 }
 
@@ -207,18 +203,18 @@ check_state_values() { # check_state_values NAME KEY ID=VALUE...: plain values i
         got="$(printf '%s' "$xml" | sed -n "s/.*<PARAM id=\"$id\" value=\"\([^\"]*\)\".*/\1/p")"
         # The state holds single-precision values written out as doubles, so -2.4 reads -2.400000095367432.
         if [ -n "$got" ] && awk -v a="$got" -v b="$want" 'BEGIN { d = a - b; exit !(d < 1e-4 && d > -1e-4) }'; then
-            ok "$name: $key holds $id = $want"
+            checks_ok "$name: $key holds $id = $want"
         else
-            fail "$name: $key holds $id = '${got}', expected $want"
+            checks_not_ok "$name: $key holds $id = '${got}', expected $want"
         fi
     done
 }
 
 check_state_names() { # check_state_names NAME KEY PRESET PROGRAM
     if grep -q "^$2: .*preset=\"$3\" program=\"$4\"" "$work/$1.log"; then
-        ok "$1: $2 names preset \"$3\", program $4"
+        checks_ok "$1: $2 names preset \"$3\", program $4"
     else
-        fail "$1: $2 does not name preset \"$3\", program $4"
+        checks_not_ok "$1: $2 does not name preset \"$3\", program $4"
     fi
 }
 
@@ -226,7 +222,7 @@ check_equal() { # check_equal NAME REFERENCE TEST WHAT: sample for sample, at la
     local out rc
     out="$("$wavcheck" compare "$2" "$3" --lag 0 --tolerance 0 2>&1)"
     rc=$?
-    if [ "$rc" = 0 ]; then ok "$1: $4 ($out)"; else fail "$1: $4 ($out; best $("$wavcheck" compare "$2" "$3" --max-lag 512 2>&1))"; fi
+    if [ "$rc" = 0 ]; then checks_ok "$1: $4 ($out)"; else checks_not_ok "$1: $4 ($out; best $("$wavcheck" compare "$2" "$3" --max-lag 512 2>&1))"; fi
 }
 
 check_like_cli() { # check_like_cli NAME RENDER: the export matches the command line's render to 1e-6
@@ -237,8 +233,8 @@ check_like_cli() { # check_like_cli NAME RENDER: the export matches the command 
             if [ -z "$cli" ]; then
                 echo "skip: $1: no aurvel-cli in $build"
             else
-                fail "$1: aurvel-cli render failed"
-                show_log "$work/cli-$2.log" 10
+                checks_not_ok "$1: aurvel-cli render failed"
+                checks_show 10 <"$work/cli-$2.log"
             fi
             return
             ;;
@@ -246,12 +242,12 @@ check_like_cli() { # check_like_cli NAME RENDER: the export matches the command 
     local pad tried=()
     for pad in "${cli_pads[@]}"; do
         if out="$("$wavcheck" compare "$work/$1.wav" "$work/cli-$2-pad$pad.wav" --lag "$pad" --tolerance 1e-6 2>&1)"; then
-            ok "$1: Ardour's export matches aurvel-cli render after $pad samples of silence ($out)"
+            checks_ok "$1: Ardour's export matches aurvel-cli render after $pad samples of silence ($out)"
             return
         fi
         tried+=("after $pad: $out")
     done
-    fail "$1: Ardour's export against aurvel-cli render: ${tried[*]}"
+    checks_not_ok "$1: Ardour's export against aurvel-cli render: ${tried[*]}"
 }
 
 for format in "" lv2-; do
@@ -299,8 +295,4 @@ if run_passed push0; then
     check_equal push0 "$s48" "$work/push0.wav" "at push 0 the export equals the input"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    echo "ardour: $failures check(s) failed"
-    exit 1
-fi
-checks_passed
+checks_finish

@@ -4,13 +4,17 @@
 # Linux CLI that the test command built in build/, its batches, pipes and Ctrl-C, user presets in
 # the Windows Documents folder, the battery on the VST3, the processor's allocation and lock
 # counts, and the standalone program on a virtual display against the Linux one.
+#
+# Environment: AURVEL_WINDOWS_JOBS (the cross build's jobs, default AURVEL_JOBS), and what
+# lib/checks.sh reads.
 set -uo pipefail
-root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+checks_init 70-windows
 out="$root/build-windows"
-linux="$root/build"
+linux="$build"
 started=$SECONDS
 
-bash "$root/scripts/build-windows" --tests || { echo "70-windows: the Windows build failed"; exit 1; }
+AURVEL_WINDOWS_JOBS="${AURVEL_WINDOWS_JOBS:-$jobs}" bash "$root/scripts/build-windows" --tests || { echo "70-windows: the Windows build failed"; exit 1; }
 built=$SECONDS
 echo "70-windows: built in $((built - started)) s"
 # The Linux programs to compare with; the test command has built them already.

@@ -4,23 +4,13 @@
 # Ardour's scanner must find the VST3, lv2ls the LV2, and the desktop entry, manual pages and
 # bash completion must work; lintian must report no error.
 #
-# Environment: AURVEL_ROOT (default: this repository), AURVEL_BUILD_DIR (default $AURVEL_ROOT/build).
+# Environment: what lib/checks.sh reads.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+checks_init package
 
-root="${AURVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
-build="${AURVEL_BUILD_DIR:-$root/build}"
-started=$(date +%s.%N)
-
-failures=0
-ok() { echo "ok: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-die() { echo "FAIL: $*"; exit 1; }
-show() { sed 's/^/    | /' | tail -n "${1:-15}"; }
-
-[ -f "$build/CMakeCache.txt" ] || die "no configured build at $build"
-for tool in dpkg-deb lintian man desktop-file-validate lv2ls; do
-    command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup installs it)"
-done
+[ -f "$build/CMakeCache.txt" ] || checks_fail "no configured build at $build"
+checks_need_commands dpkg-deb lintian man desktop-file-validate lv2ls
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/aurvel-package.XXXXXX")"
@@ -44,7 +34,7 @@ check_layout() { # check_layout WHAT PREFIX MAN-SUFFIX
     for path in "${layout[@]}" "share/man/man1/aurvel.1$3" "share/man/man1/aurvel-cli.1$3"; do
         [ -f "$2/$path" ] || missing+=("$path")
     done
-    if [ ${#missing[@]} = 0 ]; then ok "$1: every file in its place"; else fail "$1: missing ${missing[*]}"; fi
+    if [ ${#missing[@]} = 0 ]; then checks_ok "$1: every file in its place"; else checks_not_ok "$1: missing ${missing[*]}"; fi
 }
 
 #------------------------------------------------------------------------------
@@ -61,44 +51,44 @@ if [ -f "$work/manifest" ]; then mv "$work/manifest" "$manifest"; else rm -f "$m
 if [ "$install_rc" = 0 ]; then
     check_layout "cmake --install" "$prefix" ""
     if [ -x "$prefix/bin/aurvel" ] && [ -x "$prefix/bin/aurvel-cli" ]; then
-        ok "cmake --install: aurvel and aurvel-cli are executable"
+        checks_ok "cmake --install: aurvel and aurvel-cli are executable"
     else
-        fail "cmake --install: aurvel or aurvel-cli is not executable"
+        checks_not_ok "cmake --install: aurvel or aurvel-cli is not executable"
     fi
 else
-    fail "cmake --install failed"
-    show <"$work/install.log"
+    checks_not_ok "cmake --install failed"
+    checks_show <"$work/install.log"
 fi
 
 #------------------------------------------------------------------------------
 # The package and the tarball.
 
-if ! bash "$root/scripts/package" --build "$build" --out "$work/out" >"$work/package.log" 2>&1; then
-    show <"$work/package.log"
-    die "scripts/package failed"
+if ! AURVEL_PACKAGE_JOBS="${AURVEL_PACKAGE_JOBS:-$jobs}" bash "$root/scripts/package" --build "$build" --out "$work/out" >"$work/package.log" 2>&1; then
+    checks_show <"$work/package.log"
+    checks_fail "scripts/package failed"
 fi
 if [ "$(cat "$manifest" 2>/dev/null || echo none)" = "$manifest_before" ]; then
-    ok "the build's install_manifest.txt is as it was"
+    checks_ok "the build's install_manifest.txt is as it was"
 else
-    fail "installing into scratch folders replaced the build's install_manifest.txt"
+    checks_not_ok "installing into scratch folders replaced the build's install_manifest.txt"
 fi
 deb="$(find "$work/out" -name 'aurvel_*.deb' | head -n 1)"
 tarball="$(find "$work/out" -name 'aurvel-*.tar.gz' | head -n 1)"
-[ -n "$deb" ] && [ -n "$tarball" ] || die "scripts/package made no .deb and .tar.gz"
+[ -n "$deb" ] && [ -n "$tarball" ] || checks_fail "scripts/package made no .deb and .tar.gz"
 echo "package: $(basename "$deb"), $(basename "$tarball")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 if [ "$(field Package)" = aurvel ] && [ "$(field Version)" = "$version" ]; then
-    ok "package: aurvel $version"
+    checks_ok "package: aurvel $version"
 else
-    fail "package: '$(field Package)' '$(field Version)', expected aurvel $version"
+    checks_not_ok "package: '$(field Package)' '$(field Version)', expected aurvel $version"
 fi
 # Depends read off the binaries carry versions; the framework's run-time X11 libraries are named.
 depends="$(field Depends)"
 if [[ "$depends" == *"libc6 (>="* && "$depends" == *"libstdc++6 (>="* && "$depends" == *libx11-6* ]]; then
-    ok "package: Depends from the linked libraries and the X11 ones"
+    checks_ok "package: Depends from the linked libraries and the X11 ones"
 else
-    fail "package: Depends is '$depends'"
+    checks_not_ok "package: Depends is '$depends'"
 fi
 
 # Lintian exits 2 on an error; its warnings are shown and let stand.
@@ -106,31 +96,31 @@ lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 lintian_rc=$?
 grep -v 'running with root privileges' "$work/lintian.log" >"$work/lintian.tags"
 if [ "$lintian_rc" = 0 ]; then
-    ok "lintian: no error ($(grep -c '^W:' "$work/lintian.tags") warnings)"
-    grep '^W:' "$work/lintian.tags" | show 40
+    checks_ok "lintian: no error ($(grep -c '^W:' "$work/lintian.tags") warnings)"
+    grep '^W:' "$work/lintian.tags" | checks_show 40
 else
-    fail "lintian: exit $lintian_rc"
-    show 40 <"$work/lintian.tags"
+    checks_not_ok "lintian: exit $lintian_rc"
+    checks_show 40 <"$work/lintian.tags"
 fi
 
 scratch="$work/scratch"
-dpkg -x "$deb" "$scratch" || die "dpkg -x failed"
+dpkg -x "$deb" "$scratch" || checks_fail "dpkg -x failed"
 check_layout "package" "$scratch/usr" ".gz"
 if [ -f "$scratch/usr/share/doc/aurvel/changelog.gz" ] &&
     [ "$(zcat "$scratch/usr/share/doc/aurvel/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ]; then
-    ok "package: the changelog's newest entry is $version"
+    checks_ok "package: the changelog's newest entry is $version"
 else
-    fail "package: no changelog.gz for $version in /usr/share/doc/aurvel"
+    checks_not_ok "package: no changelog.gz for $version in /usr/share/doc/aurvel"
 fi
 
 # The tarball holds exactly the package's files, under one folder.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed -n 's,^\./usr/,,p' | grep -v '/$' | grep . | sort >"$work/deb.files"
 tar -tzf "$tarball" | sed -n "s,^aurvel-$version/,,p" | grep -v '/$' | grep . | sort >"$work/tar.files"
 if cmp -s "$work/deb.files" "$work/tar.files"; then
-    ok "tarball: the package's $(wc -l <"$work/deb.files") files under aurvel-$version/"
+    checks_ok "tarball: the package's $(wc -l <"$work/deb.files") files under aurvel-$version/"
 else
-    fail "tarball: its files differ from the package's"
-    diff "$work/deb.files" "$work/tar.files" | show
+    checks_not_ok "tarball: its files differ from the package's"
+    diff "$work/deb.files" "$work/tar.files" | checks_show
 fi
 
 #------------------------------------------------------------------------------
@@ -148,24 +138,24 @@ if [ -x "$scanner" ]; then
             >"$work/scan.log" 2>&1; then
         info="$(find "$work/cache" -name '*.v3i' -exec grep -h '<VST3Info ' {} +)"
         if [[ "$info" == *'name="Aurvel"'* && "$info" == *'vendor="Kestrow"'* && "$info" == *"version=\"$version\""* ]]; then
-            ok "Ardour's scanner: /usr/lib/vst3/$(basename "${bundles[0]}") is Aurvel by Kestrow, $version"
+            checks_ok "Ardour's scanner: /usr/lib/vst3/$(basename "${bundles[0]}") is Aurvel by Kestrow, $version"
         else
-            fail "Ardour's scanner recorded: ${info:-nothing}"
+            checks_not_ok "Ardour's scanner recorded: ${info:-nothing}"
         fi
     else
-        fail "Ardour's scanner: no single loadable bundle in /usr/lib/vst3 (${bundles[*]##*/})"
-        show <"$work/scan.log" 2>/dev/null
+        checks_not_ok "Ardour's scanner: no single loadable bundle in /usr/lib/vst3 (${bundles[*]##*/})"
+        checks_show <"$work/scan.log" 2>/dev/null
     fi
 else
-    fail "Ardour's scanner $scanner is missing (scripts/setup installs Ardour)"
+    checks_not_ok "Ardour's scanner $scanner is missing (scripts/setup installs Ardour)"
 fi
 
 lv2="$(LV2_PATH="$scratch/usr/lib/lv2" lv2ls 2>&1)"
 binary="$(LV2_PATH="$scratch/usr/lib/lv2" lv2info urn:kestrow:aurvel 2>/dev/null | sed -n 's,^[[:space:]]*Binary:[[:space:]]*file://,,p' | head -n 1)"
 if [ "$lv2" = "urn:kestrow:aurvel" ] && [[ "$binary" == "$scratch/usr/lib/lv2/"* ]] && [ -f "$binary" ]; then
-    ok "lv2ls: urn:kestrow:aurvel in /usr/lib/lv2, its binary ${binary#"$scratch"}"
+    checks_ok "lv2ls: urn:kestrow:aurvel in /usr/lib/lv2, its binary ${binary#"$scratch"}"
 else
-    fail "lv2ls with LV2_PATH=/usr/lib/lv2 of the package: '${lv2}', binary '${binary}'"
+    checks_not_ok "lv2ls with LV2_PATH=/usr/lib/lv2 of the package: '${lv2}', binary '${binary}'"
 fi
 
 #------------------------------------------------------------------------------
@@ -175,25 +165,25 @@ cli="$scratch/usr/bin/aurvel-cli"
 if [ "$("$cli" --version 2>&1)" = "aurvel-cli $version" ] &&
     "$cli" demo-mix "$work/mix.wav" --seconds 2 >/dev/null 2>&1 &&
     "$cli" render "$work/mix.wav" "$work/master.wav" >/dev/null 2>&1 && [ -s "$work/master.wav" ]; then
-    ok "aurvel-cli: the stripped program renders"
+    checks_ok "aurvel-cli: the stripped program renders"
 else
-    fail "aurvel-cli: the packaged program does not run"
+    checks_not_ok "aurvel-cli: the packaged program does not run"
 fi
 
 desktop="$scratch/usr/share/applications/aurvel.desktop"
 if out="$(desktop-file-validate "$desktop" 2>&1)" && [ -z "$out" ]; then
-    ok "desktop entry: valid"
+    checks_ok "desktop entry: valid"
 else
-    fail "desktop entry: $out"
+    checks_not_ok "desktop entry: $out"
 fi
 exec_name="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
 icon_name="$(sed -n 's/^Icon=//p' "$desktop")"
 icons=("$scratch"/usr/share/icons/hicolor/*/apps/"$icon_name".*)
 if [ -x "$scratch/usr/bin/$exec_name" ] && [ -f "${icons[0]}" ] &&
     python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "${icons[0]}" 2>/dev/null; then
-    ok "desktop entry: runs /usr/bin/$exec_name and shows ${icons[0]#"$scratch"}"
+    checks_ok "desktop entry: runs /usr/bin/$exec_name and shows ${icons[0]#"$scratch"}"
 else
-    fail "desktop entry: Exec=$exec_name or Icon=$icon_name has no installed file, or the icon is not well-formed"
+    checks_not_ok "desktop entry: Exec=$exec_name or Icon=$icon_name has no installed file, or the icon is not well-formed"
 fi
 
 manual() { # manual PAGE: the page as man renders it; groff's warnings go to $work/PAGE.warnings
@@ -202,9 +192,9 @@ manual() { # manual PAGE: the page as man renders it; groff's warnings go to $wo
 for page in aurvel aurvel-cli; do
     text="$(manual "$page")"
     if [[ "$text" == *NAME*"$page"*SYNOPSIS* ]] && [ ! -s "$work/$page.warnings" ]; then
-        ok "man -l $page.1: renders without warnings"
+        checks_ok "man -l $page.1: renders without warnings"
     else
-        fail "man -l $page.1: $(head -c 300 "$work/$page.warnings")"
+        checks_not_ok "man -l $page.1: $(head -c 300 "$work/$page.warnings")"
     fi
 done
 
@@ -223,7 +213,7 @@ expect_completion() { # expect_completion "WANTED" WORD...
     local wanted="$1" got
     shift
     got="$(completions "$@" | tr '\n' ' ' | sed 's/ $//')"
-    if [ "$got" = "$wanted" ]; then ok "completion: '$*' gives $wanted"; else fail "completion: '$*' gives '$got', expected '$wanted'"; fi
+    if [ "$got" = "$wanted" ]; then checks_ok "completion: '$*' gives $wanted"; else checks_not_ok "completion: '$*' gives '$got', expected '$wanted'"; fi
 }
 mapfile -t commands < <(completions aurvel-cli "" | grep -v '^-')
 help_text="$("$cli" --help)"
@@ -233,9 +223,9 @@ for command in render listen measure presets save-preset demo-mix; do
     [[ " ${commands[*]} " == *" $command "* ]] || missing_commands+=("$command")
 done
 if [ ${#commands[@]} -gt 0 ] && [ ${#missing_commands[@]} = 0 ]; then
-    ok "completion: offers the commands ${commands[*]}"
+    checks_ok "completion: offers the commands ${commands[*]}"
 else
-    fail "completion: offers '${commands[*]}', without ${missing_commands[*]}"
+    checks_not_ok "completion: offers '${commands[*]}', without ${missing_commands[*]}"
 fi
 expect_completion "render" aurvel-cli ren
 expect_completion "--bits --block" aurvel-cli render --b
@@ -249,18 +239,18 @@ for command in "${commands[@]}"; do
     printf '%s\n' "$cli_manual" | sed -n '/^SYNOPSIS/,/^[A-Z]/p' | grep -q "aurvel-cli $command\b" || unlisted+=("$command")
 done
 if [ ${#refused[@]} = 0 ] && [ ${#unlisted[@]} = 0 ]; then
-    ok "aurvel-cli: every completed command is the program's, in the manual's synopsis"
+    checks_ok "aurvel-cli: every completed command is the program's, in the manual's synopsis"
 else
-    fail "aurvel-cli: commands refused by the program: '${refused[*]}'; missing from the manual: '${unlisted[*]}'"
+    checks_not_ok "aurvel-cli: commands refused by the program: '${refused[*]}'; missing from the manual: '${unlisted[*]}'"
 fi
 unmentioned=()
 for option in $(printf '%s\n' "$help_text" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
     printf '%s\n' "$cli_manual" | grep -q -- "$option\b" || unmentioned+=("$option")
 done
 if [ ${#unmentioned[@]} = 0 ]; then
-    ok "man -l aurvel-cli.1: every option of the help is in the page"
+    checks_ok "man -l aurvel-cli.1: every option of the help is in the page"
 else
-    fail "man -l aurvel-cli.1: the page lacks ${unmentioned[*]}"
+    checks_not_ok "man -l aurvel-cli.1: the page lacks ${unmentioned[*]}"
 fi
 
 # Commands with help of their own, as the program may grow them: a stand-in that has them must
@@ -293,35 +283,30 @@ both_stops() { # both_stops PAGE: the synopsis has both ways of calling stop
 if stand_in="$(stand_in_page "$work/stand-in.1")"; then
     if [[ "$stand_in" == *COMMANDS*"   spin"*"--wobble on|off"*"whether it wobbles"*"   stop"*"Stops it."*"stop --all [--force]"*"Stops every spin."* ]] &&
         [ "$(grep -c '^   stop$' <<<"$stand_in")" = 1 ] && both_stops "$stand_in"; then
-        ok "manual page of a program whose commands have their own help: a sub-section each, one for a command listed twice"
+        checks_ok "manual page of a program whose commands have their own help: a sub-section each, one for a command listed twice"
     else
-        fail "manual page of a program whose commands have their own help:"
-        printf '%s\n' "$stand_in" | show 30
+        checks_not_ok "manual page of a program whose commands have their own help:"
+        printf '%s\n' "$stand_in" | checks_show 30
     fi
 else
-    fail "cli-manpage.py failed on a program whose commands have their own help"
-    show <"$work/stand-in.log"
+    checks_not_ok "cli-manpage.py failed on a program whose commands have their own help"
+    checks_show <"$work/stand-in.log"
 fi
 if stand_in="$(STAND_IN_PLAIN=1 stand_in_page "$work/stand-in-plain.1")"; then
     if [[ "$stand_in" == *COMMANDS*"spin IN [--speed N]"*"Spins IN."*"stop"*"Stops it."*"stop --all [--force]"*"Stops every spin."* ]] &&
         both_stops "$stand_in"; then
-        ok "manual page of a program that lists a command twice: both synopses, each with its text"
+        checks_ok "manual page of a program that lists a command twice: both synopses, each with its text"
     else
-        fail "manual page of a program that lists a command twice:"
-        printf '%s\n' "$stand_in" | show 30
+        checks_not_ok "manual page of a program that lists a command twice:"
+        printf '%s\n' "$stand_in" | checks_show 30
     fi
 else
-    fail "cli-manpage.py failed on a program that lists a command twice"
-    show <"$work/stand-in.log"
+    checks_not_ok "cli-manpage.py failed on a program that lists a command twice"
+    checks_show <"$work/stand-in.log"
 fi
 expect_completion "spin stop" aurvel-cli s
 expect_completion "--speed --wobble" aurvel-cli spin --
 expect_completion "off on" aurvel-cli spin in.wav --wobble ""
 expect_completion "--all --force" aurvel-cli stop --
 
-awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "time: %.1f s\n", b - a }'
-if [ "$failures" -gt 0 ]; then
-    echo "package: $failures check(s) failed"
-    exit 1
-fi
-echo "package: all checks passed"
+checks_finish

@@ -1,7 +1,7 @@
 #pragma once
 
-// The battery's own true-peak reading: 8x interpolation by a long windowed sinc, independent of
-// the detector inside the plug-in.
+// The tests' reference true-peak meter read over a plug-in's output at 8 points per sample,
+// independent of the detector inside the plug-in.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

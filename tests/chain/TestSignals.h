@@ -2,11 +2,14 @@
 
 // Signals and a block-cutting runner shared by the chain's tests.
 
+#include "SeededNoise.h"
 #include "SignalChain.h"
+#include "SyntheticMix.h"
 
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace aurvel::test
@@ -33,34 +36,21 @@ inline std::vector<float> sine (double freqHz, double amplitude, double sampleRa
 inline std::vector<float> noise (int numSamples, std::uint32_t seed)
 {
     std::vector<float> v ((size_t) numSamples);
+    SeededNoise random{seed};
     for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((double) (seed >> 8) / 8388608.0 - 1.0);
-    }
+        x = (float) random.next();
     return v;
 }
 
-// A kick per beat, a bass line, detuned chords left and right, hats: a small finished-mix stand-in.
+// The tests' shared mix raised from -20 to -10 LUFS, as loud as a finished mix, then times gain.
 inline Stereo musicLike (double sampleRate, double seconds, double gain = 1.0)
 {
-    const int n = (int) (seconds * sampleRate);
-    Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
-    std::uint32_t seed = 99u;
-    for (int i = 0; i < n; ++i)
-    {
-        const double t = i / sampleRate;
-        const double inBeat = std::fmod (t, 0.5);
-        const double kick = 0.8 * std::exp (-inBeat / 0.1) * std::sin (2.0 * pi * (48.0 * inBeat + 2.0 * (1.0 - std::exp (-inBeat / 0.03))));
-        const double bass = 0.3 * std::sin (2.0 * pi * 55.0 * t);
-        const double chordL = 0.1 * (std::sin (2.0 * pi * 261.6 * t) + std::sin (2.0 * pi * 329.6 * t) + std::sin (2.0 * pi * 392.0 * t));
-        const double chordR = 0.1 * (std::sin (2.0 * pi * 262.4 * t + 1.0) + std::sin (2.0 * pi * 330.6 * t + 2.0) + std::sin (2.0 * pi * 393.1 * t));
-        seed = seed * 1664525u + 1013904223u;
-        const double hat = 0.2 * ((double) (seed >> 8) / 8388608.0 - 1.0) * std::exp (-std::fmod (t, 0.25) / 0.015);
-        s.left[(size_t) i] = (float) (gain * (kick + bass + chordL + hat));
-        s.right[(size_t) i] = (float) (gain * (kick + bass + chordR - hat));
-    }
-    return s;
+    auto mix = synthesiseMix (sampleRate, seconds);
+    const double scale = gain * std::pow (10.0, 10.0 / 20.0);
+    for (auto* channel : {&mix.left, &mix.right})
+        for (float& x : *channel)
+            x = (float) (x * scale);
+    return {std::move (mix.left), std::move (mix.right)};
 }
 
 // Runs a whole buffer through the chain in place, cut into blocks by blockSizeAt (called per block).

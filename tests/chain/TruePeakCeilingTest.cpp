@@ -1,6 +1,7 @@
 #include "SignalChain.h"
 
 #include "TestSignals.h"
+#include "TruePeakReference.h"
 
 #include <gtest/gtest.h>
 
@@ -11,63 +12,6 @@ namespace aurvel
 namespace
 {
 using test::Stereo;
-
-// An 8-times windowed-sinc interpolator (65 taps per phase, Kaiser), sharper than the limiter's own.
-class ReferenceOversampler
-{
-public:
-    ReferenceOversampler()
-    {
-        for (int k = 1; k < factor; ++k)
-            for (int m = -halfLength; m <= halfLength; ++m)
-            {
-                const double x = (double) k / factor - m;
-                const double sinc = std::sin (test::pi * x) / (test::pi * x);
-                const double r = x / (halfLength + 1);
-                const double window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
-                kernels[k][m + halfLength] = sinc * window;
-            }
-    }
-
-    double truePeak (const std::vector<float>& v) const
-    {
-        const int n = (int) v.size();
-        double peak = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            peak = std::max (peak, (double) std::abs (v[(size_t) i]));
-            for (int k = 1; k < factor; ++k)
-            {
-                double sum = 0.0;
-                for (int m = -halfLength; m <= halfLength; ++m)
-                {
-                    const int j = i + m;
-                    if (j >= 0 && j < n)
-                        sum += v[(size_t) j] * kernels[k][m + halfLength];
-                }
-                peak = std::max (peak, std::abs (sum));
-            }
-        }
-        return peak;
-    }
-
-private:
-    static double besselI0 (double z)
-    {
-        double term = 1.0, sum = 1.0;
-        for (int k = 1; k < 40; ++k)
-        {
-            term *= (z / 2.0) / k;
-            sum += term * term;
-        }
-        return sum;
-    }
-
-    static constexpr int factor = 8;
-    static constexpr int halfLength = 32;
-    static constexpr double beta = 9.0;
-    double kernels[factor][2 * halfLength + 1] {};
-};
 
 enum class Material { loudMix, fullScaleNoise, clicksAndQuarterRateSine };
 
@@ -119,10 +63,11 @@ double productTruePeak (const std::vector<float>& v)
     return peak;
 }
 
-const ReferenceOversampler& oversampler()
+// Eight points per sample from 33 taps a side, sharper than the limiter's own interpolation.
+const test::TruePeakReference& reference()
 {
-    static const ReferenceOversampler o;
-    return o;
+    static const test::TruePeakReference meter (33, 8, 9.0);
+    return meter;
 }
 
 struct CeilingCase
@@ -157,7 +102,7 @@ TEST_P (TruePeakCeiling, NothingGoesOverEvenBetweenSamples)
                 ASSERT_LE (productTruePeak (*ch), ceiling) << c.rate << " Hz, push " << push << ", ceiling " << ceilingDb;
                 // An ideal reconstruction sees more of a hard-clipped signal's content near Nyquist than the
                 // limiter's 32-tap phases do; the safety margin keeps even that within a quarter dB.
-                ASSERT_LE (oversampler().truePeak (*ch), ceiling * std::pow (10.0, 0.3 / 20.0))
+                ASSERT_LE (reference().truePeak (*ch), ceiling * std::pow (10.0, 0.3 / 20.0))
                     << c.rate << " Hz, push " << push << ", ceiling " << ceilingDb;
             }
         }

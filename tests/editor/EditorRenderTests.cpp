@@ -37,12 +37,6 @@ int inkPixels (const juce::Image& image, juce::Rectangle<int> designArea, float 
     return count;
 }
 
-void setParameter (AurvelProcessor& processor, const char* id, float rawValue)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
-}
-
 constexpr float loudnessBarY = 92 + 20 + 20 + 70 + 8 + 9; // middle of the meter's loudness bar
 } // namespace
 

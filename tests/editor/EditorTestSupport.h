@@ -1,9 +1,12 @@
 #pragma once
 
 // What the editor tests share: a private home folder per test process, an editor at a given window
-// width, snapshots in window pixels, colour checks and the PNGs a person can open afterwards.
+// width, snapshots in window pixels and colour checks, besides the tests' shared pixel probes and
+// parameter setters.
 
 #include "EditorAccess.h"
+#include "Pixels.h"
+#include "RawParameters.h"
 
 #include <AurvelProcessor.h>
 
@@ -40,18 +43,6 @@ juce::Colour pixelAt (const juce::Image& image, float designX, float designY, fl
 
 // Within `tolerance` per channel; antialiasing and blending round differently on each renderer.
 ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2);
-
-// The largest difference of the three colour channels, 0..255.
-int colourDistance (juce::Colour a, juce::Colour b);
-
-// The pixels of an area of an image (in its own pixels) within `tolerance` of a colour.
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance);
-
-// How far a pixel is from every blend of the pairs of colours that a surface is drawn with.
-int distanceFromBlends (juce::Colour pixel, std::initializer_list<std::pair<juce::Colour, juce::Colour>> pairs);
-
-// Writes the snapshot to the build's screenshots folder.
-void saveScreenshot (const juce::Image& image, const juce::String& name);
 
 // Ten picks named after the styles, each with its own description and settings.
 std::vector<Pick> makeTenPicks();

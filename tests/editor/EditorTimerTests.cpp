@@ -15,12 +15,6 @@ void click (juce::Button& button)
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
-
-void setParameter (AurvelProcessor& processor, const char* id, float rawValue)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
-}
 } // namespace
 
 TEST (EditorTimer, HearButtonsSetTheModeAtOnceAndLightOnTheNextTick)

@@ -11,17 +11,6 @@ namespace aurvel::test
 
 namespace
 {
-float raw (AurvelProcessor& processor, const char* id)
-{
-    return processor.getParameterTree().getRawParameterValue (id)->load();
-}
-
-void setParameter (AurvelProcessor& processor, const char* id, float rawValue)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
-}
-
 juce::Label* valueBoxOf (Knob& knob)
 {
     for (auto* child : knob.getSlider().getChildren())
@@ -62,7 +51,7 @@ TEST_F (WindowTest, ClickingAPillWritesTheChoiceAndItLightsOnTheNextTick)
     editor->stopTimer(); // to see the moment between the click and the next tick
     auto& glue = EditorAccess::pills (*editor, "glue");
     click (centreOf (*glue.getPill (3)));
-    EXPECT_FLOAT_EQ (raw (f->processor, "glue"), 3.0f) << "TIGHT";
+    EXPECT_FLOAT_EQ (rawValue (f->processor, "glue"), 3.0f) << "TIGHT";
     EXPECT_FALSE (glue.getPill (3)->getToggleState()) << "lit on the next tick, not at once";
     editor->timerCallback();
     EXPECT_TRUE (glue.getPill (3)->getToggleState());
@@ -74,10 +63,10 @@ TEST_F (WindowTest, DraggingPushUpRaisesItAndADoubleClickReturnsItToDefault)
     auto& push = EditorAccess::knob (*editor, "push");
     const auto dial = centreOf (push).translated (0.0f, -30.0f);
     drag (dial, dial.translated (0.0f, -100.0f));
-    EXPECT_NEAR (raw (f->processor, "push"), 150.0f, 3.0f) << "100 pixels of a 400-pixel travel over 0..200 %";
+    EXPECT_NEAR (rawValue (f->processor, "push"), 150.0f, 3.0f) << "100 pixels of a 400-pixel travel over 0..200 %";
 
     doubleClick (dial);
-    EXPECT_FLOAT_EQ (raw (f->processor, "push"), 100.0f);
+    EXPECT_FLOAT_EQ (rawValue (f->processor, "push"), 100.0f);
 }
 
 TEST_F (WindowTest, TypedValuesAreReadAndClampedByTheParameter)
@@ -105,7 +94,7 @@ TEST_F (WindowTest, TypedValuesAreReadAndClampedByTheParameter)
         ASSERT_TRUE (box->isBeingEdited()) << c.id;
         type (c.typed);
         pressKey (juce::KeyPress::returnKey);
-        EXPECT_FLOAT_EQ (raw (f->processor, c.id), c.after) << c.id << " typed " << c.typed;
+        EXPECT_FLOAT_EQ (rawValue (f->processor, c.id), c.after) << c.id << " typed " << c.typed;
         EXPECT_EQ (box->getText(), c.shown);
     }
 }
@@ -130,8 +119,8 @@ TEST_F (WindowTest, PresetChosenFromTheMenuLoads)
     }
 
     EXPECT_EQ (f->processor.getCurrentPresetName(), "RAP LOUD");
-    EXPECT_FLOAT_EQ (raw (f->processor, "push"), 170.0f);
-    EXPECT_FLOAT_EQ (raw (f->processor, "glue"), 3.0f);
+    EXPECT_FLOAT_EQ (rawValue (f->processor, "push"), 170.0f);
+    EXPECT_FLOAT_EQ (rawValue (f->processor, "glue"), 3.0f);
     editor->timerCallback();
     EXPECT_EQ (EditorAccess::presetBox (*editor).getText(), "RAP LOUD");
 }
@@ -321,7 +310,7 @@ TEST_F (WindowTest, ClickingADimmedKnobClosesTheHelpAndLeavesTheKnobAlone)
     EXPECT_FALSE (EditorAccess::helpShown (*editor));
     EXPECT_FALSE (EditorAccess::overlay (*editor).isVisible());
     EXPECT_FALSE (help.getToggleState());
-    EXPECT_FLOAT_EQ (raw (f->processor, "push"), 100.0f) << "the knob under the help took no drag";
+    EXPECT_FLOAT_EQ (rawValue (f->processor, "push"), 100.0f) << "the knob under the help took no drag";
 
     click (centreOf (help));
     EXPECT_TRUE (EditorAccess::helpShown (*editor));
@@ -330,7 +319,7 @@ TEST_F (WindowTest, ClickingADimmedKnobClosesTheHelpAndLeavesTheKnobAlone)
     EXPECT_FALSE (help.getToggleState());
 
     drag (push, push.translated (0.0f, -100.0f));
-    EXPECT_NEAR (raw (f->processor, "push"), 150.0f, 3.0f) << "with the help closed the knob turns again";
+    EXPECT_NEAR (rawValue (f->processor, "push"), 150.0f, 3.0f) << "with the help closed the knob turns again";
 }
 
 //==============================================================================

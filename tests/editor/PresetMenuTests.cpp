@@ -40,17 +40,6 @@ void choose (juce::ComboBox& box, int id)
     box.setSelectedId (id, juce::sendNotificationSync);
 }
 
-void setParameter (AurvelProcessor& processor, const char* id, float rawValue)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
-}
-
-float rawValue (AurvelProcessor& processor, const char* id)
-{
-    return processor.getParameterTree().getRawParameterValue (id)->load();
-}
-
 // A preset file written as the save operation writes one, with push at `push`.
 void writeUserPreset (const juce::String& name, float push)
 {

@@ -36,7 +36,7 @@ struct Page : juce::Component
         meter.peakDb = -1.2f;
         meter.targetLufs = -11.0;
 
-        setRaw (processor, "push", 135.0f);
+        setParameter (processor, "push", 135.0f);
         addAndMakeVisible (push);
         push.setBounds (444, 92, 246, 240);
 
@@ -72,12 +72,12 @@ struct Page : juce::Component
             const char* titles[] = {"CEILING", "DRIVE", "MIX"};
             for (int i = 0; i < 3; ++i)
                 addKnob (ids[i], titles[i], {444 + 120 * i, 382, 120, 150});
-            setRaw (processor, "drive", 35.0f);
+            setParameter (processor, "drive", 35.0f);
             addAndMakeVisible (limit);
             limit.setBounds (826, 422, 190, 70);
             addAndMakeVisible (target);
             target.setBounds (444, 538, 572, 66);
-            setRaw (processor, "target", 1.0f);
+            setParameter (processor, "target", 1.0f);
             target.update();
         }
         else
@@ -88,7 +88,7 @@ struct Page : juce::Component
             for (int i = 0; i < 5; ++i)
             {
                 addKnob (ids[i], titles[i], {444 + 114 * i, 382, 114, 180});
-                setRaw (processor, ids[i], values[i]);
+                setParameter (processor, ids[i], values[i]);
             }
         }
     }

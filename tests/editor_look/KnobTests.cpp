@@ -115,17 +115,17 @@ TEST (KnobBinding, EachKnobShowsItsParameterInItsOwnFormat)
     }
 
     NamedKnob punch ("punch");
-    setRaw (punch.processor, "punch", 25.0f);
+    setParameter (punch.processor, "punch", 25.0f);
     EXPECT_EQ (punch.valueBox().getText(), "+25%");
     NamedKnob eq ("presence");
-    setRaw (eq.processor, "presence", 1.5f);
+    setParameter (eq.processor, "presence", 1.5f);
     EXPECT_EQ (eq.valueBox().getText(), "+1.5 DB");
 }
 
 TEST (KnobTyping, OffTurnsPunchOffWithOneGesture)
 {
     NamedKnob k ("punch", "PUNCH", {0, 0, 200, 180});
-    setRaw (k.processor, "punch", 40.0f);
+    setParameter (k.processor, "punch", 40.0f);
     k.recorder.begins.clear();
     k.recorder.ends.clear();
 
@@ -214,7 +214,7 @@ TEST (KnobMouse, DoubleClickAndAltClickReturnToTheDefault)
         auto& s = k.slider();
         const juce::Point<float> middle (57.0f, 60.0f);
 
-        setRaw (k.processor, c.id, c.moved);
+        setParameter (k.processor, c.id, c.moved);
         s.mouseDown (mouseAt (s, middle));
         s.mouseUp (mouseAt (s, middle, juce::ModifierKeys()));
         s.mouseDown (mouseAt (s, middle, juce::ModifierKeys::leftButtonModifier, 2));
@@ -222,7 +222,7 @@ TEST (KnobMouse, DoubleClickAndAltClickReturnToTheDefault)
         s.mouseDoubleClick (mouseAt (s, middle, juce::ModifierKeys(), 2));
         EXPECT_FLOAT_EQ (rawValue (k.processor, c.id), c.defaultValue) << c.id << " double-click";
 
-        setRaw (k.processor, c.id, c.moved);
+        setParameter (k.processor, c.id, c.moved);
         k.recorder.begins.clear();
         const juce::ModifierKeys altClick (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
         s.mouseDown (mouseAt (s, middle, altClick));
@@ -280,7 +280,7 @@ TEST_P (KnobLooks, TitleDimValueTextInTheTextColour)
     NamedKnob k ("low", "LOW-MID");
     k.rig.useTheme (GetParam());
     k.knob.sendLookAndFeelChange();
-    setRaw (k.processor, "low", 3.0f);
+    setParameter (k.processor, "low", 3.0f);
 
     const auto& t = k.rig.current();
     const auto image = paintOn (k.knob, t.background, 2.0f);

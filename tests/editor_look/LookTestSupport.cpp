@@ -25,26 +25,9 @@ juce::Image paintOn (juce::Component& component, juce::Colour backdrop, float sc
     return image;
 }
 
-void saveScreenshot (const juce::Image& image, const juce::String& name)
-{
-    const juce::File folder (AURVEL_SCREENSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 juce::String lowerName (const Theme& theme)
 {
     return juce::String (theme.name).toLowerCase();
-}
-
-int colourDistance (juce::Colour a, juce::Colour b)
-{
-    return std::max (
-        {std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
-         std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha())});
 }
 
 juce::Colour over (juce::Colour under, juce::Colour top, float alpha)
@@ -55,17 +38,6 @@ juce::Colour over (juce::Colour under, juce::Colour top, float alpha)
 juce::Colour pixelAt (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y);
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int count = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (colourDistance (image.getPixelAt (x, y), colour) <= tolerance)
-                ++count;
-    return count;
 }
 
 bool sameImage (const juce::Image& a, const juce::Image& b)
@@ -105,24 +77,6 @@ HostRecorder::HostRecorder (juce::AudioProcessor& processorToWatch) : processor 
 HostRecorder::~HostRecorder()
 {
     processor.removeListener (this);
-}
-
-juce::RangedAudioParameter& parameter (AurvelProcessor& processor, const juce::String& id)
-{
-    auto* p = processor.getParameterTree().getParameter (id);
-    jassert (p != nullptr);
-    return *p;
-}
-
-float rawValue (AurvelProcessor& processor, const juce::String& id)
-{
-    return processor.getParameterTree().getRawParameterValue (id)->load();
-}
-
-void setRaw (AurvelProcessor& processor, const juce::String& id, float value)
-{
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
 }
 
 } // namespace aurvel::test

@@ -1,13 +1,16 @@
 #pragma once
 
-// What the look tests share: one editor's look resources, offscreen painting, pixel probes, synthesised
-// mouse events and a listener that counts host gestures.
+// What the look tests share: one editor's look resources, offscreen painting, pixel probes besides the
+// tests' shared ones, synthesised mouse events and a listener that counts host gestures.
 
 #include <AurvelLook.h>
 #include <EditorFonts.h>
 #include <Theme.h>
 
 #include <AurvelProcessor.h>
+
+#include <Pixels.h>
+#include <RawParameters.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,19 +36,12 @@ struct LookRig
 // The component and its children painted over a backdrop colour, at `scale` pixels per unit.
 juce::Image paintOn (juce::Component& component, juce::Colour backdrop, float scale);
 
-// Written under the build folder's screenshots/ so a person can look at what the tests saw.
-void saveScreenshot (const juce::Image& image, const juce::String& name);
-
 juce::String lowerName (const Theme& theme);
-
-// Largest difference of the four channels, 0..255.
-int colourDistance (juce::Colour a, juce::Colour b);
 
 // `top` at `alpha` over an opaque `under`.
 juce::Colour over (juce::Colour under, juce::Colour top, float alpha);
 
 juce::Colour pixelAt (const juce::Image& image, int x, int y);
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance);
 bool sameImage (const juce::Image& a, const juce::Image& b);
 
 // A mouse event as the framework would deliver it to `target` (positions in its own coordinates).
@@ -70,9 +66,5 @@ struct HostRecorder : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     std::map<int, int> changes, begins, ends;
 };
-
-juce::RangedAudioParameter& parameter (AurvelProcessor& processor, const juce::String& id);
-float rawValue (AurvelProcessor& processor, const juce::String& id);
-void setRaw (AurvelProcessor& processor, const juce::String& id, float value);
 
 } // namespace aurvel::test

@@ -246,7 +246,7 @@ TEST (MeterFeed, EachTickTakesTheReadingsAndEmptiesTheMaxHolds)
     readings.glueReductionDb[0] = 1.0f;
     readings.glueReductionDb[1] = 2.0f;
     readings.glueReductionDb[2] = 3.0f;
-    setRaw (m.processor, "target", 1.0f);
+    setParameter (m.processor, "target", 1.0f);
 
     m.meter.update();
 
@@ -279,7 +279,7 @@ TEST (MeterFeed, EachTickTakesTheReadingsAndEmptiesTheMaxHolds)
 
     for (const auto& [raw, lufs] : {std::pair{0.0f, -14.0}, std::pair{2.0f, -8.0}})
     {
-        setRaw (m.processor, "target", raw);
+        setParameter (m.processor, "target", raw);
         m.meter.update();
         EXPECT_DOUBLE_EQ (m.meter.targetLufs, lufs);
     }

@@ -87,7 +87,7 @@ TEST (PillRows, ShowEveryChoiceInCapitalsLaidOutUnderTheTitleBand)
 TEST (PillRows, ClickingDynamicSetsGlueWithOneGestureAndLightsOnTheNextTick)
 {
     PillRow r ("glue", "GLUE", {0, 0, 572, 70});
-    setRaw (r.processor, "glue", 0.0f);
+    setParameter (r.processor, "glue", 0.0f);
     r.pills.update();
     r.recorder.begins.clear();
     r.recorder.ends.clear();
@@ -137,7 +137,7 @@ TEST (PillRows, AutomationShowsWithinOneTick)
     } loads[] = {{2.0f, {false, false, true}}, {0.0f, {true, false, false}}};
     for (const auto& load : loads)
     {
-        setRaw (r.processor, "target", load.raw);
+        setParameter (r.processor, "target", load.raw);
         r.pills.update();
         EXPECT_EQ (r.lit(), load.lit) << load.raw;
     }
@@ -156,7 +156,7 @@ TEST_P (PillLooks, TheLitPillIsFilledWithTextAndItsCaptionInTheBackground)
 {
     PillRow r ("glue", "GLUE", {0, 0, 572, 70});
     r.rig.useTheme (GetParam());
-    setRaw (r.processor, "glue", 1.0f);
+    setParameter (r.processor, "glue", 1.0f);
     r.pills.update();
 
     const auto& t = r.rig.current();

@@ -1,6 +1,6 @@
 #include "Filters.h"
 #include "LimiterHarness.h"
-#include "ReferenceTruePeak.h"
+#include "TruePeakReference.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 using aurvel::TruePeakLimiter;
+using aurvel::test::TruePeakReference;
 using aurvel::testing::ceilingLinear;
 using aurvel::testing::LimiterHarness;
 using aurvel::testing::limitThresholdFor;
-using aurvel::testing::ReferenceInterpolator;
 
 namespace
 {
@@ -317,7 +317,7 @@ TEST (LimiterTruePeak, OutputStaysUnderTheCeilingBetweenTheSamples)
     };
 
     // The edges of the buffer are steps that no interpolation can reconstruct, so they are left out.
-    const ReferenceInterpolator reference;
+    const TruePeakReference reference;
     for (const auto& c : cases)
     {
         LimiterHarness h (48000.0, 1);
@@ -344,7 +344,7 @@ TEST_P (LimiterQuarterRateSine, BetweenSamplePeaksPassOnlyInSamplePeakMode)
     LimiterHarness h (48000.0, 1);
     const auto r = h.run (input, GetParam().truePeak, -1.0f);
 
-    const ReferenceInterpolator reference;
+    const TruePeakReference reference;
     const double peak = reference.truePeak (r.output[0], 4000, 6000);
     if (GetParam().expectOverCeiling)
         EXPECT_GT (peak, ceilingLinear (-1.0f) * 1.1);

@@ -10,6 +10,10 @@
 #                             (AURVEL_JOBS, default the processor count) and the clock
 #   checks_fail WHAT...       prints "FAIL: WHAT" and ends the step
 #   checks_passed             prints "NAME: passed in N s"
+#   checks_ok WHAT...         prints "ok: WHAT", in a step that checks many things and goes on past one
+#   checks_not_ok WHAT...     prints "FAIL: WHAT" and counts it, going on with the step
+#   checks_finish             ends such a step: failed when checks_not_ok counted any, else passed
+#   checks_show [LINES]       the last LINES (default 15) of its input, indented under the line before
 #   checks_need_files F...    ends the step when a built file is missing
 #   checks_need_commands C... ends the step when a command is missing
 #   checks_configure DIR LABEL CMAKE-ARGS...   configures a build tree of the step's own
@@ -41,6 +45,19 @@ checks_init() { # name
 checks_fail() { echo "FAIL: $*"; exit 1; }
 
 checks_passed() { echo "$checks_name: passed in $((SECONDS - checks_started)) s"; }
+
+checks_failures=0
+checks_ok() { echo "ok: $*"; }
+checks_not_ok() {
+    echo "FAIL: $*"
+    checks_failures=$((checks_failures + 1))
+}
+checks_finish() {
+    ((checks_failures == 0)) || checks_fail "$checks_name: $checks_failures check(s) failed"
+    checks_passed
+}
+
+checks_show() { sed 's/^/    | /' | tail -n "${1:-15}"; }
 
 checks_need_files() {
     local file
