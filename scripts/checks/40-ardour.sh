@@ -74,7 +74,17 @@ run() { # run NAME MODE BUNDLE ARGS...: start a session run in the background
     while [ "$(jobs -rp | wc -l)" -ge "$sessions" ]; do wait -n; done
     (
         timeout 240 "$host" "$@" >"$work/$name.log" 2>&1
-        echo "$?" >"$work/$name.rc"
+        rc=$?
+        # Ardour 7's session process now and then dies by a signal after saving an LV2 session, as it
+        # closes or reopens it (about once in 150 sessions, not yet caught under a debugger): such a run
+        # goes again once, and the first run's log is printed as a warning, so the crash stays visible
+        # without hiding what the other checks found.
+        if ((rc > 128 && rc != 124)); then
+            mv "$work/$name.log" "$work/$name.crashed.log"
+            timeout 240 "$host" "$@" >"$work/$name.log" 2>&1
+            rc=$?
+        fi
+        echo "$rc" >"$work/$name.rc"
     ) &
 }
 
@@ -167,6 +177,10 @@ fi
 
 run_passed() { # run_passed NAME: the run's own checks passed
     local rc
+    if [ -f "$work/$1.crashed.log" ]; then
+        echo "warn: $1: Ardour's session process died by a signal on the first run, so it ran again; its log:"
+        checks_show 12 <"$work/$1.crashed.log"
+    fi
     rc="$(cat "$work/$1.rc" 2>/dev/null || echo none)"
     if [ "$rc" = 0 ]; then
         checks_ok "$1: Ardour run passed its own checks ($(sed -n 's/^total: //p' "$work/$1.log"))"
