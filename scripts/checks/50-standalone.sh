@@ -26,7 +26,7 @@ if [[ ${1:-} == --on-display ]]; then
     exit
 fi
 
-export AURVEL_TOOL="$build/tests/editor/aurvel-standalone-state"
+export AURVEL_TOOL="$build/tests/hosts/standalone/aurvel-standalone-state"
 checks_need_files "$AURVEL_TOOL"
 checks_need_commands Xvfb xdotool import python3
 standalone_prepare

@@ -10,8 +10,8 @@ name=$checks_name
 source "$checks_lib/window.sh"
 
 if [[ ${1:-} != --on-display ]]; then
-    seeder="$build/tests/editor/aurvel-standalone-state"
-    export AURVEL_READER="$build/tests/standalone/aurvel-standalone-settings"
+    seeder="$build/tests/hosts/standalone/aurvel-standalone-state"
+    export AURVEL_READER="$build/tests/hosts/standalone/aurvel-standalone-settings"
     checks_need_files "$seeder" "$AURVEL_READER"
     checks_need_commands Xvfb xdotool import python3
     standalone_prepare

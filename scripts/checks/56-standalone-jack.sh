@@ -11,8 +11,8 @@ name=$checks_name
 source "$checks_lib/window.sh"
 
 if [[ ${1:-} != --on-display ]]; then
-    export AURVEL_SETTINGS_TOOL="$build/tests/standalone/aurvel-standalone-settings" \
-        AURVEL_PROBE="$build/tests/standalone/aurvel-jack-probe"
+    export AURVEL_SETTINGS_TOOL="$build/tests/hosts/standalone/aurvel-standalone-settings" \
+        AURVEL_PROBE="$build/tests/hosts/standalone/aurvel-jack-probe"
     checks_need_files "$AURVEL_SETTINGS_TOOL" "$AURVEL_PROBE"
     checks_need_commands jackd jack_lsp jack_connect jack_disconnect Xvfb xdotool import python3
     standalone_prepare

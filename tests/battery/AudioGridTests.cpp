@@ -3,8 +3,8 @@
 // never an 8x-interpolated point over the ceiling.
 
 #include "AudioGrid.h"
+#include "BatteryHost.h"
 #include "BatterySignals.h"
-#include "LoadedPlugin.h"
 #include "OutputScan.h"
 #include "ReferenceTruePeak.h"
 

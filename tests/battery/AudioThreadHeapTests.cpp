@@ -5,7 +5,7 @@
 
 #include "AudioGrid.h"
 #include "BackgroundAudio.h"
-#include "LoadedPlugin.h"
+#include "BatteryHost.h"
 #include "RealtimeWatch.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Every parameter the host sees, automated every 32 samples while loud noise plays: ramps end to
 // end and random jumps, the wrappers' own bypass and program parameters included.
 
+#include "BatteryHost.h"
 #include "BatterySignals.h"
-#include "LoadedPlugin.h"
 #include "OutputScan.h"
 
 #include <gtest/gtest.h>

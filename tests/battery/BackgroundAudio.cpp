@@ -1,7 +1,7 @@
 #include "BackgroundAudio.h"
 
+#include "BatteryHost.h"
 #include "BatterySignals.h"
-#include "LoadedPlugin.h"
 
 namespace aurvel::battery
 {

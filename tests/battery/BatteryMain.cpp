@@ -3,8 +3,8 @@
 // The scratch home's LV2 folder holds only the build's bundle, which the LV2 host then finds
 // in its first search.
 
+#include "BatteryHost.h"
 #include "HeadlessDisplay.h"
-#include "LoadedPlugin.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -2,9 +2,9 @@
 // host has released the plug-in's resources; once without a window and once on the desktop.
 
 #include "BackgroundAudio.h"
+#include "BatteryHost.h"
 #include "BatterySignals.h"
 #include "HeadlessDisplay.h"
-#include "LoadedPlugin.h"
 
 #include <gtest/gtest.h>
 

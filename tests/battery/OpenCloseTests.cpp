@@ -1,8 +1,8 @@
 // Instances opened and closed over and over, cold and warm, several at once, and prepared
 // again at a new rate without a release in between.
 
+#include "BatteryHost.h"
 #include "BatterySignals.h"
-#include "LoadedPlugin.h"
 #include "OutputScan.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST_P (OpenClose, ColdOpenAndCloseTwentyTimes)
     for (int round = 0; round < openCloseRounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
-        auto plugin = openPlugin (GetParam(), 48000.0, 512, true);
+        auto plugin = openPlugin (GetParam(), 48000.0, 512, Start::cold);
         ASSERT_TRUE (plugin);
         EXPECT_EQ (plugin->getName(), "Aurvel");
         EXPECT_EQ (productParameters (*plugin).size(), 17);

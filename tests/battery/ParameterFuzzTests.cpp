@@ -1,8 +1,8 @@
 // Parameters set to random values, and their texts read back: what a host shows for a value
 // must bring back the same value, within one step of the parameter.
 
+#include "BatteryHost.h"
 #include "BatterySignals.h"
-#include "LoadedPlugin.h"
 #include "OutputScan.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Programs picked at random, as a host's program menu would, and their names.
 
-#include "LoadedPlugin.h"
+#include "BatteryHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "StateSupport.h"
 
-#include "LoadedPlugin.h"
+#include "BatteryHost.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
 // The host's saved state: random settings saved and restored come back as the very same bytes,
 // and blocks that are not a state leave everything as it was.
 
-#include "LoadedPlugin.h"
+#include "BatteryHost.h"
 #include "StateSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and programs picked from a background thread.
 
 #include "BackgroundAudio.h"
-#include "LoadedPlugin.h"
+#include "BatteryHost.h"
 #include "StateSupport.h"
 
 #include <gtest/gtest.h>

@@ -28,7 +28,7 @@ TEST (HostIdentity, BundleHoldsExactlyOneEffect)
 TEST (HostIdentity, InstanceReportsAStereoEffectWithoutMidi)
 {
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     EXPECT_EQ (instance->getName(), "Aurvel");
     EXPECT_EQ (instance->getTotalNumInputChannels(), 2);

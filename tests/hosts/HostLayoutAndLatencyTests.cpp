@@ -29,7 +29,7 @@ TEST (HostLayouts, StereoAndMonoAcceptedMixedOrWiderRefused)
     };
 
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     for (const auto& row : rows)
     {
@@ -43,7 +43,7 @@ TEST (HostLayouts, StereoAndMonoAcceptedMixedOrWiderRefused)
 TEST (HostLayouts, MonoLayoutCanBeAppliedAndPrepared)
 {
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     juce::AudioProcessor::BusesLayout mono;
     mono.inputBuses.add (juce::AudioChannelSet::mono());
@@ -69,7 +69,7 @@ TEST (HostLatency, LookaheadPlusSixteenSamplesAtEachRate)
     for (const auto& row : rows)
     {
         auto instance = hosted::createInstance (row.sampleRate, 512);
-        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance);
         EXPECT_EQ (hosted::prepareAndWaitForLatency (*instance, row.sampleRate, 512, row.latency), row.latency)
             << row.sampleRate << " Hz";
         instance->releaseResources();
@@ -79,7 +79,7 @@ TEST (HostLatency, LookaheadPlusSixteenSamplesAtEachRate)
 TEST (HostLatency, FollowsARateChangeOnTheSameInstance)
 {
     auto instance = hosted::createInstance (44100.0, 256);
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     EXPECT_EQ (hosted::prepareAndWaitForLatency (*instance, 44100.0, 256, 82), 82);
     instance->releaseResources();

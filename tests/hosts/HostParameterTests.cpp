@@ -41,7 +41,7 @@ constexpr int numOwnParameters = (int) std::size (parameterRows);
 TEST (HostParameters, SeventeenInOrderThenTheWrappersBypassAndProgram)
 {
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     const auto& list = instance->getParameters();
     ASSERT_EQ (list.size(), numOwnParameters + 2);
@@ -60,7 +60,7 @@ TEST (HostParameters, SeventeenInOrderThenTheWrappersBypassAndProgram)
 TEST (HostParameters, DefaultsShowTheFrameworksTextsAndLabels)
 {
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     for (const auto& row : parameterRows)
     {
@@ -75,7 +75,7 @@ TEST (HostParameters, DefaultsShowTheFrameworksTextsAndLabels)
 TEST (HostParameters, CeilingAndPushShowValueAndUnitSeparately)
 {
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     auto* ceiling = hosted::findParameter (*instance, "Ceiling");
     auto* push = hosted::findParameter (*instance, "Push");
@@ -119,7 +119,7 @@ const TypedValue typedValues[] = {
 TEST (HostParameters, TypedTextIsReadBackAsTheParametersValue)
 {
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     for (const auto& row : typedValues)
     {
@@ -133,7 +133,7 @@ TEST (HostParameters, TypedTextIsReadBackAsTheParametersValue)
 TEST (HostParameters, ChoicesHaveOneStepPerEntry)
 {
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     const std::pair<const char*, int> choices[] = {{"Glue", 4}, {"Limiter", 2}, {"Target", 3}};
     for (const auto& [name, count] : choices)

@@ -72,7 +72,7 @@ TEST (HostProcessing, BypassedOutputIsTheInputDelayedByTheLatency)
     for (const auto& row : bypassRows)
     {
         auto instance = hosted::createInstance (row.sampleRate, row.blockSize);
-        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance);
         ASSERT_EQ (hosted::prepareAndWaitForLatency (*instance, row.sampleRate, row.blockSize, row.latency),
                    row.latency);
 
@@ -94,7 +94,7 @@ TEST (HostProcessing, BypassAfterProcessingSettlesOnTheDelayedInput)
 {
     constexpr double rate = 48000.0;
     auto instance = hosted::createInstance (rate, 512);
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
     ASSERT_EQ (hosted::prepareAndWaitForLatency (*instance, rate, 512, 88), 88);
 
     auto warmUp = makeStimulus (rate, 0.5);
@@ -115,7 +115,7 @@ TEST (HostProcessing, PushAtZeroPassesTheInputDelayedByTheLatency)
     for (const auto& row : bypassRows)
     {
         auto instance = hosted::createInstance (row.sampleRate, row.blockSize);
-        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance);
         ASSERT_EQ (hosted::prepareAndWaitForLatency (*instance, row.sampleRate, row.blockSize, row.latency),
                    row.latency);
 
@@ -138,7 +138,7 @@ TEST (HostProcessing, ProcessedOutputIsLateByExactlyTheReportedLatency)
     for (const auto& [rate, latency] : {std::pair (44100.0, 82), std::pair (48000.0, 88), std::pair (96000.0, 160)})
     {
         auto instance = hosted::createInstance (rate, 512);
-        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance);
         ASSERT_EQ (hosted::prepareAndWaitForLatency (*instance, rate, 512, latency), latency);
 
         // Single clicks in silence, one per channel at different times.

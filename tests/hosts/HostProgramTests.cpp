@@ -15,7 +15,7 @@ const char* const programNames[] = {"DEFAULT", "STREAMING", "GENTLE", "LOUD",   
 TEST (HostPrograms, TenBuiltInPresetsInOrder)
 {
     auto instance = hosted::createInstance();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance);
 
     ASSERT_EQ (instance->getNumPrograms(), (int) std::size (programNames));
     for (int i = 0; i < instance->getNumPrograms(); ++i)
@@ -41,7 +41,7 @@ TEST (HostPrograms, ChoosingAProgramAppliesItsRowAndLeavesTheRestAtDefaults)
     for (const auto& row : programRows)
     {
         auto instance = hosted::createInstance();
-        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance);
 
         // Start away from the row so that its values must arrive; the target is kept by every program.
         auto* target = hosted::findParameter (*instance, "Target");

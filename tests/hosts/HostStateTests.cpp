@@ -39,7 +39,7 @@ TEST (HostState, RoundTripRestoresEveryParameterAndTheProgram)
     {
         SCOPED_TRACE (row.what);
         auto saved = hosted::createInstance();
-        ASSERT_NE (saved, nullptr);
+        ASSERT_TRUE (saved);
 
         saved->setCurrentProgram (row.programBeforeSettings);
         // A host's program change reaches the plug-in's own message thread a little later, later still on a busy
@@ -61,7 +61,7 @@ TEST (HostState, RoundTripRestoresEveryParameterAndTheProgram)
         saved->getStateInformation (state);
 
         auto restored = hosted::createInstance();
-        ASSERT_NE (restored, nullptr);
+        ASSERT_TRUE (restored);
         if (row.programSelectedBeforeRestore >= 0)
             restored->setCurrentProgram (row.programSelectedBeforeRestore);
         restored->setStateInformation (state.getData(), (int) state.getSize());
@@ -86,12 +86,12 @@ TEST (HostState, RoundTripRestoresEveryParameterAndTheProgram)
 TEST (HostState, ARestoredFreshStateKeepsTheDefaults)
 {
     auto fresh = hosted::createInstance();
-    ASSERT_NE (fresh, nullptr);
+    ASSERT_TRUE (fresh);
     juce::MemoryBlock state;
     fresh->getStateInformation (state);
 
     auto changed = hosted::createInstance();
-    ASSERT_NE (changed, nullptr);
+    ASSERT_TRUE (changed);
     for (const auto& [name, text] : settings)
         hosted::setPlainValue (*hosted::findParameter (*changed, name), text);
     pumpMessages (100);

@@ -1,14 +1,21 @@
 #pragma once
 
-// Loads the built Aurvel.vst3 through the framework's VST3 hosting, as a host would.
+// The built Aurvel.vst3, loaded as a host that has just started would load it, and the host calls
+// the hosting tests make of it.
+
+#include <BundleLoader.h>
+#include <MessageLoop.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-#include <memory>
 
 namespace aurvel::hosted
 {
+
+using bundles::findParameter;
+using bundles::LoadedPlugin;
+using bundles::processInBlocks;
 
 // The bundle the build made; the test never links the plug-in's own code.
 juce::File bundle();
@@ -16,23 +23,21 @@ juce::File bundle();
 // What the VST3 format finds in the bundle.
 juce::OwnedArray<juce::PluginDescription> scanBundle();
 
-// A new instance of the bundle's first class, or nullptr (the failure is reported to the test).
-std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512);
-
-// The hosted parameter with this host-visible name, or nullptr.
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+// A new instance of the bundle's first class, from a format object of its own; empty if it failed
+// (the failure is reported to the test).
+LoadedPlugin createInstance (double sampleRate = 48000.0, int blockSize = 512);
 
 // Sets a parameter from its plain value, through the text the plug-in parses.
 void setPlainValue (juce::AudioProcessorParameter& parameter, const juce::String& text);
 
 // The plug-in answers some host calls on its own message thread, so its effects arrive a little later.
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
+inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    return messageloop::pumpUntil (condition, timeoutMs);
+}
 
 // Prepares the instance and waits until the plug-in's latency has reached the host, which it
 // tells once it has been activated; returns the latency the host then reports.
 int prepareAndWaitForLatency (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int expected);
-
-// Runs the whole buffer through the instance in blocks of at most blockSize samples.
-void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int blockSize);
 
 } // namespace aurvel::hosted

@@ -1,7 +1,7 @@
 // The battery's entry point on Windows: the framework, then every test of the VST3. Windows builds
 // have no LV2, so the LV2 cases are left out.
 
-#include "LoadedPlugin.h"
+#include "BatteryHost.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -32,7 +32,8 @@ set(aurvel_battery_dir ${CMAKE_SOURCE_DIR}/tests/battery)
 add_executable(aurvel_windows_battery
     ${CMAKE_CURRENT_LIST_DIR}/WindowsBatteryMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowsDisplay.cpp
-    ${aurvel_battery_dir}/LoadedPlugin.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/BundleLoader.cpp
+    ${aurvel_battery_dir}/BatteryHost.cpp
     ${aurvel_battery_dir}/BatterySignals.cpp
     ${aurvel_battery_dir}/ReferenceTruePeak.cpp
     ${aurvel_battery_dir}/OutputScan.cpp
@@ -50,7 +51,7 @@ add_executable(aurvel_windows_battery
 # The framework's Windows VST3 host takes the module inside the bundle as the plug-in file; the
 # build tree's path is reached through wine's drive for the root folder.
 get_target_property(aurvel_vst3_bundle Aurvel_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
-set_property(SOURCE ${aurvel_battery_dir}/LoadedPlugin.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/tests/support/BundleLoader.cpp APPEND PROPERTY COMPILE_DEFINITIONS
     AURVEL_VST3_BUNDLE="Z:${aurvel_vst3_bundle}/Contents/x86_64-win/Aurvel.vst3"
     AURVEL_LV2_BUNDLE="")
 target_include_directories(aurvel_windows_battery PRIVATE ${aurvel_battery_dir} ${CMAKE_SOURCE_DIR}/tests/support)
@@ -61,7 +62,7 @@ target_link_options(aurvel_windows_battery PRIVATE
 add_dependencies(aurvel_windows_battery Aurvel_VST3)
 
 # Seeds the standalone program's settings and checks what it saved, in the Windows folders.
-add_executable(aurvel-standalone-state ${CMAKE_SOURCE_DIR}/tests/editor/StandaloneStateTool.cpp)
+add_executable(aurvel-standalone-state ${CMAKE_SOURCE_DIR}/tests/hosts/standalone/StandaloneStateTool.cpp)
 aurvel_link_processor(aurvel-standalone-state)
 
 # The processor linked in, its audio callbacks watched for allocations, locks and waits.
