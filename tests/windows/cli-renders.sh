@@ -9,20 +9,8 @@
 # with the glue off are bit for bit the same.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-linux_cli="$(realpath "${1:?usage: cli-renders.sh LINUX_CLI WINDOWS_CLI}")"
-windows_cli="$(realpath "${2:?usage: cli-renders.sh LINUX_CLI WINDOWS_CLI}")"
-export AURVEL_WINDOWS_BUILD="${AURVEL_WINDOWS_BUILD:-$(dirname "$windows_cli")}"
 # shellcheck source=wine-env.sh
-source "$here/wine-env.sh"
-tolerance=1e-6
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-fail() { echo "cli-renders: $*"; failures=$((failures + 1)); }
-# The Windows program is given names relative to the folder both run in, which wine maps as it is.
-windows() { wine "$windows_cli" "$@" 2>/dev/null | tr -d '\r'; }
+source "$here/wine-env.sh" --clis cli-renders "$@"
 
 # The demo mix itself is synthesized the same on both.
 "$linux_cli" demo-mix demo.wav >/dev/null || { echo "cli-renders: the Linux CLI cannot write the demo mix"; exit 1; }

@@ -5,18 +5,8 @@
 # a changed result. Usage: cli-streams.sh LINUX_CLI WINDOWS_CLI
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-linux_cli="$(realpath "${1:?usage: cli-streams.sh LINUX_CLI WINDOWS_CLI}")"
-windows_cli="$(realpath "${2:?usage: cli-streams.sh LINUX_CLI WINDOWS_CLI}")"
-export AURVEL_WINDOWS_BUILD="${AURVEL_WINDOWS_BUILD:-$(dirname "$windows_cli")}"
 # shellcheck source=wine-env.sh
-source "$here/wine-env.sh"
-tolerance=1e-6
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-fail() { echo "cli-streams: $*"; failures=$((failures + 1)); }
+source "$here/wine-env.sh" --clis cli-streams "$@"
 compare() { # linux windows what
     local result
     result="$(python3 "$here/compare-wav.py" "$1" "$2" "$tolerance")" || fail "$3: $result"

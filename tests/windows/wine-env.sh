@@ -1,7 +1,18 @@
+# shellcheck shell=bash disable=SC2034 # the variables set here are the sourcing script's
 # Sourced by the Windows checks: a private wine prefix in the Windows build tree, made on first use,
 # with wine's own messages and its offers to install .NET and a browser engine turned off. Wine links
 # the Windows user's folders (Documents among them) to the home folder, so the checks give it a home
 # of its own: the user's real documents never see a test's presets.
+#
+# Sourced as `source wine-env.sh --clis NAME "$@"` by the checks that hold aurvel-cli.exe against the
+# Linux aurvel-cli, it also takes their LINUX_CLI and WINDOWS_CLI arguments, runs the check in a
+# scratch folder removed on exit, and gives it `fail`, which reports under NAME and counts failures.
+if [[ ${1:-} == --clis ]]; then
+    wine_check="$2"
+    linux_cli="$(realpath "${3:?usage: $wine_check.sh LINUX_CLI WINDOWS_CLI}")"
+    windows_cli="$(realpath "${4:?usage: $wine_check.sh LINUX_CLI WINDOWS_CLI}")"
+    export AURVEL_WINDOWS_BUILD="${AURVEL_WINDOWS_BUILD:-$(dirname "$windows_cli")}"
+fi
 export HOME="$AURVEL_WINDOWS_BUILD/wine-home"
 export WINEPREFIX="$AURVEL_WINDOWS_BUILD/wine-prefix"
 export WINEDEBUG=-all
@@ -14,4 +25,16 @@ if [[ ! -f $WINEPREFIX/system.reg || "$(realpath -m "$wine_documents")" != "$(re
     rm -rf "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1
     wineserver --wait
+fi
+
+if [[ -n ${wine_check:-} ]]; then
+    # How far the two command lines' renders may differ (cli-renders.sh says why).
+    tolerance=1e-6
+    work="$(mktemp -d)"
+    trap 'rm -rf "$work"' EXIT
+    cd "$work" || exit 1
+    failures=0
+    fail() { echo "$wine_check: $*"; failures=$((failures + 1)); }
+    # The Windows program is given names relative to the folder both run in, which wine maps as it is.
+    windows() { wine "$windows_cli" "$@" 2>/dev/null | tr -d '\r'; }
 fi
