@@ -7,13 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 windows_cli="$(realpath "${1:?usage: user-presets.sh WINDOWS_CLI}")"
 export AURVEL_WINDOWS_BUILD="${AURVEL_WINDOWS_BUILD:-$(dirname "$windows_cli")}"
 # shellcheck source=wine-env.sh
-source "$here/wine-env.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-fail() { echo "user-presets: $*"; failures=$((failures + 1)); }
-windows() { wine "$windows_cli" "$@" 2>/dev/null | tr -d '\r'; }
+source "$here/wine-env.sh" --check user-presets
 
 profile="$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')"
 folder="$(winepath -u "$profile\\Documents\\Kestrow\\Aurvel Presets" 2>/dev/null)"

@@ -4,15 +4,19 @@
 # the Windows user's folders (Documents among them) to the home folder, so the checks give it a home
 # of its own: the user's real documents never see a test's presets.
 #
-# Sourced as `source wine-env.sh --clis NAME "$@"` by the checks that hold aurvel-cli.exe against the
-# Linux aurvel-cli, it also takes their LINUX_CLI and WINDOWS_CLI arguments, runs the check in a
-# scratch folder removed on exit, and gives it `fail`, which reports under NAME and counts failures.
-if [[ ${1:-} == --clis ]]; then
+# Sourced as `source wine-env.sh --check NAME`, it also runs the check in a scratch folder removed on
+# exit and gives it `fail`, which reports under NAME and counts failures, and `windows`, which runs
+# $windows_cli. As `source wine-env.sh --clis NAME "$@"`, for the checks that hold aurvel-cli.exe
+# against the Linux aurvel-cli, it does the same after taking their LINUX_CLI and WINDOWS_CLI.
+case ${1:-} in
+--clis)
     wine_check="$2"
     linux_cli="$(realpath "${3:?usage: $wine_check.sh LINUX_CLI WINDOWS_CLI}")"
     windows_cli="$(realpath "${4:?usage: $wine_check.sh LINUX_CLI WINDOWS_CLI}")"
     export AURVEL_WINDOWS_BUILD="${AURVEL_WINDOWS_BUILD:-$(dirname "$windows_cli")}"
-fi
+    ;;
+--check) wine_check="$2" ;;
+esac
 export HOME="$AURVEL_WINDOWS_BUILD/wine-home"
 export WINEPREFIX="$AURVEL_WINDOWS_BUILD/wine-prefix"
 export WINEDEBUG=-all
