@@ -37,8 +37,7 @@ std::string usage()
 {
     return "aurvel-cli listen IN [--at SECONDS|auto] [--target " + listLoudnessTargets ("|", "|").toStdString() +
            "] [--lock " + listTabIds (",", ",").toStdString() +
-           "] "
-           "[--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
+           "] [--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
            "[--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] [--json]";
 }
 
