@@ -1,5 +1,6 @@
 #include "BlockAmounts.h"
 
+#include "LevelUnits.h"
 #include "ParameterTable.h"
 
 #include <algorithm>
@@ -81,8 +82,8 @@ BlockAmounts computeBlockAmounts (const ChainSettings& raw, const ChainTuning& t
     // The soft clip divides by the ceiling, so it takes the same clamped ceiling as the limiter.
     const float ceilingDb = (float) clampTo (s.ceilingDb, settingRange (pCeiling));
     a.truePeak = s.truePeak;
-    a.ceilingLinear = std::pow (10.0f, ceilingDb / 20.0f);
-    a.limitThreshold = std::pow (10.0f, (ceilingDb - (a.truePeak ? 0.55f : 0.05f)) / 20.0f);
+    a.ceilingLinear = decibelsToGain (ceilingDb);
+    a.limitThreshold = decibelsToGain (ceilingDb - (a.truePeak ? 0.55f : 0.05f));
 
     a.neutral = isNeutral (s);
     a.hearMode = s.hearMode;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Second-order sections, the filter designs the stages share, and the one-pole
-// and decibel conventions. Everything runs in double precision.
+// convention. Everything runs in double precision.
 
 #include "BiquadStep.h"
+#include "LevelUnits.h"
 
 #include <cmath>
 
@@ -55,11 +56,6 @@ inline double belowNyquist (double freqHz, double sampleRate) noexcept
 inline double onePoleCoefficient (double timeSeconds, double sampleRate) noexcept
 {
     return std::exp (-1.0 / (timeSeconds * sampleRate));
-}
-
-inline double dbToGain (double dB) noexcept
-{
-    return std::exp (dB * 0.11512925464970229);
 }
 
 } // namespace aurvel

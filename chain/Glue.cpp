@@ -39,7 +39,7 @@ double Glue::Envelopes::knee (int band, float level) noexcept
         b.lastWanted = 0.0f;
         return 0.0;
     }
-    const float over = 20.0f * std::log10 (std::max (level, 1e-9f)) - b.thresholdDb;
+    const float over = gainToDecibels (std::max (level, 1e-9f)) - b.thresholdDb;
     if (2.0f * over < -6.0f)
         b.lastWanted = 0.0f;
     else if (2.0f * over > 6.0f)

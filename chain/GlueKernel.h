@@ -4,6 +4,7 @@
 // dropped), and the glue gains applied to the bands.
 
 #include "Glue.h"
+#include "LevelUnits.h"
 
 #include <cfloat>
 
@@ -35,7 +36,7 @@ void glueEnvelopes (Glue::Envelopes& e, const double (*detected)[Glue::maxRun], 
 
     const V zero = Ops::zero(), one = Ops::set (1.0), floor = Ops::set (0.0000001);
     const V largest = Ops::set ((double) FLT_MAX), sign = Ops::set (-0.0);
-    const V toExponent = Ops::set (0.11512925464970229);
+    const V toExponent = Ops::set (lnGainPerDecibel);
     std::int32_t left = e.countdown;
 
     for (int i = 0; i < numSamples; ++i)

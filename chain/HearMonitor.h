@@ -5,6 +5,7 @@
 // crossfades with the 20 ms smoothing.
 
 #include "ChainTypes.h"
+#include "LevelUnits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -54,7 +55,7 @@ private:
         if (matchDb != cachedMatchDb)
         {
             cachedMatchDb = matchDb;
-            cachedMatchGain = std::pow (10.0, matchDb / 20.0);
+            cachedMatchGain = decibelsToGain (matchDb);
         }
         return cachedMatchGain;
     }

@@ -11,6 +11,25 @@ namespace aurvel
 // ln(10) / 20: exp (dB * lnGainPerDecibel) is the linear gain of dB decibels.
 inline constexpr double lnGainPerDecibel = 0.11512925464970229;
 
+// The linear gain of dB decibels as the chain's gains take it: one exponential, cheaper than a power.
+inline double dbToGain (double dB) noexcept
+{
+    return std::exp (dB * lnGainPerDecibel);
+}
+
+// The linear gain of dB decibels as a power of ten, in the precision of dB; it may differ from
+// dbToGain in the last bit, and the ceilings and the matched loudness are set with this one.
+template <typename Number> Number decibelsToGain (Number dB) noexcept
+{
+    return std::pow (Number (10), dB / Number (20));
+}
+
+// The level, in decibels, of a linear gain or amplitude, in the precision of gain.
+template <typename Number> Number gainToDecibels (Number gain) noexcept
+{
+    return Number (20) * std::log10 (gain);
+}
+
 // What a K-weighted mean square is offset by to read in LUFS.
 inline constexpr double kWeightedOffsetDb = -0.691;
 

@@ -4,6 +4,7 @@
 // exchanging them with 0.
 
 #include "ChainTypes.h"
+#include "LevelUnits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +36,7 @@ public:
         if (limiterGain >= coveredGain)
             return;
 
-        const float reductionDb = (float) (-20.0 * std::log10 (std::max (limiterGain, 1e-9)));
+        const float reductionDb = (float) -gainToDecibels (std::max (limiterGain, 1e-9));
         if (reductionDb > stored)
         {
             meter.exchange (reductionDb);

@@ -6,6 +6,7 @@
 
 #include "ChainTypes.h"
 #include "LoudnessTargets.h"
+#include "TabTable.h"
 
 #include <array>
 #include <cstddef>
@@ -34,18 +35,6 @@ enum ParameterIndex
     pMix,
     pTarget,
     numParameters
-};
-
-// Editor tabs, as the bits of TabLocks.
-enum Tab
-{
-    noTab = -1,
-    tabEq = 0,
-    tabPunch,
-    tabGlue,
-    tabWidth,
-    tabLimit,
-    numTabs
 };
 
 // A choice parameter's texts, in choice-index order.

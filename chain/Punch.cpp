@@ -34,7 +34,7 @@ inline void Punch::step (double loudest, double amount, double depth) noexcept
     double target = 0.0;
     if (amount != 0.0)
     {
-        const double transientDb = std::clamp (20.0 * std::log10 ((fastEnv + 1e-9) / (slowEnv + 1e-9)), 0.0, 10.0);
+        const double transientDb = std::clamp (gainToDecibels ((fastEnv + 1e-9) / (slowEnv + 1e-9)), 0.0, 10.0);
         target = amount * depth * transientDb;
     }
 

@@ -2,6 +2,7 @@
 
 #include "ChainKernels.h"
 #include "DenormalGuard.h"
+#include "LevelUnits.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -186,7 +187,7 @@ double SignalChain::gainToLinear (double gainDb) noexcept
     if (gainDb != lastGainDb)
     {
         lastGainDb = gainDb;
-        lastGainLinear = std::exp (gainDb * 0.11512925464970229);
+        lastGainLinear = dbToGain (gainDb);
     }
     return lastGainLinear;
 }

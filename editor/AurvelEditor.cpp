@@ -23,8 +23,6 @@ const std::array<const char*, numTabs> tabHelp{
     "TRUE PEAK: NOTHING GOES OVER, EVEN BETWEEN SAMPLES.  PEAK: MORE SNAP, MAY GO OVER BETWEEN THEM.",
 };
 
-const std::array<const char*, numTabs> tabNames{"EQ", "PUNCH", "GLUE", "WIDTH", "LIMIT"};
-
 const juce::Rectangle<int> pickTitleRepaintArea{700, 92, 316, 160};
 constexpr int statusStripTop = 652;
 } // namespace
@@ -69,10 +67,10 @@ AurvelEditor::AurvelEditor (EditorModel& p) :
                                                  &colorButton, &lockButton, &prevPickButton, &nextPickButton})
         addAndMakeVisible (c);
 
-    for (int i = 0; i < numTabs; ++i)
+    for (const auto& definition : tabDefinitions)
     {
-        auto* button = tabButtons.add (new TabButton (tabNames[(size_t) i], &theme));
-        button->onClick = [this, i] { selectTab (i); };
+        auto* button = tabButtons.add (new TabButton (definition.name, &theme));
+        button->onClick = [this, tab = definition.tab] { selectTab (tab); };
         addAndMakeVisible (button);
     }
 

@@ -7,25 +7,16 @@
 namespace aurvel
 {
 
-Knob::Knob (EditorModel& processor, ParameterIndex parameter, const EditorTypefaces* typefacesToUse,
-            ThemeSlot themeSlot) :
-    Knob (processor, parameterIds[(size_t) parameter], parameterTable()[(size_t) parameter].editorLabel, typefacesToUse,
-          themeSlot)
-{
-    parameterIndex = parameter;
-}
-
-Knob::Knob (EditorModel& processor, const juce::String& parameterId, const juce::String& titleText,
-            const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
-    title (titleText),
-    typefaces (typefacesToUse), theme (themeSlot)
+Knob::Knob (EditorModel& processor, ParameterIndex index, const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
+    title (parameterTable()[(size_t) index].editorLabel), parameterIndex (index), typefaces (typefacesToUse),
+    theme (themeSlot)
 {
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 110, 26);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
 
-    auto* parameter = processor.getParameterTree().getParameter (parameterId);
+    auto* parameter = processor.getParameterTree().getParameter (parameterIds[(size_t) index]);
 
     if (parameter != nullptr)
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
@@ -38,7 +29,7 @@ Knob::Knob (EditorModel& processor, const juce::String& parameterId, const juce:
     {
         attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
 
-        if (parameterId == "punch")
+        if (index == pPunch)
             slider.textFromValueFunction = signedPercent;
         else if (parameter->getLabel() == "%")
             slider.textFromValueFunction = percent;

@@ -18,8 +18,6 @@ namespace aurvel
 class Knob : public juce::Component
 {
 public:
-    Knob (EditorModel& processor, const juce::String& parameterId, const juce::String& title,
-          const EditorTypefaces* typefaces, ThemeSlot theme);
     // The knob of a parameter of the table, titled with its editor label.
     Knob (EditorModel& processor, ParameterIndex parameter, const EditorTypefaces* typefaces, ThemeSlot theme);
     ~Knob() override;
@@ -44,7 +42,7 @@ public:
 private:
     juce::Slider slider;
     juce::String title;
-    int parameterIndex = -1;
+    int parameterIndex;
     const EditorTypefaces* typefaces;
     ThemeSlot theme;
     std::unique_ptr<juce::SliderParameterAttachment> attachment; // declared last so it goes before the slider

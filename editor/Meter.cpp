@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 
+#include <LevelUnits.h>
 #include <LoudnessTargets.h>
 
 #include <cmath>
@@ -37,7 +38,7 @@ void Meter::update()
     limiterGr += (reduction - limiterGr) * 0.4f;
 
     const float peak = readings.outputPeak.exchange (0.0f);
-    peakDb = peak > 0.0f ? std::max (-120.0f, 20.0f * std::log10 (peak)) : -120.0f;
+    peakDb = peak > 0.0f ? std::max (-120.0f, gainToDecibels (peak)) : -120.0f;
 
     for (int band = 0; band < 3; ++band)
         glueGr[band] = readings.glueReductionDb[band].load();

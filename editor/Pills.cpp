@@ -3,22 +3,13 @@
 namespace aurvel
 {
 
-Pills::Pills (EditorModel& owner, ParameterIndex parameter, const EditorTypefaces* typefacesToUse,
-              ThemeSlot themeSlot) :
-    Pills (owner, parameterIds[(size_t) parameter], parameterTable()[(size_t) parameter].editorLabel, typefacesToUse,
-           themeSlot)
+Pills::Pills (EditorModel& owner, ParameterIndex index, const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
+    title (parameterTable()[(size_t) index].editorLabel), parameterIndex (index), typefaces (typefacesToUse),
+    theme (themeSlot)
 {
-    parameterIndex = parameter;
-}
-
-Pills::Pills (EditorModel& owner, const juce::String& id, const juce::String& titleText,
-              const EditorTypefaces* typefacesToUse, ThemeSlot themeSlot) :
-    title (titleText),
-    processor (&owner), parameterId (id), typefaces (typefacesToUse), theme (themeSlot)
-{
-    auto& tree = processor->getParameterTree();
-    parameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (parameterId));
-    rawValue = tree.getRawParameterValue (parameterId);
+    auto& tree = owner.getParameterTree();
+    parameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (parameterIds[(size_t) index]));
+    rawValue = tree.getRawParameterValue (parameterIds[(size_t) index]);
 
     if (parameter != nullptr)
     {

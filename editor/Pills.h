@@ -19,8 +19,6 @@ namespace aurvel
 class Pills : public juce::Component
 {
 public:
-    Pills (EditorModel& processor, const juce::String& parameterId, const juce::String& title,
-           const EditorTypefaces* typefaces, ThemeSlot theme);
     // The pills of a choice parameter of the table, titled with its editor label.
     Pills (EditorModel& processor, ParameterIndex parameter, const EditorTypefaces* typefaces, ThemeSlot theme);
     ~Pills() override;
@@ -40,9 +38,7 @@ private:
     void choose (int index);
 
     juce::String title;
-    int parameterIndex = -1;
-    EditorModel* processor;
-    juce::String parameterId;
+    int parameterIndex;
     const EditorTypefaces* typefaces;
     ThemeSlot theme;
     juce::AudioParameterChoice* parameter = nullptr;

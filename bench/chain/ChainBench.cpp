@@ -1,6 +1,7 @@
 // Cost of the signal chain as a multiple of real time, on a synthetic mix.
 
 #include "Filters.h"
+#include "LevelUnits.h"
 #include "LoudnessMeasurement.h"
 #include "SignalChain.h"
 
@@ -68,8 +69,8 @@ StereoBuffer synthesiseMix (double sampleRate, double seconds)
             energy += y * y;
         }
     }
-    const double lufs = 10.0 * std::log10 (energy / n) - 0.691;
-    const float scale = (float) std::pow (10.0, (-20.0 - lufs) / 20.0);
+    const double lufs = loudnessOfMeanSquare (energy / n);
+    const float scale = (float) decibelsToGain (-20.0 - lufs);
     for (auto* channel : { &b.left, &b.right })
         for (float& x : *channel)
             x *= scale;

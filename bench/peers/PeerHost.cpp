@@ -7,6 +7,7 @@
 #include "Lv2Chain.h"
 #include "TruePeak16.h"
 
+#include <LevelUnits.h>
 #include <LoudnessMeasurement.h>
 
 #include <sndfile.h>
@@ -121,11 +122,7 @@ int main (int argc, char** argv)
 
     std::printf ("{\"cpuSeconds\": %.6f, \"realtimeFactor\": %.2f, \"latencySamples\": %d, "
                  "\"integratedLufs\": %.2f, \"truePeakDb\": %.3f, \"seconds\": %.3f}\n",
-                 cpu,
-                 cpu > 0.0 ? seconds / cpu : 0.0,
-                 latency,
-                 lufs,
-                 20.0 * std::log10 (std::max (truePeak, 1e-12)),
-                 seconds);
+                 cpu, cpu > 0.0 ? seconds / cpu : 0.0, latency, lufs,
+                 aurvel::gainToDecibels (std::max (truePeak, 1e-12)), seconds);
     return 0;
 }

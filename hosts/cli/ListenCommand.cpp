@@ -36,12 +36,10 @@ namespace
 std::string usage()
 {
     return "aurvel-cli listen IN [--at SECONDS|auto] [--target " + listLoudnessTargets ("|", "|").toStdString() +
-           "] [--lock eq,punch,glue,width,limit] "
-           "[--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
+           "] [--lock " + listTabIds (",", ",").toStdString() +
+           "] [--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
            "[--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] [--json]";
 }
-
-const char* const tabNames[] = {"eq", "punch", "glue", "width", "limit"};
 
 struct ListenRequest
 {
@@ -66,11 +64,12 @@ int parseLocks (const std::string& text)
     int locks = 0;
     for (const auto& name : juce::StringArray::fromTokens (juce::String (text), ",", ""))
     {
-        const auto tab = std::find_if (std::begin (tabNames), std::end (tabNames),
-                                       [&] (const char* t) { return name.trim().equalsIgnoreCase (t); });
-        if (tab == std::end (tabNames))
-            throw usageError ("--lock takes eq, punch, glue, width and limit, not \"" + name.toStdString() + "\"");
-        locks |= 1 << (int) (tab - std::begin (tabNames));
+        const auto tab = std::find_if (tabDefinitions.begin(), tabDefinitions.end(),
+                                       [&] (const TabDefinition& t) { return name.trim().equalsIgnoreCase (t.id); });
+        if (tab == tabDefinitions.end())
+            throw usageError ("--lock takes " + listTabIds (", ", " and ").toStdString() + ", not \"" +
+                              name.toStdString() + "\"");
+        locks |= 1 << tab->tab;
     }
     return locks;
 }
@@ -78,9 +77,9 @@ int parseLocks (const std::string& text)
 juce::String lockNames (int locks)
 {
     juce::StringArray names;
-    for (int tab = 0; tab < numTabs; ++tab)
-        if ((locks & (1 << tab)) != 0)
-            names.add (juce::String (tabNames[tab]).toUpperCase());
+    for (const auto& definition : tabDefinitions)
+        if ((locks & (1 << definition.tab)) != 0)
+            names.add (definition.name);
     return names.isEmpty() ? juce::String ("none") : names.joinIntoString (", ");
 }
 

@@ -21,6 +21,18 @@ juce::String rangeText (const ParameterDefinition& definition)
     const auto range = formatNumber (definition.minimum) + ".." + formatNumber (definition.maximum);
     return juce::String (definition.label) == "%" ? range : range + " (" + definition.label + ")";
 }
+
+juce::String joinAsList (const juce::StringArray& items, const juce::String& between, const juce::String& beforeLast)
+{
+    juce::String text;
+    for (int i = 0; i < items.size(); ++i)
+    {
+        if (i > 0)
+            text << (i + 1 == items.size() ? beforeLast : between);
+        text << items[i];
+    }
+    return text;
+}
 } // namespace
 
 juce::String describeParameterRanges (int width)
@@ -51,14 +63,18 @@ juce::String describeParameterRanges (int width)
 
 juce::String listLoudnessTargets (const juce::String& between, const juce::String& beforeLast)
 {
-    juce::String text;
-    for (size_t i = 0; i < loudnessTargets.size(); ++i)
-    {
-        if (i > 0)
-            text << (i + 1 == loudnessTargets.size() ? beforeLast : between);
-        text << formatNumber (loudnessTargets[i].lufs);
-    }
-    return text;
+    juce::StringArray texts;
+    for (const auto& target : loudnessTargets)
+        texts.add (formatNumber (target.lufs));
+    return joinAsList (texts, between, beforeLast);
+}
+
+juce::String listTabIds (const juce::String& between, const juce::String& beforeLast)
+{
+    juce::StringArray ids;
+    for (const auto& definition : tabDefinitions)
+        ids.add (definition.id);
+    return joinAsList (ids, between, beforeLast);
 }
 
 } // namespace aurvel::cli

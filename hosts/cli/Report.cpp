@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include <LevelUnits.h>
+
 #include <cmath>
 #include <iostream>
 
@@ -10,7 +12,7 @@ double amplitudeToDb (double amplitude)
 {
     if (!(amplitude > 0.0))
         return silenceDb;
-    return std::max (silenceDb, 20.0 * std::log10 (amplitude));
+    return std::max (silenceDb, gainToDecibels (amplitude));
 }
 
 juce::String formatNumber (double value, int maxDecimals)

@@ -13,8 +13,8 @@
 
 namespace
 {
-// The help around what the parameter table writes: the loudness targets follow the first part and
-// the parameter ranges the second.
+// The help around what the tables write: the loudness targets follow the first part, the tabs the
+// second and the parameter ranges the third.
 const char* const helpBeforeTargets =
     R"(aurvel-cli: Aurvel, the one-knob loudness and finishing processor, on the command line.
 
@@ -33,8 +33,10 @@ Commands:
       per song on stderr, then a table (or a JSON array). Exit 1 when any song failed.
   listen IN [SETTINGS] [--at SECONDS|auto] [--target )";
 
-const char* const helpBeforeParameters = R"(]
-            [--lock eq,punch,glue,width,limit] [--pick N --out FILE] [--plot FILE.png] [--json]
+const char* const helpBeforeTabs = R"(]
+            [--lock )";
+
+const char* const helpBeforeParameters = R"(] [--pick N --out FILE] [--plot FILE.png] [--json]
       LISTEN on six seconds of IN (by default the loudest) and the ten picks it builds;
       --pick renders one of them over the whole song. --plot draws a 1600 x 900 PNG of
       the song's tone in the five bands and of each pick's PUSH and landing loudness.
@@ -67,7 +69,8 @@ Parameters for --set (raw values; choices by number or by name):
 std::string helpText()
 {
     // The target, last, also takes its loudness, which the table's choice texts do not say.
-    return helpBeforeTargets + aurvel::cli::listLoudnessTargets ("|", "|").toStdString() + helpBeforeParameters +
+    return helpBeforeTargets + aurvel::cli::listLoudnessTargets ("|", "|").toStdString() + helpBeforeTabs +
+           aurvel::cli::listTabIds (",", ",").toStdString() + helpBeforeParameters +
            aurvel::cli::describeParameterRanges (80).trimEnd().toStdString() +
            " (by name or by loudness: target=Loud, target=-11)\n";
 }

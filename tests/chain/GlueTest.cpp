@@ -235,7 +235,7 @@ private:
                         envDb = 0.0;
                 }
             }
-            return std::exp (-envDb * 0.11512925464970229);
+            return std::exp (-envDb * lnGainPerDecibel);
         }
     };
 

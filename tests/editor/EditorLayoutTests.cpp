@@ -118,6 +118,14 @@ TEST (EditorLayout, WindowKeepsItsAspectRatioBetweenThreeQuartersAndTwiceTheDesi
     }
 }
 
+TEST (EditorLayout, TheTabButtonsReadEqPunchGlueWidthLimitInLockBitOrder)
+{
+    EditorFixture f;
+    const char* const names[]{"EQ", "PUNCH", "GLUE", "WIDTH", "LIMIT"};
+    for (int i = 0; i < numTabs; ++i)
+        EXPECT_EQ (EditorAccess::tabButton (*f.editor, i).getButtonText(), juce::String (names[i])) << i;
+}
+
 TEST (EditorLayout, EachTabShowsOnlyItsOwnControlsAndLightsOnlyItsButton)
 {
     EditorFixture f;

@@ -22,7 +22,7 @@ std::vector<float> tiltShapedNoise (int length, double sampleRate, std::uint32_t
     while (size < length)
         size <<= 1;
 
-    test::SeededNoise random{seed};
+    SeededNoise random{seed};
     std::vector<std::complex<double>> spectrum ((size_t) size);
     for (int k = 1; k < size / 2; ++k)
     {

@@ -1,22 +1,19 @@
 #pragma once
 
-// The tests' stand-in for a raw song: kick, bass, snare, hats, a pad wider than its centre and a lead,
-// at -20 LUFS. The same arguments always give the same samples.
+// The tests' stand-in for a raw song: the synthesized lead song at -20 LUFS, as many samples as whole
+// sample periods fit in the given seconds.
 
-#include <vector>
+#include <SynthesizedMix.h>
 
 namespace aurvel::test
 {
 
-struct StereoSignal
+using aurvel::scaleToLoudness;
+using aurvel::StereoSignal;
+
+inline StereoSignal synthesiseMix (double sampleRate, double seconds)
 {
-    std::vector<float> left, right;
-    int length() const noexcept { return (int) left.size(); }
-};
-
-StereoSignal synthesiseMix (double sampleRate, double seconds);
-
-// Scales both channels so that the measured loudness is lufs.
-void scaleToLoudness (StereoSignal& signal, double sampleRate, double lufs);
+    return synthesizeMix (MixRecipe::leadSong, sampleRate, (int) (seconds * sampleRate));
+}
 
 } // namespace aurvel::test

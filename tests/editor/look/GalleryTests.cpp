@@ -18,10 +18,8 @@ namespace
 struct Page : juce::Component
 {
     explicit Page (LookRig& r, bool limitTab) :
-        rig (r), meter (processor, &rig.typefaces, &rig.theme),
-        push (processor, "push", "PUSH", &rig.typefaces, &rig.theme),
-        limit (processor, "limit", "LIMITER", &rig.typefaces, &rig.theme),
-        target (processor, "target", "LISTEN AIMS FOR", &rig.typefaces, &rig.theme)
+        rig (r), meter (processor, &rig.typefaces, &rig.theme), push (processor, pPush, &rig.typefaces, &rig.theme),
+        limit (processor, pLimit, &rig.typefaces, &rig.theme), target (processor, pTarget, &rig.typefaces, &rig.theme)
     {
         setLookAndFeel (&rig.look);
         setSize (1040, 700);
@@ -68,10 +66,9 @@ struct Page : juce::Component
 
         if (limitTab)
         {
-            const char* ids[] = {"ceiling", "drive", "mix"};
-            const char* titles[] = {"CEILING", "DRIVE", "MIX"};
+            const ParameterIndex knobsShown[] = {pCeiling, pDrive, pMix};
             for (int i = 0; i < 3; ++i)
-                addKnob (ids[i], titles[i], {444 + 120 * i, 382, 120, 150});
+                addKnob (knobsShown[i], {444 + 120 * i, 382, 120, 150});
             setParameter (processor, "drive", 35.0f);
             addAndMakeVisible (limit);
             limit.setBounds (826, 422, 190, 70);
@@ -82,22 +79,21 @@ struct Page : juce::Component
         }
         else
         {
-            const char* ids[] = {"low", "lowmid", "mid", "presence", "air"};
-            const char* titles[] = {"LOW", "LOW-MID", "MID", "PRESENCE", "AIR"};
+            const ParameterIndex knobsShown[] = {pLow, pLowMid, pMid, pPresence, pAir};
             const float values[] = {1.5f, -1.0f, 0.0f, 2.4f, -6.0f};
             for (int i = 0; i < 5; ++i)
             {
-                addKnob (ids[i], titles[i], {444 + 114 * i, 382, 114, 180});
-                setParameter (processor, ids[i], values[i]);
+                addKnob (knobsShown[i], {444 + 114 * i, 382, 114, 180});
+                setParameter (processor, parameterIds[(size_t) knobsShown[i]], values[i]);
             }
         }
     }
 
     ~Page() override { setLookAndFeel (nullptr); }
 
-    void addKnob (const char* id, const char* title, juce::Rectangle<int> bounds)
+    void addKnob (ParameterIndex index, juce::Rectangle<int> bounds)
     {
-        auto* k = knobs.add (std::make_unique<Knob> (processor, id, title, &rig.typefaces, &rig.theme));
+        auto* k = knobs.add (std::make_unique<Knob> (processor, index, &rig.typefaces, &rig.theme));
         k->setBounds (bounds);
         addAndMakeVisible (k);
     }

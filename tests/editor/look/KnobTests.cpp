@@ -4,6 +4,7 @@
 #include "LookTestSupport.h"
 
 #include <Knob.h>
+#include <Parameters.h>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,9 @@ namespace
 // A knob as the editor places it, with the look set on it as the editor's children inherit it.
 struct NamedKnob
 {
-    explicit NamedKnob (const juce::String& id, const juce::String& title = "KNOB",
-                        juce::Rectangle<int> bounds = {0, 0, 114, 180}) :
-        parameterId (id),
-        knob (processor, id, title, &rig.typefaces, &rig.theme), recorder (processor)
+    explicit NamedKnob (const juce::String& id, juce::Rectangle<int> bounds = {0, 0, 114, 180}) :
+        parameterId (id), knob (processor, (ParameterIndex) findParameterIndex (id), &rig.typefaces, &rig.theme),
+        recorder (processor)
     {
         knob.setLookAndFeel (&rig.look);
         knob.setBounds (bounds);
@@ -124,7 +124,7 @@ TEST (KnobBinding, EachKnobShowsItsParameterInItsOwnFormat)
 
 TEST (KnobTyping, OffTurnsPunchOffWithOneGesture)
 {
-    NamedKnob k ("punch", "PUNCH", {0, 0, 200, 180});
+    NamedKnob k ("punch", {0, 0, 200, 180});
     setParameter (k.processor, "punch", 40.0f);
     k.recorder.begins.clear();
     k.recorder.ends.clear();
@@ -163,7 +163,7 @@ TEST (KnobTyping, ValuesBeyondTheRangeAreClampedAndSnapped)
 //==============================================================================
 TEST (KnobMouse, AVerticalDragOfFourHundredPixelsCoversTheWholeRange)
 {
-    NamedKnob k ("push", "PUSH", {0, 0, 246, 240});
+    NamedKnob k ("push", {0, 0, 246, 240});
     auto& s = k.slider();
     const juce::Point<float> start (100.0f, 300.0f);
 
@@ -186,7 +186,7 @@ TEST (KnobMouse, AVerticalDragOfFourHundredPixelsCoversTheWholeRange)
 
 TEST (KnobMouse, ASideWaysDragDoesNotTurnIt)
 {
-    NamedKnob k ("low", "LOW");
+    NamedKnob k ("low");
     auto& s = k.slider();
     const juce::Point<float> start (50.0f, 60.0f);
     s.mouseDown (mouseAt (s, start));
@@ -247,7 +247,7 @@ TEST (KnobLayout, TitleBandThenTheDialWithItsBoxUnderIt)
 
     for (const auto& c : cases)
     {
-        NamedKnob k ("drive", "DRIVE", c.knob);
+        NamedKnob k ("drive", c.knob);
         const auto expected = c.slider.withHeight (std::max (0, c.slider.getHeight()));
         EXPECT_EQ (k.slider().getBounds(), expected) << c.knob.toString();
     }
@@ -277,10 +277,10 @@ INSTANTIATE_TEST_SUITE_P (Themes, KnobLooks, ::testing::Range (0, numThemes),
 
 TEST_P (KnobLooks, TitleDimValueTextInTheTextColour)
 {
-    NamedKnob k ("low", "LOW-MID");
+    NamedKnob k ("lowmid");
     k.rig.useTheme (GetParam());
     k.knob.sendLookAndFeelChange();
-    setParameter (k.processor, "low", 3.0f);
+    setParameter (k.processor, "lowmid", 3.0f);
 
     const auto& t = k.rig.current();
     const auto image = paintOn (k.knob, t.background, 2.0f);

@@ -3,6 +3,7 @@
 
 #include "LookTestSupport.h"
 
+#include <Parameters.h>
 #include <Pills.h>
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@ namespace
 
 struct PillRow
 {
-    PillRow (const juce::String& id, const juce::String& title, juce::Rectangle<int> bounds) :
-        parameterId (id), pills (processor, id, title, &rig.typefaces, &rig.theme), recorder (processor)
+    PillRow (const juce::String& id, juce::Rectangle<int> bounds) :
+        parameterId (id), pills (processor, (ParameterIndex) findParameterIndex (id), &rig.typefaces, &rig.theme),
+        recorder (processor)
     {
         pills.setLookAndFeel (&rig.look);
         pills.setBounds (bounds);
@@ -71,7 +73,8 @@ TEST (PillRows, ShowEveryChoiceInCapitalsLaidOutUnderTheTitleBand)
 {
     for (const auto& row : editorRows())
     {
-        PillRow r (row.id, row.title, row.bounds);
+        PillRow r (row.id, row.bounds);
+        EXPECT_EQ (r.pills.getTitle(), juce::String (row.title)) << row.id;
         ASSERT_EQ (r.pills.getNumPills(), (int) row.captions.size()) << row.id;
         for (int i = 0; i < r.pills.getNumPills(); ++i)
         {
@@ -86,7 +89,7 @@ TEST (PillRows, ShowEveryChoiceInCapitalsLaidOutUnderTheTitleBand)
 
 TEST (PillRows, ClickingDynamicSetsGlueWithOneGestureAndLightsOnTheNextTick)
 {
-    PillRow r ("glue", "GLUE", {0, 0, 572, 70});
+    PillRow r ("glue", {0, 0, 572, 70});
     setParameter (r.processor, "glue", 0.0f);
     r.pills.update();
     r.recorder.begins.clear();
@@ -107,7 +110,7 @@ TEST (PillRows, ClickingDynamicSetsGlueWithOneGestureAndLightsOnTheNextTick)
 
 TEST (PillRows, ClickingTheLitPillSendsItsValueAgain)
 {
-    PillRow r ("limit", "LIMITER", {0, 0, 190, 70});
+    PillRow r ("limit", {0, 0, 190, 70});
     ASSERT_EQ (r.lit(), (std::vector<bool>{true, false}));
     r.recorder.changes.clear();
 
@@ -121,7 +124,7 @@ TEST (PillRows, ClickingTheLitPillSendsItsValueAgain)
 
 TEST (PillRows, AutomationShowsWithinOneTick)
 {
-    PillRow r ("target", "LISTEN AIMS FOR", {0, 0, 572, 66});
+    PillRow r ("target", {0, 0, 572, 66});
     EXPECT_EQ (r.lit(), (std::vector<bool>{true, false, false}));
 
     // The host writes the parameter; the row only looks at it when the editor's timer asks.
@@ -154,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P (Themes, PillLooks, ::testing::Range (0, numThemes),
 
 TEST_P (PillLooks, TheLitPillIsFilledWithTextAndItsCaptionInTheBackground)
 {
-    PillRow r ("glue", "GLUE", {0, 0, 572, 70});
+    PillRow r ("glue", {0, 0, 572, 70});
     r.rig.useTheme (GetParam());
     setParameter (r.processor, "glue", 1.0f);
     r.pills.update();

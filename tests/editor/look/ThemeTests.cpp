@@ -123,7 +123,7 @@ TEST (ColorsMenu, ListsEveryThemeUnderItsHeaderWithTheCurrentOneTicked)
 // An editor stand-in: a component that uses the look and holds a knob, as the real window does.
 struct ThemedWindow
 {
-    explicit ThemedWindow (LookRig& rig) : knob (processor, "low", "LOW", &rig.typefaces, &rig.theme)
+    explicit ThemedWindow (LookRig& rig) : knob (processor, pLow, &rig.typefaces, &rig.theme)
     {
         window.setLookAndFeel (&rig.look);
         window.addAndMakeVisible (knob);

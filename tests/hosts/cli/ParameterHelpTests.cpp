@@ -48,5 +48,11 @@ TEST (ParameterHelp, TheTargetsAreListedFromTheLoudnessTable)
     EXPECT_EQ (listLoudnessTargets (", ", " or "), "-14, -11 or -8");
 }
 
+TEST (ParameterHelp, TheTabsAreListedFromTheTabTable)
+{
+    EXPECT_EQ (listTabIds (",", ","), "eq,punch,glue,width,limit");
+    EXPECT_EQ (listTabIds (", ", " and "), "eq, punch, glue, width and limit");
+}
+
 } // namespace
 } // namespace aurvel::cli::test
