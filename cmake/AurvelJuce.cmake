@@ -1,18 +1,23 @@
-# The framework is compiled once, inside the plug-in's shared-code target "Aurvel"
-# (made in hosts/). Every other target that includes framework headers borrows that
-# target's include paths and definitions, so all of them see one configuration.
-function(aurvel_use_juce target)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Aurvel,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Aurvel,COMPILE_DEFINITIONS>)
-    get_target_property(kind ${target} TYPE)
-    if(kind STREQUAL "STATIC_LIBRARY")
-        # The framework's symbols live in the shared-code archive, so it follows on the link line.
-        target_link_libraries(${target} INTERFACE $<LINK_ONLY:Aurvel>)
-    endif()
+# A static library that compiles the named framework modules once, with the given configuration.
+# Its users take the modules' include paths and definitions from it by property rather than by
+# link, since linking a module would compile the module's sources into each of them again.
+function(aurvel_add_framework target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "MODULES;DEFINITIONS")
+    add_library(${target} STATIC)
+    target_link_libraries(${target} PRIVATE ${arg_MODULES} PkgConfig::AURVEL_CODECS)
+    target_compile_definitions(${target}
+        PRIVATE ${arg_DEFINITIONS}
+        INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
 endfunction()
 
-# Executables that run the processor outside a plug-in host link the subsystem
-# libraries, which bring the shared-code target that holds the compiled framework.
+# A target that includes framework headers compiles with the product's framework configuration and
+# links its one compiled copy (cmake/AurvelFramework.cmake); a library passes on only the link.
+function(aurvel_use_juce target)
+    target_link_libraries(${target} PRIVATE aurvel_framework)
+endfunction()
+
+# Executables that run the processor outside a plug-in host link the subsystem libraries.
 function(aurvel_link_processor target)
     aurvel_use_juce(${target})
     target_link_libraries(${target} PRIVATE aurvel_editor aurvel_core aurvel_listen)

@@ -9,7 +9,6 @@
 #include <link.h>
 #include <new>
 #include <pthread.h>
-#include <sstream>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define AURVEL_SANITIZER_HEAP 1
@@ -77,18 +76,6 @@ void noteFree (const volatile void* p, const void* caller) noexcept
 
 } // namespace
 
-Counts& Counts::operator+= (const Counts& other) noexcept
-{
-    allocations += other.allocations;
-    deallocations += other.deallocations;
-    locks += other.locks;
-    waits += other.waits;
-    bytes += other.bytes;
-    libraryAllocations += other.libraryAllocations;
-    libraryDeallocations += other.libraryDeallocations;
-    return *this;
-}
-
 ScopedWatch::ScopedWatch() noexcept
 {
     current = {};
@@ -107,25 +94,14 @@ Counts ScopedWatch::counts() const noexcept
 
 bool hooksAreLive()
 {
-    // Through a volatile pointer, so that the compiler cannot drop the pairs as unused.
+    if (!watchCountsNewAndDelete())
+        return false;
+    // Through a volatile pointer, so that the compiler cannot drop the pair as unused.
     static void* volatile probe = nullptr;
-    ScopedWatch watch;
-    probe = new int (1);
-    delete static_cast<int*> (probe);
+    const ScopedWatch watch;
     probe = std::malloc (16);
     std::free (probe);
-    return watch.counts().allocations >= 2 && watch.counts().deallocations >= 2;
-}
-
-std::string describe (const Counts& counts)
-{
-    std::ostringstream text;
-    text << counts.allocations << " allocations (" << counts.bytes << " bytes), " << counts.deallocations << " frees";
-    if (callersAreKnown())
-        text << " (" << counts.libraryAllocations << " and " << counts.libraryDeallocations
-             << " called from the loaded library)";
-    text << ", " << counts.locks << " mutex locks, " << counts.waits << " waits";
-    return text.str();
+    return watch.counts().allocations >= 1 && watch.counts().deallocations >= 1;
 }
 
 #if AURVEL_SANITIZER_HEAP

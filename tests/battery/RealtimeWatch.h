@@ -6,6 +6,7 @@
 // outside a watch, pass through uncounted. Under a sanitizer, which owns the heap, the counting
 // goes through its allocator hooks instead; under ThreadSanitizer mutex locks are not counted.
 
+#include <sstream>
 #include <string>
 
 namespace aurvel::realtime
@@ -24,7 +25,17 @@ struct Counts
 
     bool none() const noexcept { return allocations == 0 && deallocations == 0 && locks == 0 && waits == 0; }
     bool heapUntouched() const noexcept { return allocations == 0 && deallocations == 0; }
-    Counts& operator+= (const Counts& other) noexcept;
+    Counts& operator+= (const Counts& other) noexcept
+    {
+        allocations += other.allocations;
+        deallocations += other.deallocations;
+        locks += other.locks;
+        waits += other.waits;
+        bytes += other.bytes;
+        libraryAllocations += other.libraryAllocations;
+        libraryDeallocations += other.libraryDeallocations;
+        return *this;
+    }
 };
 
 class ScopedWatch
@@ -43,6 +54,18 @@ public:
 // Whether the counting sees this thread's heap calls at all.
 bool hooksAreLive();
 
+// Whether a watch on this thread counts a new and a delete made inside it: the check that every
+// system's hooksAreLive makes before those of its own further hooks.
+inline bool watchCountsNewAndDelete()
+{
+    // Through a volatile pointer, so that the compiler cannot drop the pair as unused.
+    static void* volatile probe = nullptr;
+    const ScopedWatch watch;
+    probe = new int (1);
+    delete static_cast<int*> (probe);
+    return watch.counts().allocations >= 1 && watch.counts().deallocations >= 1;
+}
+
 // Whether heap calls are told apart by the code that made them: not under a sanitizer, whose
 // allocator hooks run deep inside its own runtime.
 bool callersAreKnown();
@@ -52,6 +75,15 @@ bool callersAreKnown();
 // no such library is loaded or callers are not known.
 bool watchCallsFrom (const std::string& libraryPath);
 
-std::string describe (const Counts& counts);
+inline std::string describe (const Counts& counts)
+{
+    std::ostringstream text;
+    text << counts.allocations << " allocations (" << counts.bytes << " bytes), " << counts.deallocations << " frees";
+    if (callersAreKnown())
+        text << " (" << counts.libraryAllocations << " and " << counts.libraryDeallocations
+             << " called from the loaded library)";
+    text << ", " << counts.locks << " mutex locks, " << counts.waits << " waits";
+    return text.str();
+}
 
 } // namespace aurvel::realtime

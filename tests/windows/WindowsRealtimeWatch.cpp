@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -25,7 +24,6 @@ namespace
 {
 
 const DWORD countsSlot = TlsAlloc();
-std::atomic<bool> newHookRan{false};
 
 // The counts of this thread's open watch, or nullptr.
 Counts* watched() noexcept
@@ -45,10 +43,13 @@ void countWait() noexcept
         ++counts->waits;
 }
 
-void countAllocation() noexcept
+void countAllocation (std::size_t size) noexcept
 {
     if (auto* counts = watched())
+    {
         ++counts->allocations;
+        counts->bytes += (long) size;
+    }
 }
 
 void countRelease (void* p) noexcept
@@ -59,7 +60,7 @@ void countRelease (void* p) noexcept
 
 void* allocate (std::size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -67,13 +68,13 @@ void* allocate (std::size_t size)
 
 void* allocateNoThrow (std::size_t size) noexcept
 {
-    countAllocation();
+    countAllocation (size);
     return std::malloc (size == 0 ? 1 : size);
 }
 
 void* allocateAlignedNoThrow (std::size_t size, std::align_val_t alignment) noexcept
 {
-    countAllocation();
+    countAllocation (size);
     const auto align = std::max ((std::size_t) alignment, sizeof (void*));
     return _aligned_malloc (size == 0 ? 1 : size, align);
 }
@@ -201,15 +202,6 @@ const bool importsRedirected = []
 
 } // namespace
 
-Counts& Counts::operator+= (const Counts& other) noexcept
-{
-    allocations += other.allocations;
-    deallocations += other.deallocations;
-    locks += other.locks;
-    waits += other.waits;
-    return *this;
-}
-
 // The counts are made before the slot points at them, and freed after it no longer does, so neither
 // is counted.
 ScopedWatch::ScopedWatch() noexcept
@@ -232,10 +224,7 @@ Counts ScopedWatch::counts() const noexcept
 
 bool hooksAreLive()
 {
-    newHookRan = false;
-    auto* probe = new int (1);
-    delete probe;
-    return newHookRan.load() && importsRedirected;
+    return watchCountsNewAndDelete() && importsRedirected;
 }
 
 // The hooks count every call made on the watched thread; they do not tell whose code made it.
@@ -247,12 +236,6 @@ bool callersAreKnown()
 bool watchCallsFrom (const std::string&)
 {
     return false;
-}
-
-std::string describe (const Counts& counts)
-{
-    return std::to_string (counts.allocations) + " allocations, " + std::to_string (counts.deallocations) + " frees, " +
-           std::to_string (counts.locks) + " mutex locks, " + std::to_string (counts.waits) + " waits";
 }
 
 } // namespace aurvel::realtime
@@ -285,7 +268,6 @@ extern "C" int __wrap_pthread_cond_timedwait (pthread_cond_t* condition, pthread
 
 void* operator new (std::size_t size)
 {
-    newHookRan.store (true, std::memory_order_relaxed);
     return allocate (size);
 }
 void* operator new[] (std::size_t size)

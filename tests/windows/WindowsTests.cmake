@@ -10,23 +10,10 @@ target_include_directories(aurvel_windows_gtest
     PUBLIC ${aurvel_gtest_root}/googletest/include ${aurvel_gtest_root}/googlemock/include
     PRIVATE ${aurvel_gtest_root}/googletest ${aurvel_gtest_root}/googlemock)
 
-# The framework with VST3 hosting, for the battery, which loads the built plug-in as a host would.
-add_library(aurvel_windows_test_host STATIC)
-target_link_libraries(aurvel_windows_test_host
-    PRIVATE juce::juce_audio_processors PkgConfig::AURVEL_CODECS
-    PUBLIC juce::juce_recommended_config_flags)
-target_compile_definitions(aurvel_windows_test_host
-    PUBLIC
-        JUCE_STANDALONE_APPLICATION=1
-        JUCE_PLUGINHOST_VST3=1
-        JUCE_PLUGINHOST_LV2=1
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-    INTERFACE $<TARGET_PROPERTY:aurvel_windows_test_host,COMPILE_DEFINITIONS>)
-target_include_directories(aurvel_windows_test_host
-    INTERFACE $<TARGET_PROPERTY:aurvel_windows_test_host,INCLUDE_DIRECTORIES>)
+# The framework with plug-in hosting, for the battery, which loads the built plug-in as a host would.
+include(${CMAKE_SOURCE_DIR}/tests/support/HostingFramework.cmake)
+aurvel_add_hosting_framework(aurvel_windows_test_host)
+target_link_libraries(aurvel_windows_test_host PUBLIC juce::juce_recommended_config_flags)
 
 set(aurvel_battery_dir ${CMAKE_SOURCE_DIR}/tests/battery)
 add_executable(aurvel_windows_battery
