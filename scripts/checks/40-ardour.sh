@@ -92,11 +92,11 @@ run() { # run NAME MODE BUNDLE ARGS...: start a session run in the background
         ulimit -c unlimited 2>/dev/null
         timeout 240 "$host" "$@" >"$work/$name.log" 2>&1
         rc=$?
-        # Ardour 7.3's session process now and then dies by a signal in its own code with no plug-in
-        # code on any stack (SIGSEGV in ARDOUR::GraphNode::finish on the engine's process thread, while
-        # the session was still loading the plug-in's library; once in about 1000 sessions with these
-        # settings and three at once): such a run goes again once, and the first run's log and stack
-        # are printed as a warning, so the crash stays visible without hiding what the checks found.
+        # Ardour 7.3's session process now and then dies by a signal in its own process graph
+        # (SIGSEGV in ARDOUR::GraphNode::finish on the engine's process thread, just after the track is
+        # added, once while the LV2 library was still being relocated, so before any plug-in code ran;
+        # 2 of 1425 sessions, both formats, three at once): such a run goes again once, and the first
+        # run's log and stack are printed as a warning, so the crash stays visible and new ones show where.
         if ((rc > 128 && rc != 124)); then
             { cat "$work/$name.log"; crash_backtrace; } >"$work/$name.crashed.log"
             ulimit -c 0
