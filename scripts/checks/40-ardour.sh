@@ -68,19 +68,38 @@ done
 #------------------------------------------------------------------------------
 # Every Ardour run works in its own sandbox, so independent runs go side by side.
 
+# The top of the crashing thread's stack in a core that a session left in the current folder.
+crash_backtrace() {
+    local core
+    core="$(find . -maxdepth 1 -name 'core*' -type f | head -n 1)"
+    [ -n "$core" ] || { echo "(no core dump to read: the system's core pattern or limit kept it)"; return; }
+    if command -v gdb >/dev/null; then
+        echo "the crashing thread, from its core dump:"
+        timeout 120 gdb -batch -nx -ex "bt 12" /usr/lib/ardour7/luasession "$core" 2>/dev/null | awk '/^#/ && !seen[$1]++'
+    else
+        echo "(a core dump was left, but there is no gdb to read it)"
+    fi
+    rm -f "$core"
+}
+
 run() { # run NAME MODE BUNDLE ARGS...: start a session run in the background
     local name="$1"
     shift
     while [ "$(jobs -rp | wc -l)" -ge "$sessions" ]; do wait -n; done
     (
+        # Each session works in a folder of its own, where a core dump it leaves can be read.
+        mkdir -p "$work/$name.cwd" && cd "$work/$name.cwd" || exit
+        ulimit -c unlimited 2>/dev/null
         timeout 240 "$host" "$@" >"$work/$name.log" 2>&1
         rc=$?
-        # Ardour 7's session process now and then dies by a signal after saving an LV2 session, as it
-        # closes or reopens it (about once in 150 sessions, not yet caught under a debugger): such a run
-        # goes again once, and the first run's log is printed as a warning, so the crash stays visible
-        # without hiding what the other checks found.
+        # Ardour 7.3's session process now and then dies by a signal in its own process graph
+        # (SIGSEGV in ARDOUR::GraphNode::finish on the engine's process thread, just after the track is
+        # added, once while the LV2 library was still being relocated, so before any plug-in code ran;
+        # 2 of 1425 sessions, both formats, three at once): such a run goes again once, and the first
+        # run's log and stack are printed as a warning, so the crash stays visible and new ones show where.
         if ((rc > 128 && rc != 124)); then
-            mv "$work/$name.log" "$work/$name.crashed.log"
+            { cat "$work/$name.log"; crash_backtrace; } >"$work/$name.crashed.log"
+            ulimit -c 0
             timeout 240 "$host" "$@" >"$work/$name.log" 2>&1
             rc=$?
         fi
@@ -178,8 +197,8 @@ fi
 run_passed() { # run_passed NAME: the run's own checks passed
     local rc
     if [ -f "$work/$1.crashed.log" ]; then
-        echo "warn: $1: Ardour's session process died by a signal on the first run, so it ran again; its log:"
-        checks_show 12 <"$work/$1.crashed.log"
+        echo "warn: $1: Ardour's session process died by a signal on the first run, so it ran again; its log and stack:"
+        checks_show 30 <"$work/$1.crashed.log"
     fi
     rc="$(cat "$work/$1.rc" 2>/dev/null || echo none)"
     if [ "$rc" = 0 ]; then
