@@ -48,7 +48,10 @@ void accumulateChannelPower (const KWeighting& k, KWeightingState& state, const 
         const float* left = channels[c];
         const float* right = channels[c + 1];
         const bool first = (c == 0);
-        auto& [s1, s2] = state.pairs[(size_t) (c / 2)];
+        auto& pair = state.pairs[(size_t) (c / 2)];
+        // The filters' memory is worked on in locals: a store to power could alias the carried state,
+        // which would keep it out of registers.
+        StereoBiquadState s1 = pair.stage1, s2 = pair.stage2;
 
         for (int j = 0; j < numSamples; ++j)
         {
@@ -59,6 +62,8 @@ void accumulateChannelPower (const KWeighting& k, KWeightingState& state, const 
             const double sum = (first ? 0.0 : power[j]) + squares.left();
             power[j] = sum + squares.right();
         }
+        pair.stage1 = s1;
+        pair.stage2 = s2;
     }
 
     if (c < numChannels)
@@ -66,11 +71,15 @@ void accumulateChannelPower (const KWeighting& k, KWeightingState& state, const 
         const float* mono = channels[c];
         const bool first = (c == 0);
 
+        BiquadState s1 = state.monoStage1, s2 = state.monoStage2;
+
         for (int j = 0; j < numSamples; ++j)
         {
-            const double y = kWeight (k, state.monoStage1, state.monoStage2, mono != nullptr ? mono[j] : silence);
+            const double y = kWeight (k, s1, s2, mono != nullptr ? mono[j] : silence);
             power[j] = (first ? 0.0 : power[j]) + y * y;
         }
+        state.monoStage1 = s1;
+        state.monoStage2 = s2;
     }
 }
 
