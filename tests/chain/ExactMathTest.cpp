@@ -99,6 +99,12 @@ struct Function
     std::uint64_t otherRoundingUlps;
 };
 
+// By its name, so a case's test name never carries this run's function addresses.
+void PrintTo (const Function& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
 double libraryTanh (double x)
 {
     return std::tanh (opaque (x));

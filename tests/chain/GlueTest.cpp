@@ -54,6 +54,12 @@ struct SteadyCase
     double reductionDb;
 };
 
+// Spelled out, so a case's test name never carries the struct's padding bytes.
+void PrintTo (const SteadyCase& c, std::ostream* os)
+{
+    *os << "mode " << c.mode << ", " << c.reductionDb << " dB";
+}
+
 class GlueOnASteadyLowTone : public testing::TestWithParam<SteadyCase> {};
 
 // A low band peaking at -12 dBFS at push 100 %: 12 dB over at ratio 2 (Dynamic), 8 dB over at 1.6 (Light), 16 dB over at 2.6 (Tight).

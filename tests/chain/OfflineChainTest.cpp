@@ -21,6 +21,12 @@ struct OfflineCase
     ChainSettings settings;
 };
 
+// By its name, so a case's test name never carries this run's addresses or padding bytes.
+void PrintTo (const OfflineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 ChainSettings with (float push, void (*change) (ChainSettings&) = nullptr)
 {
     ChainSettings s = test::settingsWithPush (push);

@@ -3,6 +3,8 @@
 
 #include "TestSignals.h"
 
+#include <Fingerprint.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,18 +16,7 @@ namespace aurvel::test
 namespace
 {
 
-// FNV-1a over the bytes of floats, so one changed bit anywhere changes the print.
-struct Fingerprint
-{
-    std::uint64_t value = 14695981039346656037ull;
-
-    void add (const float* data, size_t count)
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*> (data);
-        for (size_t i = 0; i < count * sizeof (float); ++i)
-            value = (value ^ bytes[i]) * 1099511628211ull;
-    }
-};
+using test::Fingerprint;
 
 // A low sine, a decaying tone, gated noise and a bright partial, with one NaN and one infinity in it.
 Stereo referenceMaterial (double rate)

@@ -76,6 +76,13 @@ struct CeilingCase
     Material material;
 };
 
+// Spelled out, so a case's test name never carries the struct's padding bytes.
+void PrintTo (const CeilingCase& c, std::ostream* os)
+{
+    static const char* const names[] = {"loud mix", "full-scale noise", "clicks and quarter-rate sine"};
+    *os << c.rate << " Hz, " << names[(int) c.material];
+}
+
 class TruePeakCeiling : public testing::TestWithParam<CeilingCase> {};
 
 TEST_P (TruePeakCeiling, NothingGoesOverEvenBetweenSamples)

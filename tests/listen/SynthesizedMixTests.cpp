@@ -1,6 +1,7 @@
 // The synthesized songs feed recorded figures (the renderer's demo mix files, the fitting's pushes), so
 // every sample of each recipe must stay as it was recorded, to the bit.
 
+#include <Fingerprint.h>
 #include <SynthesizedMix.h>
 
 #include <gtest/gtest.h>
@@ -12,17 +13,13 @@ namespace aurvel
 {
 namespace
 {
-// FNV-1a over the bytes of the left channel, then the right.
+// The left channel's bytes, then the right's.
 std::uint64_t fingerprint (const StereoSignal& signal)
 {
-    std::uint64_t value = 14695981039346656037ull;
-    for (const auto* channel : {&signal.left, &signal.right})
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*> (channel->data());
-        for (size_t i = 0; i < channel->size() * sizeof (float); ++i)
-            value = (value ^ bytes[i]) * 1099511628211ull;
-    }
-    return value;
+    test::Fingerprint print;
+    print.add (signal.left.data(), signal.left.size());
+    print.add (signal.right.data(), signal.right.size());
+    return print.value;
 }
 
 TEST (SynthesizedMix, EveryRecipeGivesTheRecordedBits)
