@@ -25,11 +25,9 @@ bool isNeutral (const ChainSettings& s) noexcept
     const auto flat = [] (float gainDb) { return std::abs (gainDb) < 0.01f; };
     const auto unity = [] (float width) { return std::abs (width - 1.0f) < 0.005f; };
 
-    return s.push <= 0.0f
-        && std::abs (s.punch) < 0.0001f
-        && s.drive < 0.0001f
-        && flat (s.eqLow) && flat (s.eqLowMid) && flat (s.eqMid) && flat (s.eqPresence) && flat (s.eqAir)
-        && unity (s.widthLowMid) && unity (s.widthHighMid) && unity (s.widthHigh);
+    return s.push <= 0.0f && std::abs (s.punch) < 0.0001f && s.drive < 0.0001f && flat (s.eqLow) && flat (s.eqLowMid) &&
+           flat (s.eqMid) && flat (s.eqPresence) && flat (s.eqAir) && unity (s.widthLowMid) && unity (s.widthHighMid) &&
+           unity (s.widthHigh);
 }
 } // namespace
 
@@ -67,8 +65,8 @@ BlockAmounts computeBlockAmounts (const ChainSettings& raw, const ChainTuning& t
 
     const auto glueModes = settingRange (pGlue);
     a.glueMode = std::clamp (s.glueMode, (std::int32_t) glueModes.lowest, (std::int32_t) glueModes.highest);
-    const float amountPerPush[4] = { 1.0f, 0.6f, 1.0f, 1.6f };
-    const float thresholdOffsets[4] = { 0.0f, 4.0f, 0.0f, -4.0f };
+    const float amountPerPush[4] = {1.0f, 0.6f, 1.0f, 1.6f};
+    const float thresholdOffsets[4] = {0.0f, 4.0f, 0.0f, -4.0f};
     a.glueAmount = (float) p1 * amountPerPush[a.glueMode];
     a.glueThresholdOffsetDb = thresholdOffsets[a.glueMode];
 

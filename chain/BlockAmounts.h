@@ -14,13 +14,13 @@ struct BlockAmounts
 {
     double push = 0.0; // clamped to 0..2
     double targetGainDb = 0.0;
-    double eqTargetDb[5] {};
+    double eqTargetDb[5]{};
     double saturation = 0.0;
     double clipBlend = 0.0;
     std::int32_t glueMode = 2;
     float glueAmount = 0.0f;
     float glueThresholdOffsetDb = 0.0f;
-    double widthTargets[4] { 1.0, 1.0, 1.0, 1.0 };
+    double widthTargets[4]{1.0, 1.0, 1.0, 1.0};
     double mixTarget = 1.0;
     double punchTarget = 0.0;
     float ceilingLinear = 1.0f;

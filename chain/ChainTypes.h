@@ -60,27 +60,27 @@ struct ChainTuning
     double driveGainDb = 3.0;
     double driveSaturation = 0.35;
     double punchDepth = 0.6;
-    float glueThresholdDb[3] = { -24.0f, -26.0f, -32.0f };
-    float glueRatio[3] = { 2.0f, 2.0f, 1.6f };
+    float glueThresholdDb[3] = {-24.0f, -26.0f, -32.0f};
+    float glueRatio[3] = {2.0f, 2.0f, 1.6f};
 };
 
 // Written by the audio thread with sequentially consistent exchanges; readers take
 // the two max-hold values by exchanging them with 0.
 struct MeterReadings
 {
-    std::atomic<float> outputLufs { unmeasuredLufs };
-    std::atomic<float> inputLufs { unmeasuredLufs };
-    std::atomic<float> limiterReductionDb { 0.0f };
-    std::atomic<float> outputPeak { 0.0f };
-    std::atomic<float> glueReductionDb[3] { { 0.0f }, { 0.0f }, { 0.0f } };
+    std::atomic<float> outputLufs{unmeasuredLufs};
+    std::atomic<float> inputLufs{unmeasuredLufs};
+    std::atomic<float> limiterReductionDb{0.0f};
+    std::atomic<float> outputPeak{0.0f};
+    std::atomic<float> glueReductionDb[3]{{0.0f}, {0.0f}, {0.0f}};
 };
 
 // The audio-thread side of LISTEN: buffers sized in prepare, flags handed over by atomics.
 struct ListenCapture
 {
-    std::atomic<bool> startRequested { false };
-    std::atomic<bool> capturing { false };
-    std::atomic<std::int32_t> writePosition { 0 };
+    std::atomic<bool> startRequested{false};
+    std::atomic<bool> capturing{false};
+    std::atomic<std::int32_t> writePosition{0};
     std::int32_t capacity = 0;
     std::vector<float> buffers[2];
 };

@@ -31,24 +31,27 @@ public:
     // A run of both channel slots as (left, right) pairs, the first at counter; in and out.
     void writePairs (std::int64_t counter, const float* wetPairs, const float* dryPairs, int numSamples) noexcept
     {
-        forSegments (counter, numSamples, [&] (size_t at, int done, int n) {
-            std::copy_n (wetPairs + 2 * done, 2 * n, wet.begin() + (std::ptrdiff_t) at);
-            std::copy_n (dryPairs + 2 * done, 2 * n, dry.begin() + (std::ptrdiff_t) at);
-        });
+        forSegments (counter, numSamples,
+                     [&] (size_t at, int done, int n)
+                     {
+                         std::copy_n (wetPairs + 2 * done, 2 * n, wet.begin() + (std::ptrdiff_t) at);
+                         std::copy_n (dryPairs + 2 * done, 2 * n, dry.begin() + (std::ptrdiff_t) at);
+                     });
     }
 
     void readPairs (std::int64_t counter, float* wetPairs, float* dryPairs, int numSamples) const noexcept
     {
-        forSegments (counter, numSamples, [&] (size_t at, int done, int n) {
-            std::copy_n (wet.begin() + (std::ptrdiff_t) at, 2 * n, wetPairs + 2 * done);
-            std::copy_n (dry.begin() + (std::ptrdiff_t) at, 2 * n, dryPairs + 2 * done);
-        });
+        forSegments (counter, numSamples,
+                     [&] (size_t at, int done, int n)
+                     {
+                         std::copy_n (wet.begin() + (std::ptrdiff_t) at, 2 * n, wetPairs + 2 * done);
+                         std::copy_n (dry.begin() + (std::ptrdiff_t) at, 2 * n, dryPairs + 2 * done);
+                     });
     }
 
 private:
     // Calls f (first slot, samples before, samples) for the one or two stretches that a run occupies in the lines.
-    template <typename F>
-    void forSegments (std::int64_t counter, int numSamples, F&& f) const noexcept
+    template <typename F> void forSegments (std::int64_t counter, int numSamples, F&& f) const noexcept
     {
         int done = 0;
         while (done < numSamples)

@@ -19,7 +19,7 @@ BiquadCoefficients designShelf (bool highShelf, double freqHz, double gainDb, do
     const double am = A - 1.0;
 
     BiquadCoefficients c;
-    if (! highShelf)
+    if (!highShelf)
     {
         const double a0 = ap + am * cw + k;
         c.b0 = A * (ap - am * cw + k) / a0;

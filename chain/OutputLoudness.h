@@ -21,7 +21,8 @@ public:
 
     void addSample (StereoDouble processed, StereoDouble dry, bool stereo) noexcept
     {
-        const StereoDouble p = processBiquad (kStage2, processedStage2, processBiquad (kStage1, processedStage1, processed));
+        const StereoDouble p =
+            processBiquad (kStage2, processedStage2, processBiquad (kStage1, processedStage1, processed));
         const StereoDouble d = processBiquad (kStage2, dryStage2, processBiquad (kStage1, dryStage1, dry));
         processedEnergy += p.left() * p.left();
         dryEnergy += d.left() * d.left();
@@ -50,8 +51,8 @@ private:
     double matchDb = 0.0;
     double processedEnergy = 0.0;
     double dryEnergy = 0.0;
-    double processedBlocks[numBlocks] {};
-    double dryBlocks[numBlocks] {};
+    double processedBlocks[numBlocks]{};
+    double dryBlocks[numBlocks]{};
     std::int32_t blockSampleCount = 0;
     std::int32_t blockLength = 4410;
     std::int32_t blockIndex = 0;

@@ -48,7 +48,8 @@ void Punch::followWithoutGain (const double* loudest, int numSamples) noexcept
 {
 #if AURVEL_STEREO_SSE2
     __m128d env = _mm_set_pd (slowEnv, fastEnv);
-    const __m128d attack = _mm_set_pd (slowAttack, fastAttack), falling = _mm_set1_pd (release), one = _mm_set1_pd (1.0);
+    const __m128d attack = _mm_set_pd (slowAttack, fastAttack), falling = _mm_set1_pd (release),
+                  one = _mm_set1_pd (1.0);
     for (int i = 0; i < numSamples; ++i)
     {
         const __m128d x = _mm_set1_pd (loudest[i]);
@@ -99,13 +100,12 @@ void Punch::process (const double* loudest, const double* amounts, double depth,
     *this = p;
 
     // A gain of 0 dB is exactly 1 and needs no exp; a run that stays there needs no pass at all.
-    if (! anyGain)
+    if (!anyGain)
     {
         std::fill_n (gains, numSamples, 1.0);
         return;
     }
     expKernel (gains, numSamples);
 }
-
 
 } // namespace aurvel

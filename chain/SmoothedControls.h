@@ -11,7 +11,7 @@ namespace aurvel
 struct SmoothedControls
 {
     double gainDb = 0.0;
-    double widths[4] { 1.0, 1.0, 1.0, 1.0 };
+    double widths[4]{1.0, 1.0, 1.0, 1.0};
     double mix = 1.0;
     double punch = 0.0;
     double engage = 0.0;
@@ -49,9 +49,9 @@ struct SmoothedControls
     // Every value on its target stays there exactly, so a whole chunk can skip the glides.
     bool isSettled (const BlockAmounts& a) const noexcept
     {
-        return gainDb == a.targetGainDb && widths[0] == a.widthTargets[0] && widths[1] == a.widthTargets[1]
-            && widths[2] == a.widthTargets[2] && widths[3] == a.widthTargets[3] && mix == a.mixTarget
-            && punch == a.punchTarget && engage == (a.neutral ? 0.0 : 1.0);
+        return gainDb == a.targetGainDb && widths[0] == a.widthTargets[0] && widths[1] == a.widthTargets[1] &&
+               widths[2] == a.widthTargets[2] && widths[3] == a.widthTargets[3] && mix == a.mixTarget &&
+               punch == a.punchTarget && engage == (a.neutral ? 0.0 : 1.0);
     }
 
     static double glide (double value, double target, double c) noexcept { return target + c * (value - target); }

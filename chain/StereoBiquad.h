@@ -11,11 +11,13 @@ namespace aurvel
 
 struct StereoCoefficients
 {
-    StereoDouble b0 { 1.0 }, b1 { 0.0 }, b2 { 0.0 }, a1 { 0.0 }, a2 { 0.0 };
+    StereoDouble b0{1.0}, b1{0.0}, b2{0.0}, a1{0.0}, a2{0.0};
 
     StereoCoefficients() noexcept = default;
-    explicit StereoCoefficients (const BiquadCoefficients& c) noexcept
-        : b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2) {}
+    explicit StereoCoefficients (const BiquadCoefficients& c) noexcept :
+        b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2)
+    {
+    }
 };
 
 struct StereoBiquadState

@@ -24,21 +24,51 @@ struct StereoDouble
     explicit StereoDouble (double both) noexcept : v (_mm_set1_pd (both)) {}
     StereoDouble (double left, double right) noexcept : v (_mm_set_pd (right, left)) {}
 
-    double left() const noexcept { return _mm_cvtsd_f64 (v); }
-    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    double left() const noexcept
+    {
+        return _mm_cvtsd_f64 (v);
+    }
+    double right() const noexcept
+    {
+        return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+    }
 
     // Two doubles in memory, left first.
-    static StereoDouble load (const double* p) noexcept { return StereoDouble (_mm_loadu_pd (p)); }
-    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
+    static StereoDouble load (const double* p) noexcept
+    {
+        return StereoDouble (_mm_loadu_pd (p));
+    }
+    void store (double* p) const noexcept
+    {
+        _mm_storeu_pd (p, v);
+    }
 
-    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_add_pd (a.v, b.v)); }
-    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_sub_pd (a.v, b.v)); }
-    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_mul_pd (a.v, b.v)); }
-    friend StereoDouble operator/ (StereoDouble a, StereoDouble b) noexcept { return StereoDouble (_mm_div_pd (a.v, b.v)); }
+    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept
+    {
+        return StereoDouble (_mm_add_pd (a.v, b.v));
+    }
+    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept
+    {
+        return StereoDouble (_mm_sub_pd (a.v, b.v));
+    }
+    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept
+    {
+        return StereoDouble (_mm_mul_pd (a.v, b.v));
+    }
+    friend StereoDouble operator/ (StereoDouble a, StereoDouble b) noexcept
+    {
+        return StereoDouble (_mm_div_pd (a.v, b.v));
+    }
 
     // The lanes exchanged: (right, left).
-    StereoDouble swapped() const noexcept { return StereoDouble (_mm_shuffle_pd (v, v, 1)); }
-    StereoDouble abs() const noexcept { return StereoDouble (_mm_andnot_pd (_mm_set1_pd (-0.0), v)); }
+    StereoDouble swapped() const noexcept
+    {
+        return StereoDouble (_mm_shuffle_pd (v, v, 1));
+    }
+    StereoDouble abs() const noexcept
+    {
+        return StereoDouble (_mm_andnot_pd (_mm_set1_pd (-0.0), v));
+    }
 #else
     double l = 0.0, r = 0.0;
 
@@ -46,28 +76,61 @@ struct StereoDouble
     explicit StereoDouble (double both) noexcept : l (both), r (both) {}
     StereoDouble (double left, double right) noexcept : l (left), r (right) {}
 
-    double left() const noexcept { return l; }
-    double right() const noexcept { return r; }
+    double left() const noexcept
+    {
+        return l;
+    }
+    double right() const noexcept
+    {
+        return r;
+    }
 
-    static StereoDouble load (const double* p) noexcept { return { p[0], p[1] }; }
+    static StereoDouble load (const double* p) noexcept
+    {
+        return {p[0], p[1]};
+    }
     void store (double* p) const noexcept
     {
         p[0] = l;
         p[1] = r;
     }
 
-    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept { return { a.l + b.l, a.r + b.r }; }
-    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept { return { a.l - b.l, a.r - b.r }; }
-    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept { return { a.l * b.l, a.r * b.r }; }
-    friend StereoDouble operator/ (StereoDouble a, StereoDouble b) noexcept { return { a.l / b.l, a.r / b.r }; }
+    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept
+    {
+        return {a.l + b.l, a.r + b.r};
+    }
+    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept
+    {
+        return {a.l - b.l, a.r - b.r};
+    }
+    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept
+    {
+        return {a.l * b.l, a.r * b.r};
+    }
+    friend StereoDouble operator/ (StereoDouble a, StereoDouble b) noexcept
+    {
+        return {a.l / b.l, a.r / b.r};
+    }
 
-    StereoDouble swapped() const noexcept { return { r, l }; }
-    StereoDouble abs() const noexcept { return { std::fabs (l), std::fabs (r) }; }
+    StereoDouble swapped() const noexcept
+    {
+        return {r, l};
+    }
+    StereoDouble abs() const noexcept
+    {
+        return {std::fabs (l), std::fabs (r)};
+    }
 #endif
 
-    StereoDouble& operator+= (StereoDouble b) noexcept { return *this = *this + b; }
+    StereoDouble& operator+= (StereoDouble b) noexcept
+    {
+        return *this = *this + b;
+    }
 
-    double lane (int channel) const noexcept { return channel == 0 ? left() : right(); }
+    double lane (int channel) const noexcept
+    {
+        return channel == 0 ? left() : right();
+    }
 
     // The larger lane; the values compared are never NaN because inputs are scrubbed.
     double maxLane() const noexcept

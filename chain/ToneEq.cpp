@@ -31,11 +31,16 @@ BiquadCoefficients ToneEq::design (int band, double gainDb) const noexcept
     const auto at = [this] (double freqHz) { return belowNyquist (freqHz, sampleRate); };
     switch (band)
     {
-        case 0: return designShelf (false, at (100.0), gainDb, 0.7071, sampleRate);
-        case 1: return designPeak (at (300.0), gainDb, 0.9, sampleRate);
-        case 2: return designPeak (at (1200.0), gainDb, 0.9, sampleRate);
-        case 3: return designPeak (at (4000.0), gainDb, 0.9, sampleRate);
-        default: return designShelf (true, at (10000.0), gainDb, 0.7071, sampleRate);
+        case 0:
+            return designShelf (false, at (100.0), gainDb, 0.7071, sampleRate);
+        case 1:
+            return designPeak (at (300.0), gainDb, 0.9, sampleRate);
+        case 2:
+            return designPeak (at (1200.0), gainDb, 0.9, sampleRate);
+        case 3:
+            return designPeak (at (4000.0), gainDb, 0.9, sampleRate);
+        default:
+            return designShelf (true, at (10000.0), gainDb, 0.7071, sampleRate);
     }
 }
 
@@ -44,7 +49,7 @@ void ToneEq::update (const double (&targetDb)[numBands]) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         const double distance = std::abs (currentDb[b] - targetDb[b]);
-        if (! forceUpdate && ! (distance > 0.0001))
+        if (!forceUpdate && !(distance > 0.0001))
             continue;
 
         currentDb[b] = distance < 0.001 ? targetDb[b] : targetDb[b] + 0.4 * (currentDb[b] - targetDb[b]);
@@ -52,7 +57,7 @@ void ToneEq::update (const double (&targetDb)[numBands]) noexcept
 
         const bool nowActive = currentDb[b] != 0.0;
         // A band coming back must not replay the state it had when it went quiet.
-        if (nowActive && ! active[b])
+        if (nowActive && !active[b])
             states[b].clear();
         active[b] = nowActive;
     }

@@ -107,7 +107,8 @@ void TruePeakDetector::updateBoundGains() noexcept
 
 double TruePeakDetector::weightedBound (float midpoint, double spreadSum, float largest) const noexcept
 {
-    return std::fabs ((double) midpoint) * dcGain + spreadSum * (1.0 + 1e-5) + (1e-5 * (double) largest * absGain + 1e-30);
+    return std::fabs ((double) midpoint) * dcGain + spreadSum * (1.0 + 1e-5) +
+           (1e-5 * (double) largest * absGain + 1e-30);
 }
 
 // Both paths add in the same order, so they give the same bits: per phase, four lanes each summing every
@@ -127,7 +128,8 @@ float TruePeakDetector::slowLevel (const float* window, float highest, float low
     const __m128 centre = _mm_set1_ps (midpoint);
     __m128 spread = _mm_mul_ps (_mm_load_ps (tapWeights), _mm_and_ps (_mm_sub_ps (x[0], centre), magnitudeMask));
     for (int v = 1; v < vectors; ++v)
-        spread = _mm_add_ps (spread, _mm_mul_ps (_mm_load_ps (tapWeights + 4 * v), _mm_and_ps (_mm_sub_ps (x[v], centre), magnitudeMask)));
+        spread = _mm_add_ps (spread, _mm_mul_ps (_mm_load_ps (tapWeights + 4 * v),
+                                                 _mm_and_ps (_mm_sub_ps (x[v], centre), magnitudeMask)));
     spread = _mm_add_ps (spread, _mm_shuffle_ps (spread, spread, _MM_SHUFFLE (1, 0, 3, 2)));
     spread = _mm_add_ps (spread, _mm_shuffle_ps (spread, spread, _MM_SHUFFLE (2, 3, 0, 1)));
     const double farBound = weightedBound (midpoint, (double) _mm_cvtss_f32 (spread), largest);
@@ -190,9 +192,10 @@ float TruePeakDetector::slowLevel (const float* window, float highest, float low
 void TruePeakDetector::process (const float* samples, int numSamples, bool truePeak, float limitThreshold,
                                 float* levels, int stride) noexcept
 {
-    // The 31 samples before the run, then the run, so sample i's window starts at buffer[i]; the slots past the run are padding.
+    // The 31 samples before the run, then the run, so sample i's window starts at buffer[i]; the slots past the run are
+    // padding.
     constexpr int earlier = historyLength - 1;
-    alignas (16) float buffer[earlier + maxRun + 4] {};
+    alignas (16) float buffer[earlier + maxRun + 4]{};
     std::copy (history + writeIndex + 1, history + writeIndex + 1 + earlier, buffer);
     for (int i = 0; i < numSamples; ++i)
     {
@@ -263,8 +266,9 @@ void TruePeakDetector::extremeLevels (const float* buffer, const float* suffixHi
         const __m128 midpoint = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (highest, lowest));
         const __m128 halfRange = _mm_max_ps (_mm_sub_ps (highest, midpoint), _mm_sub_ps (midpoint, lowest));
         const __m128 nearBound = _mm_add_ps (
-            _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_and_ps (midpoint, magnitudeMask), dc), _mm_mul_ps (halfRange, magnitudes)),
-                        _mm_set1_ps (1.0001f)),
+            _mm_mul_ps (
+                _mm_add_ps (_mm_mul_ps (_mm_and_ps (midpoint, magnitudeMask), dc), _mm_mul_ps (halfRange, magnitudes)),
+                _mm_set1_ps (1.0001f)),
             _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (1e-5f), largest), magnitudes), _mm_set1_ps (1e-30f)));
 
         const __m128 boundBelow = _mm_cmplt_ps (bound, threshold);

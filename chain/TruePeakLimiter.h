@@ -54,7 +54,8 @@ private:
         return slowLevel (window, highest, lowest, largest, limitThreshold);
     }
 
-    float slowLevel (const float* window, float highest, float lowest, float largest, float limitThreshold) const noexcept;
+    float slowLevel (const float* window, float highest, float lowest, float largest,
+                     float limitThreshold) const noexcept;
 
     // windowLevel for the run's samples from the suffix extremes of the samples before it.
     void extremeLevels (const float* buffer, const float* suffixHighest, const float* suffixLowest, int numSamples,
@@ -67,8 +68,8 @@ private:
     {
         const float midpoint = 0.5f * (highest + lowest);
         const float halfRange = std::max (highest - midpoint, midpoint - lowest);
-        return (std::fabs (midpoint) * dcGainAbove + halfRange * absGainAbove) * 1.0001f
-             + (1e-5f * largest * absGainAbove + 1e-30f);
+        return (std::fabs (midpoint) * dcGainAbove + halfRange * absGainAbove) * 1.0001f +
+               (1e-5f * largest * absGainAbove + 1e-30f);
     }
 
     double weightedBound (float midpoint, double spreadSum, float largest) const noexcept;
@@ -92,7 +93,8 @@ private:
     alignas (16) float history[2 * historyLength];
     std::int32_t writeIndex = 0;
     float maxPhaseGain = 1.0f;
-    // The largest |sum| and the largest sum of |coefficient| of any phase, in double precision and as the floats just above.
+    // The largest |sum| and the largest sum of |coefficient| of any phase, in double precision and as the floats just
+    // above.
     double dcGain = 1.0;
     double absGain = 1.0;
     float dcGainAbove = 1.0f;
@@ -120,9 +122,10 @@ public:
                  float* peaks) noexcept;
 
     // The same with the channels interleaved, chainOut[i * stride + channel].
-    void detect (const float* chainOut, int stride, int numChannels, int numSamples, bool truePeak, float limitThreshold,
-                 float* peaks) noexcept;
-    double computeGain (float peak, float limitThreshold, std::int64_t sampleCounter, bool engageIsExactlyZero) noexcept;
+    void detect (const float* chainOut, int stride, int numChannels, int numSamples, bool truePeak,
+                 float limitThreshold, float* peaks) noexcept;
+    double computeGain (float peak, float limitThreshold, std::int64_t sampleCounter,
+                        bool engageIsExactlyZero) noexcept;
 
     // computeGain over a run whose counters step by one from firstCounter, engage[i] being exactly 0 or not.
     void computeGains (const float* peaks, int numSamples, float limitThreshold, std::int64_t firstCounter,
@@ -231,7 +234,8 @@ inline float TruePeakLimiter::windowMinimum (float needed, std::int64_t sampleCo
     return minQueueGain[(size_t) minQueueHead];
 }
 
-inline double TruePeakLimiter::computeGain (float limitThreshold, std::int64_t sampleCounter, bool engageIsExactlyZero) noexcept
+inline double TruePeakLimiter::computeGain (float limitThreshold, std::int64_t sampleCounter,
+                                            bool engageIsExactlyZero) noexcept
 {
     const float peak = peakLevel;
     peakLevel = 0.0f;

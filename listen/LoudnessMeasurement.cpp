@@ -120,7 +120,7 @@ double gatedLoudness (const std::vector<double>& blockMeanSquares)
 
 double measureLoudness (const float* const* channels, int numChannels, int numSamples, double sampleRate)
 {
-    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+    if (!(sampleRate > 0.0) || !std::isfinite (sampleRate))
         return noLoudness;
 
     const double blockLengthExact = std::trunc (0.4 * sampleRate);

@@ -27,10 +27,10 @@ struct StereoBuffer
 StereoBuffer synthesiseMix (double sampleRate, double seconds)
 {
     const int n = (int) (seconds * sampleRate);
-    StereoBuffer b { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    StereoBuffer b{std::vector<float> ((size_t) n), std::vector<float> ((size_t) n)};
     const double beat = 0.5;
-    const double bassNotes[4] = { 55.0, 55.0, 73.42, 49.0 };
-    const double chordNotes[3] = { 261.63, 329.63, 392.0 };
+    const double bassNotes[4] = {55.0, 55.0, 73.42, 49.0};
+    const double chordNotes[3] = {261.63, 329.63, 392.0};
     std::uint32_t noise = 12345u;
 
     for (int i = 0; i < n; ++i)
@@ -46,7 +46,8 @@ StereoBuffer synthesiseMix (double sampleRate, double seconds)
         for (int k = 0; k < 3; ++k)
         {
             chordL += std::sin (2.0 * pi * chordNotes[k] * t) + 0.3 * std::sin (2.0 * pi * 2.0 * chordNotes[k] * t);
-            chordR += std::sin (2.0 * pi * chordNotes[k] * 1.003 * t + 0.7 * k) + 0.3 * std::sin (2.0 * pi * 2.0 * chordNotes[k] * 1.003 * t);
+            chordR += std::sin (2.0 * pi * chordNotes[k] * 1.003 * t + 0.7 * k) +
+                      0.3 * std::sin (2.0 * pi * 2.0 * chordNotes[k] * 1.003 * t);
         }
         noise = noise * 1664525u + 1013904223u;
         const double white = (double) (noise >> 8) / 8388608.0 - 1.0;
@@ -60,7 +61,7 @@ StereoBuffer synthesiseMix (double sampleRate, double seconds)
     // Scale to about -20 LUFS with the chain's own K-weighting.
     const KWeighting k = designKWeighting (sampleRate);
     double energy = 0.0;
-    for (auto* channel : { &b.left, &b.right })
+    for (auto* channel : {&b.left, &b.right})
     {
         BiquadState s1, s2;
         for (float x : *channel)
@@ -71,7 +72,7 @@ StereoBuffer synthesiseMix (double sampleRate, double seconds)
     }
     const double lufs = loudnessOfMeanSquare (energy / n);
     const float scale = (float) decibelsToGain (-20.0 - lufs);
-    for (auto* channel : { &b.left, &b.right })
+    for (auto* channel : {&b.left, &b.right})
         for (float& x : *channel)
             x *= scale;
     return b;
@@ -93,7 +94,7 @@ void chainRealtime (benchmark::State& state)
     settings.push = push;
 
     std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
-    float* channels[2] = { left.data(), right.data() };
+    float* channels[2] = {left.data(), right.data()};
 
     for (auto _ : state)
     {
@@ -107,7 +108,8 @@ void chainRealtime (benchmark::State& state)
             benchmark::DoNotOptimize (right.data());
         }
     }
-    state.counters["xRealtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["xRealtime"] =
+        benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // What one LISTEN fitting trial asks of the chain: an offline chain, every EQ band moved, glue,
@@ -139,13 +141,14 @@ void offlinePickRealtime (benchmark::State& state)
         std::memcpy (right.data(), source.right.data(), sizeof (float) * (size_t) total);
         for (int start = 0; start < total; start += 512)
         {
-            float* channels[2] = { left.data() + start, right.data() + start };
+            float* channels[2] = {left.data() + start, right.data() + start};
             chain.process (channels, 2, std::min (512, total - start), settings);
         }
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
-    state.counters["xRealtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["xRealtime"] =
+        benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void loudnessOfSixSeconds (benchmark::State& state)
@@ -153,26 +156,30 @@ void loudnessOfSixSeconds (benchmark::State& state)
     const double sampleRate = 48000.0;
     const double seconds = 6.0;
     const StereoBuffer source = synthesiseMix (sampleRate, seconds);
-    const float* channels[2] = { source.left.data(), source.right.data() };
+    const float* channels[2] = {source.left.data(), source.right.data()};
 
     for (auto _ : state)
         benchmark::DoNotOptimize (measureLoudness (channels, 2, (int) source.left.size(), sampleRate));
-    state.counters["xRealtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["xRealtime"] =
+        benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void chainArguments (benchmark::internal::Benchmark* b)
 {
-    for (int rate : { 44100, 48000, 96000, 192000 })
-        for (int push : { 0, 100, 200 })
-            for (int block : { 32, 512, 4096 })
-                b->Args ({ rate, push, block });
-    b->ArgNames ({ "rate", "push", "block" });
+    for (int rate : {44100, 48000, 96000, 192000})
+        for (int push : {0, 100, 200})
+            for (int block : {32, 512, 4096})
+                b->Args ({rate, push, block});
+    b->ArgNames ({"rate", "push", "block"});
     b->Unit (benchmark::kMillisecond);
 }
 } // namespace
 
 BENCHMARK (chainRealtime)->Apply (chainArguments);
-BENCHMARK (offlinePickRealtime)->ArgNames ({ "rate", "punch" })->ArgsProduct ({ { 44100, 48000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (offlinePickRealtime)
+    ->ArgNames ({"rate", "punch"})
+    ->ArgsProduct ({{44100, 48000}, {0, 1}})
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (loudnessOfSixSeconds)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

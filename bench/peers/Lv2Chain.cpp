@@ -21,7 +21,7 @@ namespace
 
 double threadCpuSeconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
@@ -55,8 +55,14 @@ UridTable& urids()
     return table;
 }
 
-LV2_URID mapUri (LV2_URID_Map_Handle, const char* uri) { return urids().map (uri); }
-const char* unmapUri (LV2_URID_Unmap_Handle, LV2_URID id) { return urids().unmap (id); }
+LV2_URID mapUri (LV2_URID_Map_Handle, const char* uri)
+{
+    return urids().map (uri);
+}
+const char* unmapUri (LV2_URID_Unmap_Handle, LV2_URID id)
+{
+    return urids().unmap (id);
+}
 
 constexpr size_t atomBufferBytes = 8192;
 
@@ -119,28 +125,31 @@ std::string Lv2Chain::add (const PluginRequest& request)
     auto entry = std::make_unique<Instance>();
     entry->plugin = plugin;
 
-    static LV2_URID_Map map { nullptr, mapUri };
-    static LV2_URID_Unmap unmap { nullptr, unmapUri };
+    static LV2_URID_Map map{nullptr, mapUri};
+    static LV2_URID_Unmap unmap{nullptr, unmapUri};
     const int32_t minBlock = 1;
     const int32_t maxBlockLength = maxBlock;
     const float rateFloat = (float) sampleRate;
     const LV2_URID intType = urids().map (LV2_ATOM__Int);
     const LV2_URID floatType = urids().map (LV2_ATOM__Float);
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, urids().map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, urids().map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlockLength },
-        { LV2_OPTIONS_INSTANCE, 0, urids().map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &maxBlockLength },
-        { LV2_OPTIONS_INSTANCE, 0, urids().map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &rateFloat },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        {LV2_OPTIONS_INSTANCE, 0, urids().map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock},
+        {LV2_OPTIONS_INSTANCE, 0, urids().map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
+         &maxBlockLength},
+        {LV2_OPTIONS_INSTANCE, 0, urids().map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType,
+         &maxBlockLength},
+        {LV2_OPTIONS_INSTANCE, 0, urids().map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &rateFloat},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
-    LV2_Worker_Schedule schedule { entry.get(), Instance::scheduleWork };
+    LV2_Worker_Schedule schedule{entry.get(), Instance::scheduleWork};
 
-    LV2_Feature mapFeature { LV2_URID__map, &map };
-    LV2_Feature unmapFeature { LV2_URID__unmap, &unmap };
-    LV2_Feature optionsFeature { LV2_OPTIONS__options, (void*) options };
-    LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    LV2_Feature workerFeature { LV2_WORKER__schedule, &schedule };
-    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, &workerFeature, nullptr };
+    LV2_Feature mapFeature{LV2_URID__map, &map};
+    LV2_Feature unmapFeature{LV2_URID__unmap, &unmap};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, (void*) options};
+    LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    LV2_Feature workerFeature{LV2_WORKER__schedule, &schedule};
+    const LV2_Feature* features[] = {&mapFeature,     &unmapFeature,  &optionsFeature,
+                                     &boundedFeature, &workerFeature, nullptr};
 
     entry->instance = lilv_plugin_instantiate (plugin, sampleRate, features);
     if (entry->instance == nullptr)
@@ -181,7 +190,7 @@ std::string Lv2Chain::add (const PluginRequest& request)
             if (auto it = request.controls.find (symbol); it != request.controls.end())
                 value = it->second;
             entry->controls[p] = value;
-            if (! isInput && lilv_port_has_property (plugin, port, reportsLatency))
+            if (!isInput && lilv_port_has_property (plugin, port, reportsLatency))
                 entry->latencyPort = (int) p;
             lilv_instance_connect_port (entry->instance, p, &entry->controls[p]);
         }
@@ -214,7 +223,7 @@ std::string Lv2Chain::add (const PluginRequest& request)
         LilvNode* sym = lilv_new_string (world, wanted.first.c_str());
         const bool found = lilv_plugin_get_port_by_symbol (plugin, sym) != nullptr;
         lilv_node_free (sym);
-        if (! found)
+        if (!found)
             return "no port '" + wanted.first + "' on " + request.uri;
     }
 

@@ -39,7 +39,7 @@ int main (int argc, char** argv)
     {
         const std::string arg = argv[i];
         if (arg == "--plugin" && i + 1 < argc)
-            requests.push_back ({ argv[++i], {} });
+            requests.push_back ({argv[++i], {}});
         else if (arg == "--set" && i + 1 < argc)
         {
             const std::string setting = argv[++i];
@@ -60,7 +60,7 @@ int main (int argc, char** argv)
     if (inPath.empty())
         return fail ("usage: aurvel-peer-host IN.wav [OUT.wav] --plugin URI [--set symbol=value]... [--block N]");
 
-    SF_INFO info {};
+    SF_INFO info{};
     SNDFILE* in = sf_open (inPath.c_str(), SFM_READ, &info);
     if (in == nullptr)
         return fail ("cannot read " + inPath);
@@ -74,7 +74,7 @@ int main (int argc, char** argv)
 
     peers::Lv2Chain chain (info.samplerate, block);
     for (const auto& r : requests)
-        if (auto error = chain.add (r); ! error.empty())
+        if (auto error = chain.add (r); !error.empty())
             return fail (error);
 
     // Run the file and then a second of silence, so the delayed tail comes out.
@@ -96,15 +96,15 @@ int main (int argc, char** argv)
     out[0].assign (left.begin() + latency, left.begin() + latency + (long) frames);
     out[1].assign (right.begin() + latency, right.begin() + latency + (long) frames);
 
-    const float* channels[] = { out[0].data(), out[1].data() };
+    const float* channels[] = {out[0].data(), out[1].data()};
     const double lufs = aurvel::measureLoudness (channels, 2, (int) frames, info.samplerate);
     const double truePeak = peers::measureTruePeak16 (out);
     const double seconds = (double) frames / info.samplerate;
     const double cpu = chain.getRunCpuSeconds();
 
-    if (! outPath.empty())
+    if (!outPath.empty())
     {
-        SF_INFO outInfo {};
+        SF_INFO outInfo{};
         outInfo.samplerate = info.samplerate;
         outInfo.channels = 2;
         outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;

@@ -25,7 +25,7 @@ double besselI0 (double x)
 
 struct Interpolator
 {
-    double coeffs[phases][tapsPerPhase] {};
+    double coeffs[phases][tapsPerPhase]{};
     double maxAbsSum = 0.0;
 
     Interpolator()

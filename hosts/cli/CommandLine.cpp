@@ -35,7 +35,8 @@ CommandLine::CommandLine (const std::vector<std::string>& arguments, const std::
             name = name.substr (0, equals);
         }
 
-        const auto option = std::find_if (options.begin(), options.end(), [&] (const auto& o) { return o.name == name; });
+        const auto option =
+            std::find_if (options.begin(), options.end(), [&] (const auto& o) { return o.name == name; });
         if (option == options.end())
             throw usageError ("unknown option --" + name);
 

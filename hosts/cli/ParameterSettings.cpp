@@ -98,8 +98,8 @@ ParameterAssignment parseAssignment (const std::string& text)
         }
         catch (const CliError&)
         {
-            throw usageError (std::string (definition.id) + " must be a number or one of " + choiceList (definition).toStdString() +
-                              ", not \"" + valueText + "\"");
+            throw usageError (std::string (definition.id) + " must be a number or one of " +
+                              choiceList (definition).toStdString() + ", not \"" + valueText + "\"");
         }
         return assignment;
     }
@@ -128,11 +128,11 @@ std::vector<AppliedAssignment> applyAssignments (AurvelProcessor& processor,
         if (std::abs ((double) result.applied - assignment.value) > 1.0e-4)
         {
             const bool outside = assignment.value < definition.minimum || assignment.value > definition.maximum;
-            result.adjustment =
-                juce::String (definition.id) + " " + formatNumber (assignment.value, 6) + " was " +
-                (outside ? "clamped to " : "rounded to ") + formatNumber (result.applied) +
-                (outside ? " (range " + formatNumber (definition.minimum) + " to " + formatNumber (definition.maximum) + ")"
-                         : " (step " + formatNumber (definition.step) + ")");
+            result.adjustment = juce::String (definition.id) + " " + formatNumber (assignment.value, 6) + " was " +
+                                (outside ? "clamped to " : "rounded to ") + formatNumber (result.applied) +
+                                (outside ? " (range " + formatNumber (definition.minimum) + " to " +
+                                               formatNumber (definition.maximum) + ")"
+                                         : " (step " + formatNumber (definition.step) + ")");
         }
         results.push_back (result);
     }

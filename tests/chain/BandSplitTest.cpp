@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
+#include <vector>
 
 namespace aurvel
 {
@@ -27,7 +27,7 @@ BandLevels levelsFor (double freqHz)
     BandSplit split;
     split.prepare (rate, chainKernels());
     const auto in = test::sine (freqHz, 1.0, rate, 48000);
-    BandLevels energy {};
+    BandLevels energy{};
     double inputEnergy = 0.0;
     for (int i = 0; i < 48000; ++i)
     {
@@ -45,14 +45,14 @@ BandLevels levelsFor (double freqHz)
         energy.sum += sq (BandSplit::sum (b));
         inputEnergy += (double) in[(size_t) i] * in[(size_t) i];
     }
-    for (double* e : { &energy.low, &energy.lowMid, &energy.highMid, &energy.high, &energy.sum })
+    for (double* e : {&energy.low, &energy.lowMid, &energy.highMid, &energy.high, &energy.sum})
         *e = std::sqrt (*e / inputEnergy);
     return energy;
 }
 
 TEST (BandSplit, BandsSumToAFlatAllPass)
 {
-    for (double f : { 30.0, 120.0, 500.0, 1000.0, 2500.0, 4000.0, 12000.0 })
+    for (double f : {30.0, 120.0, 500.0, 1000.0, 2500.0, 4000.0, 12000.0})
         EXPECT_NEAR (levelsFor (f).sum, 1.0, 1e-4) << f << " Hz";
 }
 
@@ -94,11 +94,15 @@ TEST (BandSplit, ChunksGiveTheBitsOfSampleBySample)
 
 TEST (BandSplit, EachToneLandsInItsBand)
 {
-    struct Case { double freq; int band; };
-    for (const Case c : { Case { 40.0, 0 }, Case { 350.0, 1 }, Case { 2000.0, 2 }, Case { 9000.0, 3 } })
+    struct Case
+    {
+        double freq;
+        int band;
+    };
+    for (const Case c : {Case{40.0, 0}, Case{350.0, 1}, Case{2000.0, 2}, Case{9000.0, 3}})
     {
         const BandLevels l = levelsFor (c.freq);
-        const double levels[4] = { l.low, l.lowMid, l.highMid, l.high };
+        const double levels[4] = {l.low, l.lowMid, l.highMid, l.high};
         for (int b = 0; b < 4; ++b)
         {
             if (b == c.band)
@@ -122,7 +126,8 @@ StereoDouble widen (const Bands& b, const double (&widths)[4], bool stereo)
 
 Bands someBands (double l, double r)
 {
-    return { StereoDouble (l, r), StereoDouble (0.5 * l, -0.3 * r), StereoDouble (-0.2 * l, 0.7 * r), StereoDouble (0.1, -0.4) };
+    return {StereoDouble (l, r), StereoDouble (0.5 * l, -0.3 * r), StereoDouble (-0.2 * l, 0.7 * r),
+            StereoDouble (0.1, -0.4)};
 }
 
 TEST (Width, UnityKeepsTheBandsAndZeroMakesThemMono)
@@ -130,12 +135,12 @@ TEST (Width, UnityKeepsTheBandsAndZeroMakesThemMono)
     const Bands b = someBands (0.8, -0.35);
     const StereoDouble reference = BandSplit::sum (b);
 
-    const double unity[4] = { 1.0, 1.0, 1.0, 1.0 };
+    const double unity[4] = {1.0, 1.0, 1.0, 1.0};
     const StereoDouble same = widen (b, unity, true);
     EXPECT_NEAR (same.left(), reference.left(), 1e-15);
     EXPECT_NEAR (same.right(), reference.right(), 1e-15);
 
-    const double mono[4] = { 0.0, 0.0, 0.0, 0.0 };
+    const double mono[4] = {0.0, 0.0, 0.0, 0.0};
     const StereoDouble collapsed = widen (b, mono, true);
     EXPECT_EQ (collapsed.left(), collapsed.right());
     EXPECT_NEAR (collapsed.left(), 0.5 * (reference.left() + reference.right()), 1e-15);
@@ -144,8 +149,9 @@ TEST (Width, UnityKeepsTheBandsAndZeroMakesThemMono)
 TEST (Width, ScalesOnlyTheSideOfEachBand)
 {
     // Low band side-only, the others mid-only: only the low width matters.
-    const Bands b { StereoDouble (0.4, -0.4), StereoDouble (0.3, 0.3), StereoDouble (-0.2, -0.2), StereoDouble (0.1, 0.1) };
-    const double widths[4] = { 1.5, 0.0, 0.0, 0.0 };
+    const Bands b{StereoDouble (0.4, -0.4), StereoDouble (0.3, 0.3), StereoDouble (-0.2, -0.2),
+                  StereoDouble (0.1, 0.1)};
+    const double widths[4] = {1.5, 0.0, 0.0, 0.0};
     const StereoDouble out = widen (b, widths, true);
     EXPECT_NEAR (out.left(), 0.6 + 0.2, 1e-15);
     EXPECT_NEAR (out.right(), -0.6 + 0.2, 1e-15);
@@ -185,10 +191,10 @@ TEST (Width, RunsGiveTheBitsOfSampleBySample)
 
 TEST (Width, IdenticalChannelsStayIdenticalAndMonoSkipsWidth)
 {
-    const double widths[4] = { 0.0, 1.5, 0.7, 1.2 };
-    for (double x : { 0.9, -0.013, 1e-30 })
+    const double widths[4] = {0.0, 1.5, 0.7, 1.2};
+    for (double x : {0.9, -0.013, 1e-30})
     {
-        const Bands same { StereoDouble (x), StereoDouble (0.5 * x), StereoDouble (-0.2 * x), StereoDouble (0.1 * x) };
+        const Bands same{StereoDouble (x), StereoDouble (0.5 * x), StereoDouble (-0.2 * x), StereoDouble (0.1 * x)};
         const StereoDouble out = widen (same, widths, true);
         EXPECT_EQ (out.left(), out.right()) << x;
     }

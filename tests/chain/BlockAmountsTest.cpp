@@ -33,14 +33,11 @@ struct PushCase
 TEST (BlockAmounts, PushAndDriveMacro)
 {
     const PushCase cases[] = {
-        { 0.0f, 0.0f, 0.0, 0.0, 0.0, 0.0 },
-        { 1.0f, 0.0f, 15.0, 0.12, 0.75 / 1.75, 0.5 },
-        { 2.0f, 0.0f, 20.5, 0.24, 1.0, 1.0 },
-        { 0.25f, 0.0f, 3.75, 0.03, 0.0, 0.125 },
-        { 1.0f, 1.0f, 18.0, 0.47, 0.75 / 1.75, 0.5 },
-        { 2.0f, 1.0f, 23.5, 0.59, 1.0, 1.0 },
-        { 5.0f, 0.0f, 20.5, 0.24, 1.0, 1.0 },   // push beyond 200 % acts as 200 %
-        { -1.0f, 0.0f, 0.0, 0.0, 0.0, 0.0 },
+        {0.0f, 0.0f, 0.0, 0.0, 0.0, 0.0},           {1.0f, 0.0f, 15.0, 0.12, 0.75 / 1.75, 0.5},
+        {2.0f, 0.0f, 20.5, 0.24, 1.0, 1.0},         {0.25f, 0.0f, 3.75, 0.03, 0.0, 0.125},
+        {1.0f, 1.0f, 18.0, 0.47, 0.75 / 1.75, 0.5}, {2.0f, 1.0f, 23.5, 0.59, 1.0, 1.0},
+        {5.0f, 0.0f, 20.5, 0.24, 1.0, 1.0}, // push beyond 200 % acts as 200 %
+        {-1.0f, 0.0f, 0.0, 0.0, 0.0, 0.0},
     };
     for (const auto& c : cases)
     {
@@ -86,7 +83,7 @@ TEST (BlockAmounts, LowBandNarrowsWithPush)
 {
     ChainSettings s;
     s.widthLow = 0.0f;
-    for (auto [push, width] : { std::pair { 0.0f, 1.0 }, { 0.5f, 0.5 }, { 1.0f, 0.0 }, { 2.0f, 0.0 } })
+    for (auto [push, width] : {std::pair{0.0f, 1.0}, {0.5f, 0.5}, {1.0f, 0.0}, {2.0f, 0.0}})
     {
         s.push = push;
         EXPECT_DOUBLE_EQ (amountsFor (s).widthTargets[0], width) << push;
@@ -98,8 +95,12 @@ TEST (BlockAmounts, LowBandNarrowsWithPush)
 
 TEST (BlockAmounts, GlueModes)
 {
-    struct Case { int mode; float amountAtFullPush, offset; };
-    for (const Case c : { Case { 0, 1.0f, 0.0f }, Case { 1, 0.6f, 4.0f }, Case { 2, 1.0f, 0.0f }, Case { 3, 1.6f, -4.0f } })
+    struct Case
+    {
+        int mode;
+        float amountAtFullPush, offset;
+    };
+    for (const Case c : {Case{0, 1.0f, 0.0f}, Case{1, 0.6f, 4.0f}, Case{2, 1.0f, 0.0f}, Case{3, 1.6f, -4.0f}})
     {
         ChainSettings s = withPush (2.0f);
         s.glueMode = c.mode;
@@ -130,20 +131,33 @@ TEST (BlockAmounts, CeilingAndThreshold)
 
 TEST (BlockAmounts, NeutralState)
 {
-    struct Case { const char* what; void (*change) (ChainSettings&); bool neutral; };
+    struct Case
+    {
+        const char* what;
+        void (*change) (ChainSettings&);
+        bool neutral;
+    };
     const Case cases[] = {
-        { "defaults at push 0", [] (ChainSettings&) {}, true },
-        { "LOW +0.005 dB", [] (ChainSettings& s) { s.eqLow = 0.005f; }, true },
-        { "LOW +0.01 dB", [] (ChainSettings& s) { s.eqLow = 0.01f; }, false },
-        { "AIR -0.02 dB", [] (ChainSettings& s) { s.eqAir = -0.02f; }, false },
-        { "push 0.1 %", [] (ChainSettings& s) { s.push = 0.001f; }, false },
-        { "punch", [] (ChainSettings& s) { s.punch = -0.001f; }, false },
-        { "drive", [] (ChainSettings& s) { s.drive = 0.001f; }, false },
-        { "high width 100.4 %", [] (ChainSettings& s) { s.widthHigh = 1.004f; }, true },
-        { "high-mid width 101 %", [] (ChainSettings& s) { s.widthHighMid = 1.01f; }, false },
-        { "low-mid width 99 %", [] (ChainSettings& s) { s.widthLowMid = 0.99f; }, false },
-        { "mix, glue, ceiling, limiter mode, low width", [] (ChainSettings& s)
-          { s.mix = 0.0f; s.glueMode = 3; s.ceilingDb = -3.0f; s.truePeak = false; s.widthLow = 1.0f; }, true },
+        {"defaults at push 0", [] (ChainSettings&) {}, true},
+        {"LOW +0.005 dB", [] (ChainSettings& s) { s.eqLow = 0.005f; }, true},
+        {"LOW +0.01 dB", [] (ChainSettings& s) { s.eqLow = 0.01f; }, false},
+        {"AIR -0.02 dB", [] (ChainSettings& s) { s.eqAir = -0.02f; }, false},
+        {"push 0.1 %", [] (ChainSettings& s) { s.push = 0.001f; }, false},
+        {"punch", [] (ChainSettings& s) { s.punch = -0.001f; }, false},
+        {"drive", [] (ChainSettings& s) { s.drive = 0.001f; }, false},
+        {"high width 100.4 %", [] (ChainSettings& s) { s.widthHigh = 1.004f; }, true},
+        {"high-mid width 101 %", [] (ChainSettings& s) { s.widthHighMid = 1.01f; }, false},
+        {"low-mid width 99 %", [] (ChainSettings& s) { s.widthLowMid = 0.99f; }, false},
+        {"mix, glue, ceiling, limiter mode, low width",
+         [] (ChainSettings& s)
+         {
+             s.mix = 0.0f;
+             s.glueMode = 3;
+             s.ceilingDb = -3.0f;
+             s.truePeak = false;
+             s.widthLow = 1.0f;
+         },
+         true},
     };
     for (const auto& c : cases)
     {
@@ -159,15 +173,15 @@ TEST (BlockAmounts, NonFiniteSettingsActAsTheirDefaults)
     const float inf = std::numeric_limits<float>::infinity();
 
     ChainSettings broken;
-    for (float* field : { &broken.push, &broken.eqLow, &broken.eqLowMid, &broken.eqMid, &broken.eqPresence, &broken.eqAir,
-                          &broken.punch, &broken.widthLow, &broken.widthLowMid, &broken.widthHighMid, &broken.widthHigh,
-                          &broken.ceilingDb, &broken.drive, &broken.mix })
+    for (float* field : {&broken.push, &broken.eqLow, &broken.eqLowMid, &broken.eqMid, &broken.eqPresence,
+                         &broken.eqAir, &broken.punch, &broken.widthLow, &broken.widthLowMid, &broken.widthHighMid,
+                         &broken.widthHigh, &broken.ceilingDb, &broken.drive, &broken.mix})
         *field = nan;
     broken.eqMid = -inf;
     broken.drive = inf;
 
     const BlockAmounts a = amountsFor (broken);
-    const BlockAmounts d = amountsFor (ChainSettings {});
+    const BlockAmounts d = amountsFor (ChainSettings{});
     EXPECT_EQ (a.targetGainDb, d.targetGainDb);
     EXPECT_EQ (a.saturation, d.saturation);
     EXPECT_EQ (a.clipBlend, d.clipBlend);

@@ -20,7 +20,7 @@ void request (SignalChain& chain)
 // Six seconds of frames at 44100 Hz, however the host cuts them.
 TEST (Capture, EndsAfterExactlySixSecondsOfFrames)
 {
-    for (unsigned seed : { 1u, 2u, 3u })
+    for (unsigned seed : {1u, 2u, 3u})
     {
         SignalChain chain;
         chain.prepare (44100.0, 2);
@@ -29,7 +29,7 @@ TEST (Capture, EndsAfterExactlySixSecondsOfFrames)
 
         std::mt19937 random (seed);
         std::vector<float> left (2000), right (2000);
-        float* channels[2] = { left.data(), right.data() };
+        float* channels[2] = {left.data(), right.data()};
         std::int64_t frames = 0;
         std::int64_t framesWhenDone = -1;
         double lastProgress = 0.0;
@@ -38,7 +38,7 @@ TEST (Capture, EndsAfterExactlySixSecondsOfFrames)
             const int n = 1 + (int) (random() % 2000);
             for (int i = 0; i < n; ++i)
                 left[(size_t) i] = right[(size_t) i] = (float) ((frames + i) % 1000) / 1000.0f;
-            chain.process (channels, 2, n, ChainSettings {});
+            chain.process (channels, 2, n, ChainSettings{});
             frames += n;
             if (chain.captureDone && framesWhenDone < 0)
             {
@@ -67,15 +67,15 @@ TEST (Capture, StartsAtTheNextBlockAndHoldsTheScrubbedInput)
     SignalChain chain;
     chain.prepare (48000.0, 2);
     std::vector<float> left (256, 0.25f), right (256, -0.5f);
-    float* channels[2] = { left.data(), right.data() };
-    chain.process (channels, 2, 256, ChainSettings {});
+    float* channels[2] = {left.data(), right.data()};
+    chain.process (channels, 2, 256, ChainSettings{});
 
     request (chain);
     std::fill (left.begin(), left.end(), 0.75f);
     std::fill (right.begin(), right.end(), -0.5f);
     left[3] = std::numeric_limits<float>::quiet_NaN();
     right[5] = std::numeric_limits<float>::infinity();
-    chain.process (channels, 2, 256, ChainSettings {});
+    chain.process (channels, 2, 256, ChainSettings{});
 
     EXPECT_TRUE (chain.capture.capturing.load());
     EXPECT_EQ (chain.capture.writePosition.load(), 256);
@@ -91,12 +91,12 @@ TEST (Capture, AbandonedCaptureStopsWriting)
     SignalChain chain;
     chain.prepare (48000.0, 2);
     std::vector<float> left (100, 0.5f), right (100, 0.5f);
-    float* channels[2] = { left.data(), right.data() };
+    float* channels[2] = {left.data(), right.data()};
     request (chain);
-    chain.process (channels, 2, 100, ChainSettings {});
+    chain.process (channels, 2, 100, ChainSettings{});
     chain.capture.startRequested = false;
     chain.capture.capturing = false;
-    chain.process (channels, 2, 100, ChainSettings {});
+    chain.process (channels, 2, 100, ChainSettings{});
     EXPECT_EQ (chain.capture.writePosition.load(), 100);
     EXPECT_FALSE (chain.captureDone.load());
 }
@@ -107,8 +107,8 @@ TEST (Capture, MonoFillsOnlyTheFirstBuffer)
     chain.prepare (44100.0, 1);
     request (chain);
     std::vector<float> left (512, 0.3f), right (512, 0.6f);
-    float* channels[2] = { left.data(), right.data() };
-    chain.process (channels, 2, 512, ChainSettings {});
+    float* channels[2] = {left.data(), right.data()};
+    chain.process (channels, 2, 512, ChainSettings{});
     EXPECT_EQ (chain.capture.buffers[0][511], 0.3f);
     EXPECT_EQ (chain.capture.buffers[1][0], 0.0f);
     EXPECT_EQ (chain.capture.buffers[1][511], 0.0f);
@@ -119,8 +119,8 @@ TEST (Capture, ZeroSampleBlockHandlesTheRequest)
     SignalChain chain;
     chain.prepare (44100.0, 2);
     request (chain);
-    float* none[2] = { nullptr, nullptr };
-    chain.process (none, 2, 0, ChainSettings {});
+    float* none[2] = {nullptr, nullptr};
+    chain.process (none, 2, 0, ChainSettings{});
     EXPECT_FALSE (chain.capture.startRequested.load());
     EXPECT_TRUE (chain.capture.capturing.load());
     EXPECT_EQ (chain.capture.writePosition.load(), 0);
@@ -131,8 +131,8 @@ TEST (Capture, BeforePrepareNothingIsWrittenOutOfBounds)
     SignalChain chain;
     request (chain);
     std::vector<float> left (64, 0.3f), right (64, 0.6f);
-    float* channels[2] = { left.data(), right.data() };
-    chain.process (channels, 2, 64, ChainSettings {});
+    float* channels[2] = {left.data(), right.data()};
+    chain.process (channels, 2, 64, ChainSettings{});
     EXPECT_TRUE (chain.captureDone.load());
     EXPECT_FALSE (chain.capture.capturing.load());
 }

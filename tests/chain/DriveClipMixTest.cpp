@@ -43,7 +43,7 @@ StereoDouble one (const DriveClipMix& stage, StereoDouble bandOut, StereoDouble 
 TEST (DriveClipMix, PushZeroPassesTheBandsAndMixZeroTheReference)
 {
     const DriveClipMix stage = stageFor (0.0f, 0.0f, -1.0f);
-    for (double x : { 0.3, -0.9, 1.7, 1e-12 })
+    for (double x : {0.3, -0.9, 1.7, 1e-12})
     {
         const StereoDouble bandOut (x, -0.5 * x), reference (0.9 * x, 0.2);
         const StereoDouble wet = one (stage, bandOut, reference, 1.0, 1.0);
@@ -59,8 +59,8 @@ TEST (DriveClipMix, PushZeroPassesTheBandsAndMixZeroTheReference)
 
 TEST (DriveClipMix, FullPushStaysUnderTheCeilingForAnyInput)
 {
-    for (float ceilingDb : { -1.0f, 0.0f, -3.0f })
-        for (float drive : { 0.0f, 1.0f })
+    for (float ceilingDb : {-1.0f, 0.0f, -3.0f})
+        for (float drive : {0.0f, 1.0f})
         {
             const DriveClipMix stage = stageFor (2.0f, drive, ceilingDb);
             // tanh saturates to exactly 1 in double, so far out the output meets the ceiling itself.
@@ -81,7 +81,7 @@ TEST (DriveClipMix, SaturationAndClipFollowTheirFormulas)
     const double gain = std::pow (10.0, 15.0 / 20.0);
     const double ceiling = (double) std::pow (10.0f, -1.0f / 20.0f);
     const double blend = 0.75 / 1.75;
-    for (double x : { 0.01, 0.1, -0.3 })
+    for (double x : {0.01, 0.1, -0.3})
     {
         const double j = gain * x;
         double s = j + (std::tanh (j) - j) * 0.12;
@@ -94,7 +94,7 @@ TEST (DriveClipMix, HalfMixIsTheAverageOfProcessedAndReference)
 {
     const DriveClipMix stage = stageFor (1.5f, 0.5f, -1.0f);
     const double gain = 3.0;
-    for (double x : { 0.05, 0.4, -0.8 })
+    for (double x : {0.05, 0.4, -0.8})
     {
         const StereoDouble bandOut (x), reference (0.7 * x);
         const double processed = one (stage, bandOut, reference, gain, 1.0).left();

@@ -21,12 +21,13 @@ std::complex<double> response (const BiquadCoefficients& c, double freqHz, doubl
 
 double gainDbAt (const KWeighting& k, double freqHz, double sampleRate)
 {
-    return 20.0 * std::log10 (std::abs (response (k.stage1, freqHz, sampleRate) * response (k.stage2, freqHz, sampleRate)));
+    return 20.0 *
+           std::log10 (std::abs (response (k.stage1, freqHz, sampleRate) * response (k.stage2, freqHz, sampleRate)));
 }
 
 void expectCoefficients (const BiquadCoefficients& c, const double (&expected)[5])
 {
-    const double actual[5] = { c.b0, c.b1, c.b2, c.a1, c.a2 };
+    const double actual[5] = {c.b0, c.b1, c.b2, c.a1, c.a2};
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR (actual[i], expected[i], 5e-9) << "coefficient " << i;
 }
@@ -34,13 +35,13 @@ void expectCoefficients (const BiquadCoefficients& c, const double (&expected)[5
 TEST (KWeighting, CoefficientsAt48kHz)
 {
     const KWeighting k = designKWeighting (48000.0);
-    expectCoefficients (k.stage1, { 1.52930494, -2.63612324, 1.15848487, -1.65377793, 0.70544450 });
-    expectCoefficients (k.stage2, { 0.99502993, -1.99005985, 0.99502993, -1.99004745, 0.99007225 });
+    expectCoefficients (k.stage1, {1.52930494, -2.63612324, 1.15848487, -1.65377793, 0.70544450});
+    expectCoefficients (k.stage2, {0.99502993, -1.99005985, 0.99502993, -1.99004745, 0.99007225});
 }
 
 TEST (KWeighting, GainAt1kHzIsTheSameAt44100And48000)
 {
-    for (double rate : { 44100.0, 48000.0 })
+    for (double rate : {44100.0, 48000.0})
         EXPECT_NEAR (gainDbAt (designKWeighting (rate), 1000.0, rate), 0.44, 0.01) << rate;
 }
 
@@ -58,7 +59,7 @@ TEST (EqDesigns, ZeroGainIsIdentity)
         EXPECT_EQ (c.b1, c.a1);
         EXPECT_EQ (c.b2, c.a2);
         EXPECT_DOUBLE_EQ (c.b0, 1.0);
-        for (double f : { 20.0, 1000.0, 15000.0 })
+        for (double f : {20.0, 1000.0, 15000.0})
             EXPECT_NEAR (std::abs (response (c, f, rate)), 1.0, 1e-12);
     }
 }
@@ -66,17 +67,21 @@ TEST (EqDesigns, ZeroGainIsIdentity)
 TEST (EqDesigns, ShelvesAndPeaksReachTheirGain)
 {
     const double rate = 44100.0;
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (response (designShelf (false, 100.0, 6.0, 0.7071, rate), 10.0, rate))), 6.0, 0.05);
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (response (designShelf (true, 10000.0, -6.0, 0.7071, rate), 20000.0, rate))), -6.0, 0.3);
-    EXPECT_NEAR (20.0 * std::log10 (std::abs (response (designPeak (1200.0, 4.0, 0.9, rate), 1200.0, rate))), 4.0, 1e-9);
+    EXPECT_NEAR (20.0 * std::log10 (std::abs (response (designShelf (false, 100.0, 6.0, 0.7071, rate), 10.0, rate))),
+                 6.0, 0.05);
+    EXPECT_NEAR (20.0 *
+                     std::log10 (std::abs (response (designShelf (true, 10000.0, -6.0, 0.7071, rate), 20000.0, rate))),
+                 -6.0, 0.3);
+    EXPECT_NEAR (20.0 * std::log10 (std::abs (response (designPeak (1200.0, 4.0, 0.9, rate), 1200.0, rate))), 4.0,
+                 1e-9);
 }
 
 // Each Butterworth section run twice, low plus high, is the all-pass of the same
 // frequency: the band split relies on it to sum flat.
 TEST (LinkwitzRiley, PairSumsToTheAllPassSection)
 {
-    for (double rate : { 44100.0, 96000.0 })
-        for (double freq : { 120.0, 1000.0, 4000.0 })
+    for (double rate : {44100.0, 96000.0})
+        for (double freq : {120.0, 1000.0, 4000.0})
         {
             const auto lp = designButterworth (ButterworthKind::lowPass, freq, rate);
             const auto hp = designButterworth (ButterworthKind::highPass, freq, rate);
@@ -87,12 +92,13 @@ TEST (LinkwitzRiley, PairSumsToTheAllPassSection)
             for (int n = 0; n < 4096; ++n)
             {
                 const double x = n == 0 ? 1.0 : 0.0;
-                const double sum = processBiquad (lp, lp2, processBiquad (lp, lp1, x)) + processBiquad (hp, hp2, processBiquad (hp, hp1, x));
+                const double sum = processBiquad (lp, lp2, processBiquad (lp, lp1, x)) +
+                                   processBiquad (hp, hp2, processBiquad (hp, hp1, x));
                 worst = std::max (worst, std::abs (sum - processBiquad (ap, apState, x)));
             }
             EXPECT_LT (worst, 1e-7) << freq << " Hz at " << rate;
 
-            for (double f : { 20.0, freq, 3.0 * freq })
+            for (double f : {20.0, freq, 3.0 * freq})
                 EXPECT_NEAR (std::abs (response (ap, f, rate)), 1.0, 1e-12);
         }
 }

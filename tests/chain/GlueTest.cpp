@@ -35,7 +35,7 @@ Glue glueFor (float push, int mode, const ChainKernels& kernels = chainKernels()
 
 Bands lowOnly (double level)
 {
-    return { StereoDouble (level, -level), StereoDouble(), StereoDouble(), StereoDouble() };
+    return {StereoDouble (level, -level), StereoDouble(), StereoDouble(), StereoDouble()};
 }
 
 double settle (Glue& g, const Bands& input, int samples = 48000)
@@ -60,9 +60,12 @@ void PrintTo (const SteadyCase& c, std::ostream* os)
     *os << "mode " << c.mode << ", " << c.reductionDb << " dB";
 }
 
-class GlueOnASteadyLowTone : public testing::TestWithParam<SteadyCase> {};
+class GlueOnASteadyLowTone : public testing::TestWithParam<SteadyCase>
+{
+};
 
-// A low band peaking at -12 dBFS at push 100 %: 12 dB over at ratio 2 (Dynamic), 8 dB over at 1.6 (Light), 16 dB over at 2.6 (Tight).
+// A low band peaking at -12 dBFS at push 100 %: 12 dB over at ratio 2 (Dynamic), 8 dB over at 1.6 (Light), 16 dB over
+// at 2.6 (Tight).
 TEST_P (GlueOnASteadyLowTone, SettlesOnTheStaticCurve)
 {
     const SteadyCase c = GetParam();
@@ -77,27 +80,33 @@ TEST_P (GlueOnASteadyLowTone, SettlesOnTheStaticCurve)
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, GlueOnASteadyLowTone,
-                          testing::Values (SteadyCase { 2, 6.0 }, SteadyCase { 1, 3.0 }, SteadyCase { 3, 16.0 - 16.0 / 2.6 }, SteadyCase { 0, 0.0 }));
+                          testing::Values (SteadyCase{2, 6.0}, SteadyCase{1, 3.0}, SteadyCase{3, 16.0 - 16.0 / 2.6},
+                                           SteadyCase{0, 0.0}));
 
 TEST (Glue, SoftKneeAroundTheThreshold)
 {
     // Low band threshold -24 dBFS, ratio 2 at push 100 % Dynamic.
-    struct Case { double overDb, reductionDb; };
-    for (const Case c : { Case { -4.0, 0.0 }, Case { -3.0, 0.0 }, Case { 0.0, 0.375 }, Case { 3.0, 1.5 }, Case { 6.0, 3.0 } })
+    struct Case
+    {
+        double overDb, reductionDb;
+    };
+    for (const Case c : {Case{-4.0, 0.0}, Case{-3.0, 0.0}, Case{0.0, 0.375}, Case{3.0, 1.5}, Case{6.0, 3.0}})
     {
         Glue g = glueFor (1.0f, 2);
-        EXPECT_NEAR (settle (g, lowOnly (std::pow (10.0, (-24.0 + c.overDb) / 20.0))), c.reductionDb, 0.005) << c.overDb;
+        EXPECT_NEAR (settle (g, lowOnly (std::pow (10.0, (-24.0 + c.overDb) / 20.0))), c.reductionDb, 0.005)
+            << c.overDb;
     }
 }
 
 TEST (Glue, NoSqueezeAtPushZeroOrWhenOff)
 {
-    for (const auto& [push, mode] : { std::pair { 0.0f, 2 }, { 0.0f, 3 }, { 2.0f, 0 } })
+    for (const auto& [push, mode] : {std::pair{0.0f, 2}, {0.0f, 3}, {2.0f, 0}})
     {
         Glue g = glueFor (push, mode);
         for (int i = 0; i < 4800; ++i)
         {
-            Bands b { StereoDouble (0.9, -0.7), StereoDouble (0.5, 0.1), StereoDouble (-0.4, 0.8), StereoDouble (0.99, 0.2) };
+            Bands b{StereoDouble (0.9, -0.7), StereoDouble (0.5, 0.1), StereoDouble (-0.4, 0.8),
+                    StereoDouble (0.99, 0.2)};
             const Bands before = b;
             g.process (b);
             ASSERT_EQ (b.low.left(), before.low.left());
@@ -116,7 +125,7 @@ TEST (Glue, MidBandDetectsLowMidAndHighMidTogether)
     const double half = 0.5 * std::pow (10.0, -20.0 / 20.0);
     for (int i = 0; i < 48000; ++i)
     {
-        Bands b { StereoDouble(), StereoDouble (half), StereoDouble (half), StereoDouble() };
+        Bands b{StereoDouble(), StereoDouble (half), StereoDouble (half), StereoDouble()};
         g.process (b);
     }
     EXPECT_NEAR (g.getReductionDb (1), 3.0, 0.01);

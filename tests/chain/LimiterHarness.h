@@ -29,13 +29,13 @@ class LimiterHarness
 public:
     static int lookaheadFor (double sampleRate) { return std::max (1, (int) std::lround (0.0015 * sampleRate)); }
 
-    explicit LimiterHarness (double sampleRate, int numChannels = 2)
-        : LimiterHarness (sampleRate, lookaheadFor (sampleRate), numChannels)
+    explicit LimiterHarness (double sampleRate, int numChannels = 2) :
+        LimiterHarness (sampleRate, lookaheadFor (sampleRate), numChannels)
     {
     }
 
-    LimiterHarness (double sampleRate, int lookaheadSamples, int numChannels)
-        : channels (numChannels), lookahead (lookaheadSamples), latency (lookaheadSamples + 16)
+    LimiterHarness (double sampleRate, int lookaheadSamples, int numChannels) :
+        channels (numChannels), lookahead (lookaheadSamples), latency (lookaheadSamples + 16)
     {
         limiter.prepare (sampleRate, lookahead);
         reset();

@@ -12,8 +12,8 @@
 // shown to allocate nothing.
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
 } // namespace
 
 void* operator new (std::size_t size)
@@ -59,12 +59,16 @@ TEST (SignalChain, ProcessNeverAllocates)
     ASSERT_EQ (allocations.exchange (0), 1);
 
     counting = true;
-    test::runChain (chain, audio, [&] (int position) {
-        ChainSettings changing = s;
-        changing.glueMode = (position / 48000) % 4;
-        changing.truePeak = (position / 96000) % 2 == 0;
-        return changing;
-    }, [] (int block) { return 17 + (block % 5) * 200; });
+    test::runChain (
+        chain, audio,
+        [&] (int position)
+        {
+            ChainSettings changing = s;
+            changing.glueMode = (position / 48000) % 4;
+            changing.truePeak = (position / 96000) % 2 == 0;
+            return changing;
+        },
+        [] (int block) { return 17 + (block % 5) * 200; });
     counting = false;
 
     EXPECT_EQ (allocations.load(), 0);

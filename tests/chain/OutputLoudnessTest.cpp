@@ -30,8 +30,12 @@ void feed (OutputLoudness& loudness, MeterReadings& meters, double seconds, doub
 
 TEST (OutputLoudness, FullScaleSineReadsThisWeightingsShortTermLoudness)
 {
-    struct Case { bool left, right; double lufs; };
-    for (const Case c : { Case { true, false, -3.26 }, Case { true, true, -0.25 } })
+    struct Case
+    {
+        bool left, right;
+        double lufs;
+    };
+    for (const Case c : {Case{true, false, -3.26}, Case{true, true, -0.25}})
     {
         OutputLoudness loudness;
         loudness.prepare (rate);
@@ -44,8 +48,11 @@ TEST (OutputLoudness, FullScaleSineReadsThisWeightingsShortTermLoudness)
 
 TEST (OutputLoudness, MatchFollowsTheDifferenceWithinItsLimits)
 {
-    struct Case { double louderByDb, matchDb; };
-    for (const Case c : { Case { 8.0, -8.0 }, Case { 40.0, -30.0 }, Case { -5.0, 0.0 }, Case { 0.0, 0.0 } })
+    struct Case
+    {
+        double louderByDb, matchDb;
+    };
+    for (const Case c : {Case{8.0, -8.0}, Case{40.0, -30.0}, Case{-5.0, 0.0}, Case{0.0, 0.0}})
     {
         OutputLoudness loudness;
         loudness.prepare (rate);
@@ -114,7 +121,7 @@ TEST (HearMonitor, BeforeFadesWithTheSmoothingThenPlaysTheInputExactly)
     }
     // 1 - c^n falls within 0.000001 of 1 after ln(1e6) time constants, about 276 ms.
     EXPECT_NEAR (steps / rate, 0.02 * std::log (1e6), 0.001);
-    for (float d : { 0.25f, -0.9f, 1e-3f })
+    for (float d : {0.25f, -0.9f, 1e-3f})
         EXPECT_EQ (hear.heard (0.7f, d), d);
 }
 

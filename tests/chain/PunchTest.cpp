@@ -53,7 +53,9 @@ struct HitCase
     double extremeDb; // reached during the attack
 };
 
-class PunchOnAHit : public testing::TestWithParam<HitCase> {};
+class PunchOnAHit : public testing::TestWithParam<HitCase>
+{
+};
 
 TEST_P (PunchOnAHit, FollowsTheAttackAndSettlesOnTheSustain)
 {
@@ -78,7 +80,7 @@ TEST_P (PunchOnAHit, FollowsTheAttackAndSettlesOnTheSustain)
 }
 
 INSTANTIATE_TEST_SUITE_P (Amounts, PunchOnAHit,
-                          testing::Values (HitCase { 1.0, 6.0 }, HitCase { -1.0, -6.0 }, HitCase { 0.5, 3.0 }));
+                          testing::Values (HitCase{1.0, 6.0}, HitCase{-1.0, -6.0}, HitCase{0.5, 3.0}));
 
 } // namespace
 } // namespace aurvel

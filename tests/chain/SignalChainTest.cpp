@@ -17,8 +17,8 @@ using test::Stereo;
 
 Stereo noiseStereo (int n, double amplitude = 1.0)
 {
-    Stereo s { test::noise (n, 11u), test::noise (n, 12u) };
-    for (auto* ch : { &s.left, &s.right })
+    Stereo s{test::noise (n, 11u), test::noise (n, 12u)};
+    for (auto* ch : {&s.left, &s.right})
         for (float& x : *ch)
             x = (float) (x * amplitude);
     return s;
@@ -34,8 +34,13 @@ double rmsDb (const std::vector<float>& v, int from, int to)
 
 TEST (SignalChain, LatencyIsTheLookaheadPlus16)
 {
-    struct Case { double rate; int latency; };
-    for (const Case c : { Case { 22050.0, 49 }, Case { 44100.0, 82 }, Case { 48000.0, 88 }, Case { 96000.0, 160 }, Case { 192000.0, 304 } })
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
+    for (const Case c :
+         {Case{22050.0, 49}, Case{44100.0, 82}, Case{48000.0, 88}, Case{96000.0, 160}, Case{192000.0, 304}})
     {
         SignalChain chain;
         chain.prepare (c.rate, 2);
@@ -47,8 +52,8 @@ TEST (SignalChain, LatencyIsTheLookaheadPlus16)
 // even far above the ceiling, and the limiter reports nothing.
 TEST (SignalChain, PushZeroIsAPureDelay)
 {
-    for (double rate : { 44100.0, 48000.0 })
-        for (int blockSize : { 1, 64, 500 })
+    for (double rate : {44100.0, 48000.0})
+        for (int blockSize : {1, 64, 500})
         {
             SignalChain chain;
             chain.prepare (rate, 2);
@@ -61,7 +66,8 @@ TEST (SignalChain, PushZeroIsAPureDelay)
             {
                 const float expectedLeft = i < latency ? 0.0f : input.left[(size_t) (i - latency)];
                 const float expectedRight = i < latency ? 0.0f : input.right[(size_t) (i - latency)];
-                ASSERT_EQ (audio.left[(size_t) i], expectedLeft) << rate << " Hz, block " << blockSize << ", sample " << i;
+                ASSERT_EQ (audio.left[(size_t) i], expectedLeft)
+                    << rate << " Hz, block " << blockSize << ", sample " << i;
                 ASSERT_EQ (audio.right[(size_t) i], expectedRight) << i;
             }
             EXPECT_EQ (chain.meters.limiterReductionDb.load(), 0.0f);
@@ -78,16 +84,17 @@ TEST (SignalChain, NeutralSettingsFadeBackToAPureDelay)
     const Stereo input = test::musicLike (rate, 1.5, 0.5);
     Stereo audio = input;
     const int switchAt = 24000;
-    test::runChain (chain, audio, [&] (int position) { return test::settingsWithPush (position < switchAt ? 1.0f : 0.0f); },
-                    [] (int) { return 480; });
+    test::runChain (
+        chain, audio, [&] (int position) { return test::settingsWithPush (position < switchAt ? 1.0f : 0.0f); },
+        [] (int) { return 480; });
 
     const int latency = chain.getLatencySamples();
     int firstExact = -1;
     for (int i = switchAt; i < audio.size(); ++i)
     {
-        const bool exact = audio.left[(size_t) i] == input.left[(size_t) (i - latency)]
-                        && audio.right[(size_t) i] == input.right[(size_t) (i - latency)];
-        if (! exact)
+        const bool exact = audio.left[(size_t) i] == input.left[(size_t) (i - latency)] &&
+                           audio.right[(size_t) i] == input.right[(size_t) (i - latency)];
+        if (!exact)
             firstExact = -1;
         else if (firstExact < 0)
             firstExact = i;
@@ -99,8 +106,12 @@ TEST (SignalChain, NeutralSettingsFadeBackToAPureDelay)
 
 TEST (SignalChain, SmallestEqMoveDecidesWhetherTheLimiterWorks)
 {
-    struct Case { float eqLow; bool limited; };
-    for (const Case c : { Case { 0.005f, false }, Case { 0.01f, true } })
+    struct Case
+    {
+        float eqLow;
+        bool limited;
+    };
+    for (const Case c : {Case{0.005f, false}, Case{0.01f, true}})
     {
         SignalChain chain;
         chain.prepare (44100.0, 2);
@@ -111,7 +122,7 @@ TEST (SignalChain, SmallestEqMoveDecidesWhetherTheLimiterWorks)
 
         float peak = 0.0f;
         for (int i = 4410; i < audio.size(); ++i)
-            peak = std::max ({ peak, std::abs (audio.left[(size_t) i]), std::abs (audio.right[(size_t) i]) });
+            peak = std::max ({peak, std::abs (audio.left[(size_t) i]), std::abs (audio.right[(size_t) i])});
         if (c.limited)
         {
             EXPECT_GT (chain.meters.limiterReductionDb.load(), 3.0f);
@@ -131,22 +142,23 @@ TEST (SignalChain, SnapOnTheFirstBlockGlideAfterwards)
     const double rate = 48000.0;
     const double quiet = 0.001; // far below the ceiling, so only the input gain shows
     const int latency = 88;
-    const int settled = 480;    // past the filters' own onset
+    const int settled = 480; // past the filters' own onset
     const int window = 240;
     const double inputDb = rmsDb (test::sine (1000.0, quiet, rate, window), 0, window);
 
     SignalChain snapped;
     snapped.prepare (rate, 2);
-    Stereo a { test::sine (1000.0, quiet, rate, 4800), test::sine (1000.0, quiet, rate, 4800) };
+    Stereo a{test::sine (1000.0, quiet, rate, 4800), test::sine (1000.0, quiet, rate, 4800)};
     test::runChain (snapped, a, test::settingsWithPush (1.0f), 4800);
     const double gainAtStart = rmsDb (a.left, latency + settled, latency + settled + window) - inputDb;
     EXPECT_NEAR (gainAtStart, 15.0, 0.3);
 
     SignalChain gliding;
     gliding.prepare (rate, 2);
-    Stereo b { test::sine (1000.0, quiet, rate, 14400), test::sine (1000.0, quiet, rate, 14400) };
-    test::runChain (gliding, b, [] (int position) { return test::settingsWithPush (position < 4800 ? 0.0f : 1.0f); },
-                    [] (int) { return 4800; });
+    Stereo b{test::sine (1000.0, quiet, rate, 14400), test::sine (1000.0, quiet, rate, 14400)};
+    test::runChain (
+        gliding, b, [] (int position) { return test::settingsWithPush (position < 4800 ? 0.0f : 1.0f); },
+        [] (int) { return 4800; });
     const int jump = 4800 + latency;
     EXPECT_LT (rmsDb (b.left, jump + settled, jump + settled + window) - inputDb, gainAtStart - 3.0);
     EXPECT_NEAR (rmsDb (b.left, jump + 9000, jump + 9000 + window) - inputDb, 15.0, 0.3);
@@ -154,7 +166,7 @@ TEST (SignalChain, SnapOnTheFirstBlockGlideAfterwards)
 
 bool hasSubnormal (const Stereo& s)
 {
-    for (const auto* ch : { &s.left, &s.right })
+    for (const auto* ch : {&s.left, &s.right})
         for (float x : *ch)
             if (std::fpclassify (x) == FP_SUBNORMAL)
                 return true;
@@ -163,7 +175,7 @@ bool hasSubnormal (const Stereo& s)
 
 TEST (SignalChain, SilenceGivesSilenceWithoutDenormals)
 {
-    for (float push : { 0.0f, 1.0f, 2.0f })
+    for (float push : {0.0f, 1.0f, 2.0f})
     {
         SignalChain chain;
         chain.prepare (44100.0, 2);
@@ -172,14 +184,14 @@ TEST (SignalChain, SilenceGivesSilenceWithoutDenormals)
         s.punch = 0.5f;
         s.widthHigh = 1.4f;
 
-        Stereo silence { std::vector<float> (44100, 0.0f), std::vector<float> (44100, 0.0f) };
+        Stereo silence{std::vector<float> (44100, 0.0f), std::vector<float> (44100, 0.0f)};
         test::runChain (chain, silence, s, 512);
         for (int i = 0; i < silence.size(); ++i)
             ASSERT_TRUE (silence.left[(size_t) i] == 0.0f && silence.right[(size_t) i] == 0.0f) << push << " " << i;
 
         // A loud passage then a long silence: the tails die out to exact zeros, never through denormals.
         Stereo music = test::musicLike (44100.0, 1.0);
-        Stereo tail { std::vector<float> (441000, 0.0f), std::vector<float> (441000, 0.0f) };
+        Stereo tail{std::vector<float> (441000, 0.0f), std::vector<float> (441000, 0.0f)};
         test::runChain (chain, music, s, 512);
         test::runChain (chain, tail, s, 512);
         EXPECT_FALSE (hasSubnormal (tail)) << push;
@@ -225,7 +237,8 @@ TEST (SignalChain, OutputIndependentOfBlockCutting)
         SignalChain chain;
         chain.prepare (48000.0, 2);
         Stereo audio = input;
-        test::runChain (chain, audio, [&] (int) { return s; }, cutting);
+        test::runChain (
+            chain, audio, [&] (int) { return s; }, cutting);
         ASSERT_EQ (audio.left, reference.left);
         ASSERT_EQ (audio.right, reference.right);
     }
@@ -252,7 +265,7 @@ TEST (SignalChain, ChangingSettingsOnTheEqGridAreIndependentOfCutting)
         chain.prepare (44100.0, 2);
         test::runChain (chain, reference, settingsAt, [] (int) { return 4096; });
     }
-    for (int blockSize : { 32, 64, 512, 1024 })
+    for (int blockSize : {32, 64, 512, 1024})
     {
         SignalChain chain;
         chain.prepare (44100.0, 2);
@@ -265,26 +278,26 @@ TEST (SignalChain, ChangingSettingsOnTheEqGridAreIndependentOfCutting)
 
 bool allFinite (const Stereo& s)
 {
-    for (const auto* ch : { &s.left, &s.right })
+    for (const auto* ch : {&s.left, &s.right})
         for (float x : *ch)
-            if (! std::isfinite (x))
+            if (!std::isfinite (x))
                 return false;
     return true;
 }
 
 bool metersFinite (const SignalChain& c)
 {
-    return std::isfinite (c.meters.outputLufs.load()) && std::isfinite (c.meters.inputLufs.load())
-        && std::isfinite (c.meters.limiterReductionDb.load()) && std::isfinite (c.meters.outputPeak.load())
-        && std::isfinite (c.meters.glueReductionDb[0].load()) && std::isfinite (c.meters.glueReductionDb[1].load())
-        && std::isfinite (c.meters.glueReductionDb[2].load());
+    return std::isfinite (c.meters.outputLufs.load()) && std::isfinite (c.meters.inputLufs.load()) &&
+           std::isfinite (c.meters.limiterReductionDb.load()) && std::isfinite (c.meters.outputPeak.load()) &&
+           std::isfinite (c.meters.glueReductionDb[0].load()) && std::isfinite (c.meters.glueReductionDb[1].load()) &&
+           std::isfinite (c.meters.glueReductionDb[2].load());
 }
 
 TEST (SignalChain, NonFiniteInputIsSilence)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (float push : { 0.0f, 1.0f })
+    for (float push : {0.0f, 1.0f})
     {
         SignalChain chain;
         chain.prepare (44100.0, 2);
@@ -311,19 +324,53 @@ TEST (SignalChain, NonFiniteInputIsSilence)
 
 TEST (SignalChain, AbsurdSettingsStayFinite)
 {
-    struct Case { const char* what; void (*apply) (ChainSettings&); };
+    struct Case
+    {
+        const char* what;
+        void (*apply) (ChainSettings&);
+    };
     constexpr float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        { "all NaN", [] (ChainSettings& s)
-          { for (float* f : { &s.push, &s.eqLow, &s.eqLowMid, &s.eqMid, &s.eqPresence, &s.eqAir, &s.punch, &s.widthLow,
-                              &s.widthLowMid, &s.widthHighMid, &s.widthHigh, &s.ceilingDb, &s.drive, &s.mix })
-                *f = std::numeric_limits<float>::quiet_NaN(); } },
-        { "infinities", [] (ChainSettings& s) { s.push = inf; s.eqLow = -inf; s.drive = inf; s.ceilingDb = -inf; s.mix = inf; } },
-        { "huge drive", [] (ChainSettings& s) { s.push = 2.0f; s.drive = 1e30f; } },
-        { "far-off ceiling", [] (ChainSettings& s) { s.push = 2.0f; s.ceilingDb = -1e30f; } },
-        { "huge everything", [] (ChainSettings& s)
-          { s.push = 1e30f; s.eqLow = 1e30f; s.eqAir = -1e30f; s.punch = 1e30f; s.widthHigh = 1e30f; s.widthLow = -1e30f;
-            s.glueMode = -7; s.hearMode = 99; } },
+        {"all NaN",
+         [] (ChainSettings& s)
+         {
+             for (float* f : {&s.push, &s.eqLow, &s.eqLowMid, &s.eqMid, &s.eqPresence, &s.eqAir, &s.punch, &s.widthLow,
+                              &s.widthLowMid, &s.widthHighMid, &s.widthHigh, &s.ceilingDb, &s.drive, &s.mix})
+                 *f = std::numeric_limits<float>::quiet_NaN();
+         }},
+        {"infinities",
+         [] (ChainSettings& s)
+         {
+             s.push = inf;
+             s.eqLow = -inf;
+             s.drive = inf;
+             s.ceilingDb = -inf;
+             s.mix = inf;
+         }},
+        {"huge drive",
+         [] (ChainSettings& s)
+         {
+             s.push = 2.0f;
+             s.drive = 1e30f;
+         }},
+        {"far-off ceiling",
+         [] (ChainSettings& s)
+         {
+             s.push = 2.0f;
+             s.ceilingDb = -1e30f;
+         }},
+        {"huge everything",
+         [] (ChainSettings& s)
+         {
+             s.push = 1e30f;
+             s.eqLow = 1e30f;
+             s.eqAir = -1e30f;
+             s.punch = 1e30f;
+             s.widthHigh = 1e30f;
+             s.widthLow = -1e30f;
+             s.glueMode = -7;
+             s.hearMode = 99;
+         }},
     };
     for (const auto& c : cases)
     {
@@ -339,7 +386,7 @@ TEST (SignalChain, AbsurdSettingsStayFinite)
         EXPECT_TRUE (metersFinite (chain)) << c.what;
         float peak = 0.0f;
         for (int i = 0; i < audio.size(); ++i)
-            peak = std::max ({ peak, std::abs (audio.left[(size_t) i]), std::abs (audio.right[(size_t) i]) });
+            peak = std::max ({peak, std::abs (audio.left[(size_t) i]), std::abs (audio.right[(size_t) i])});
         EXPECT_LE (peak, 1.0f) << c.what;
     }
 }
@@ -347,7 +394,7 @@ TEST (SignalChain, AbsurdSettingsStayFinite)
 // Rates whose Nyquist lies below the AIR shelf or a crossover still give a finite, limited output.
 TEST (SignalChain, LowSampleRatesStayFinite)
 {
-    for (double rate : { 8000.0, 11025.0, 16000.0, 0.0, -5.0 })
+    for (double rate : {8000.0, 11025.0, 16000.0, 0.0, -5.0})
     {
         SignalChain chain;
         chain.prepare (rate, 2);
@@ -382,7 +429,7 @@ TEST (SignalChain, NanSettingActsAsItsDefault)
     SignalChain a, b;
     a.prepare (44100.0, 2);
     b.prepare (44100.0, 2);
-    test::runChain (a, expected, ChainSettings {}, 512);
+    test::runChain (a, expected, ChainSettings{}, 512);
     test::runChain (b, actual, broken, 512);
     EXPECT_EQ (actual.left, expected.left);
     EXPECT_EQ (actual.right, expected.right);
@@ -409,7 +456,7 @@ TEST (SignalChain, MonoPath)
     ChainSettings s = test::settingsWithPush (1.2f);
     s.widthLow = 0.0f;
     s.widthHigh = 1.5f;
-    Stereo monoAudio { input.left, input.left }, stereoAudio { input.left, input.left };
+    Stereo monoAudio{input.left, input.left}, stereoAudio{input.left, input.left};
     test::runChain (mono, monoAudio, s, 512, 1);
     test::runChain (stereo, stereoAudio, s, 512, 2);
     EXPECT_TRUE (allFinite (monoAudio));
@@ -423,11 +470,11 @@ TEST (SignalChain, ChannelsBeyondThePreparedCountAndEmptyBlocksAreLeftAlone)
     SignalChain chain;
     chain.prepare (44100.0, 2);
     std::vector<float> a (64, 0.5f), b (64, 0.5f), c (64, 0.25f);
-    float* three[3] = { a.data(), b.data(), c.data() };
-    chain.process (three, 3, 64, ChainSettings {});
+    float* three[3] = {a.data(), b.data(), c.data()};
+    chain.process (three, 3, 64, ChainSettings{});
     EXPECT_EQ (c, std::vector<float> (64, 0.25f));
 
-    chain.process (three, 0, 64, ChainSettings {});
+    chain.process (three, 0, 64, ChainSettings{});
     EXPECT_EQ (c, std::vector<float> (64, 0.25f));
 }
 
@@ -437,12 +484,12 @@ TEST (SignalChain, EmptyBlockPublishesGlueAndKeepsTheSnap)
     SignalChain chain;
     chain.prepare (rate, 2);
     chain.meters.glueReductionDb[1] = 7.0f;
-    float* none[2] = { nullptr, nullptr };
+    float* none[2] = {nullptr, nullptr};
     chain.process (none, 2, 0, test::settingsWithPush (0.0f));
     EXPECT_EQ (chain.meters.glueReductionDb[1].load(), 0.0f);
 
     // The snap is still pending: the first real block starts at its full gain.
-    Stereo a { test::sine (1000.0, 0.001, rate, 4800), test::sine (1000.0, 0.001, rate, 4800) };
+    Stereo a{test::sine (1000.0, 0.001, rate, 4800), test::sine (1000.0, 0.001, rate, 4800)};
     test::runChain (chain, a, test::settingsWithPush (1.0f), 4800);
     EXPECT_NEAR (rmsDb (a.left, 568, 808) - rmsDb (test::sine (1000.0, 0.001, rate, 240), 0, 240), 15.0, 0.3);
 }
@@ -453,7 +500,7 @@ TEST (SignalChain, GlueReductionReachesTheMeters)
     SignalChain chain;
     chain.prepare (rate, 2);
     // A steady 40 Hz tone peaking at -12 dBFS, 12 dB over the low threshold (plus the push's small LOW tilt).
-    Stereo audio { test::sine (40.0, 0.25, rate, 48000), test::sine (40.0, 0.25, rate, 48000) };
+    Stereo audio{test::sine (40.0, 0.25, rate, 48000), test::sine (40.0, 0.25, rate, 48000)};
     test::runChain (chain, audio, test::settingsWithPush (1.0f), 512);
     EXPECT_NEAR (chain.meters.glueReductionDb[0].load(), 6.2, 0.3);
     EXPECT_LT (chain.meters.glueReductionDb[2].load(), 0.5f);
@@ -462,15 +509,19 @@ TEST (SignalChain, GlueReductionReachesTheMeters)
 TEST (SignalChain, LowWidthCollapsesTheBassAsPushComesUp)
 {
     const double rate = 48000.0;
-    struct Case { float push; double sideGainDb; };
+    struct Case
+    {
+        float push;
+        double sideGainDb;
+    };
     // Quiet enough that only the input gain and the width act on the 30 Hz side signal; what leaks
     // above the 120 Hz split keeps its width but lies some 48 dB down.
-    for (const Case c : { Case { 1.0f, -200.0 }, Case { 0.5f, 7.5 + 20.0 * std::log10 (0.5) } })
+    for (const Case c : {Case{1.0f, -200.0}, Case{0.5f, 7.5 + 20.0 * std::log10 (0.5)}})
     {
         SignalChain chain;
         chain.prepare (rate, 2);
         const auto tone = test::sine (30.0, 0.001, rate, 48000);
-        Stereo audio { tone, tone };
+        Stereo audio{tone, tone};
         for (float& x : audio.right)
             x = -x;
         test::runChain (chain, audio, test::settingsWithPush (c.push), 512);
@@ -515,7 +566,7 @@ TEST (SignalChain, HearModes)
 
         const KWeighting k = designKWeighting (rate);
         double heard = 0.0, in = 0.0;
-        for (const auto& [out, src] : { std::pair { &audio.left, &input.left }, { &audio.right, &input.right } })
+        for (const auto& [out, src] : {std::pair{&audio.left, &input.left}, {&audio.right, &input.right}})
         {
             BiquadState a1, a2, b1, b2;
             for (int i = 0; i < audio.size(); ++i)
@@ -543,11 +594,11 @@ TEST (SignalChain, MaxHoldMetersResetByExchange)
     EXPECT_GT (chain.meters.outputPeak.exchange (0.0f), 0.8f);
 
     // Two seconds of silence let the limiter recover; after another exchange only what follows counts.
-    Stereo quiet { std::vector<float> (88200, 0.0f), std::vector<float> (88200, 0.0f) };
+    Stereo quiet{std::vector<float> (88200, 0.0f), std::vector<float> (88200, 0.0f)};
     test::runChain (chain, quiet, test::settingsWithPush (1.0f), 512);
     chain.meters.limiterReductionDb.exchange (0.0f);
     chain.meters.outputPeak.exchange (0.0f);
-    Stereo more { std::vector<float> (4410, 0.0f), std::vector<float> (4410, 0.0f) };
+    Stereo more{std::vector<float> (4410, 0.0f), std::vector<float> (4410, 0.0f)};
     test::runChain (chain, more, test::settingsWithPush (1.0f), 512);
     EXPECT_LT (chain.meters.limiterReductionDb.load(), 0.001f);
     EXPECT_EQ (chain.meters.outputPeak.load(), 0.0f);

@@ -61,15 +61,17 @@ inline void runChain (SignalChain& chain, Stereo& audio, const std::function<Cha
     for (int block = 0; position < audio.size(); ++block)
     {
         const int n = std::min (blockSizeAt (block), audio.size() - position);
-        float* channels[2] = { audio.left.data() + position, audio.right.data() + position };
+        float* channels[2] = {audio.left.data() + position, audio.right.data() + position};
         chain.process (channels, numChannels, n, settingsAt (position));
         position += n;
     }
 }
 
-inline void runChain (SignalChain& chain, Stereo& audio, const ChainSettings& settings, int blockSize, int numChannels = 2)
+inline void runChain (SignalChain& chain, Stereo& audio, const ChainSettings& settings, int blockSize,
+                      int numChannels = 2)
 {
-    runChain (chain, audio, [&] (int) { return settings; }, [blockSize] (int) { return blockSize; }, numChannels);
+    runChain (
+        chain, audio, [&] (int) { return settings; }, [blockSize] (int) { return blockSize; }, numChannels);
 }
 
 inline ChainSettings settingsWithPush (float push)

@@ -24,11 +24,11 @@ TEST (ToneEq, GainStepsSixtyPercentOfTheWayEvery32Samples)
 {
     ToneEq eq;
     eq.prepare (48000.0, chainKernels());
-    const Targets flat {};
+    const Targets flat{};
     eq.snap (flat);
     eq.update (flat);
 
-    const Targets boosted { 6.0, 0.0, 0.0, 0.0, 0.0 };
+    const Targets boosted{6.0, 0.0, 0.0, 0.0, 0.0};
     eq.update (boosted);
     EXPECT_DOUBLE_EQ (eq.getCurrentDb (0), 3.6);
     eq.update (boosted);
@@ -99,7 +99,7 @@ TEST (ToneEq, FlatBandsAreSkippedAndPassTheInputExactly)
 {
     ToneEq eq;
     eq.prepare (44100.0, chainKernels());
-    const Targets flat {};
+    const Targets flat{};
     eq.snap (flat);
     eq.update (flat);
 
@@ -111,7 +111,7 @@ TEST (ToneEq, FlatBandsAreSkippedAndPassTheInputExactly)
         ASSERT_EQ (y.right(), (double) right[(size_t) i]);
     }
 
-    const Targets tilted { 0.5, 0.0, 0.0, 0.0, 0.0 };
+    const Targets tilted{0.5, 0.0, 0.0, 0.0, 0.0};
     eq.snap (tilted);
     eq.update (tilted);
     EXPECT_TRUE (eq.isActive (0));
@@ -122,12 +122,16 @@ TEST (ToneEq, FlatBandsAreSkippedAndPassTheInputExactly)
 TEST (ToneEq, BandsShapeTheirOwnRegion)
 {
     const double rate = 48000.0;
-    struct Case { int band; double freq; };
-    for (const Case c : { Case { 0, 40.0 }, Case { 1, 300.0 }, Case { 2, 1200.0 }, Case { 3, 4000.0 }, Case { 4, 18000.0 } })
+    struct Case
+    {
+        int band;
+        double freq;
+    };
+    for (const Case c : {Case{0, 40.0}, Case{1, 300.0}, Case{2, 1200.0}, Case{3, 4000.0}, Case{4, 18000.0}})
     {
         ToneEq eq;
         eq.prepare (rate, chainKernels());
-        Targets t {};
+        Targets t{};
         t[c.band] = 6.0;
         eq.snap (t);
         eq.update (t);
@@ -149,7 +153,7 @@ TEST (ToneEq, ReactivatedBandStartsClean)
 {
     const double rate = 44100.0;
     const auto in = test::noise (4000, 7u);
-    const Targets flat {}, boosted { 0.0, 0.0, 4.0, 0.0, 0.0 };
+    const Targets flat{}, boosted{0.0, 0.0, 4.0, 0.0, 0.0};
 
     ToneEq used;
     used.prepare (rate, chainKernels());

@@ -13,7 +13,12 @@ namespace
 {
 using test::Stereo;
 
-enum class Material { loudMix, fullScaleNoise, clicksAndQuarterRateSine };
+enum class Material
+{
+    loudMix,
+    fullScaleNoise,
+    clicksAndQuarterRateSine
+};
 
 Stereo make (Material m, double rate, int n)
 {
@@ -27,11 +32,12 @@ Stereo make (Material m, double rate, int n)
             return s;
         }
         case Material::fullScaleNoise:
-            return { test::noise (n, 21u), test::noise (n, 22u) };
+            return {test::noise (n, 21u), test::noise (n, 22u)};
         case Material::clicksAndQuarterRateSine:
         {
             // A full-scale sine at a quarter of the rate sampled at ±0.707, with full-scale clicks on top.
-            Stereo s { test::sine (rate / 4.0, 1.0, rate, n, test::pi / 4.0), test::sine (rate / 4.0, 1.0, rate, n, test::pi / 4.0) };
+            Stereo s{test::sine (rate / 4.0, 1.0, rate, n, test::pi / 4.0),
+                     test::sine (rate / 4.0, 1.0, rate, n, test::pi / 4.0)};
             for (int i = 0; i < n; i += 997)
             {
                 s.left[(size_t) i] = 1.0f;
@@ -83,7 +89,9 @@ void PrintTo (const CeilingCase& c, std::ostream* os)
     *os << c.rate << " Hz, " << names[(int) c.material];
 }
 
-class TruePeakCeiling : public testing::TestWithParam<CeilingCase> {};
+class TruePeakCeiling : public testing::TestWithParam<CeilingCase>
+{
+};
 
 TEST_P (TruePeakCeiling, NothingGoesOverEvenBetweenSamples)
 {
@@ -91,8 +99,8 @@ TEST_P (TruePeakCeiling, NothingGoesOverEvenBetweenSamples)
     const int n = (int) (0.25 * c.rate);
     const Stereo input = make (c.material, c.rate, n);
 
-    for (float push : { 0.05f, 0.5f, 1.0f, 2.0f })
-        for (float ceilingDb : { 0.0f, -1.0f, -3.0f })
+    for (float push : {0.05f, 0.5f, 1.0f, 2.0f})
+        for (float ceilingDb : {0.0f, -1.0f, -3.0f})
         {
             SignalChain chain;
             chain.prepare (c.rate, 2);
@@ -104,9 +112,10 @@ TEST_P (TruePeakCeiling, NothingGoesOverEvenBetweenSamples)
             test::runChain (chain, audio, s, 512);
 
             const double ceiling = std::pow (10.0, ceilingDb / 20.0);
-            for (const auto* ch : { &audio.left, &audio.right })
+            for (const auto* ch : {&audio.left, &audio.right})
             {
-                ASSERT_LE (productTruePeak (*ch), ceiling) << c.rate << " Hz, push " << push << ", ceiling " << ceilingDb;
+                ASSERT_LE (productTruePeak (*ch), ceiling)
+                    << c.rate << " Hz, push " << push << ", ceiling " << ceilingDb;
                 // An ideal reconstruction sees more of a hard-clipped signal's content near Nyquist than the
                 // limiter's 32-tap phases do; the safety margin keeps even that within a quarter dB.
                 ASSERT_LE (reference().truePeak (*ch), ceiling * std::pow (10.0, 0.3 / 20.0))
@@ -115,15 +124,16 @@ TEST_P (TruePeakCeiling, NothingGoesOverEvenBetweenSamples)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesAndMaterial, TruePeakCeiling,
-    testing::Values (CeilingCase { 22050.0, Material::loudMix }, CeilingCase { 22050.0, Material::fullScaleNoise },
-                     CeilingCase { 22050.0, Material::clicksAndQuarterRateSine },
-                     CeilingCase { 44100.0, Material::loudMix }, CeilingCase { 44100.0, Material::fullScaleNoise },
-                     CeilingCase { 44100.0, Material::clicksAndQuarterRateSine },
-                     CeilingCase { 48000.0, Material::fullScaleNoise },
-                     CeilingCase { 96000.0, Material::loudMix }, CeilingCase { 96000.0, Material::clicksAndQuarterRateSine },
-                     CeilingCase { 192000.0, Material::loudMix }, CeilingCase { 192000.0, Material::fullScaleNoise },
-                     CeilingCase { 192000.0, Material::clicksAndQuarterRateSine }));
+INSTANTIATE_TEST_SUITE_P (
+    RatesAndMaterial, TruePeakCeiling,
+    testing::Values (CeilingCase{22050.0, Material::loudMix}, CeilingCase{22050.0, Material::fullScaleNoise},
+                     CeilingCase{22050.0, Material::clicksAndQuarterRateSine}, CeilingCase{44100.0, Material::loudMix},
+                     CeilingCase{44100.0, Material::fullScaleNoise},
+                     CeilingCase{44100.0, Material::clicksAndQuarterRateSine},
+                     CeilingCase{48000.0, Material::fullScaleNoise}, CeilingCase{96000.0, Material::loudMix},
+                     CeilingCase{96000.0, Material::clicksAndQuarterRateSine}, CeilingCase{192000.0, Material::loudMix},
+                     CeilingCase{192000.0, Material::fullScaleNoise},
+                     CeilingCase{192000.0, Material::clicksAndQuarterRateSine}));
 
 TEST (SamplePeakCeiling, SamplesStayUnderButTheSignalBetweenThemMayNot)
 {

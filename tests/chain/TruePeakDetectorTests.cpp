@@ -69,7 +69,7 @@ TEST (TruePeakDetectorDesign, PhasesInterpolateBetweenTheSamplesSixteenAndFiftee
     const auto d = designedDetector();
     const double pi = std::acos (-1.0);
 
-    for (const double cyclesPerSample : { 0.01, 0.05, 0.2, 0.3 })
+    for (const double cyclesPerSample : {0.01, 0.05, 0.2, 0.3})
     {
         const double w = 2.0 * pi * cyclesPerSample;
         const int n = 100;
@@ -132,11 +132,12 @@ TEST_P (TruePeakDetectorLevel, SteadyInput)
 
 // A negative expectation means "that many times maxPhaseGain": the cheap bound itself.
 INSTANTIATE_TEST_SUITE_P (Cases, TruePeakDetectorLevel,
-                          ::testing::Values (DetectorCase { "BoundBelowThreshold", 0.3f, true, 0.8366f, -0.3f, 1e-6f },
-                                             DetectorCase { "InterpolatedAboveThreshold", 0.5f, true, 0.8366f * 0.5f, 0.5f, 2e-3f },
-                                             DetectorCase { "NegativeInterpolated", -0.6f, true, 0.5f, 0.6f, 2e-3f },
-                                             DetectorCase { "SilenceIsZero", 0.0f, true, 0.8366f, 0.0f, 0.0f },
-                                             DetectorCase { "PeakModeIgnoresThreshold", -0.7f, false, 0.1f, 0.7f, 0.0f }),
+                          ::testing::Values (DetectorCase{"BoundBelowThreshold", 0.3f, true, 0.8366f, -0.3f, 1e-6f},
+                                             DetectorCase{"InterpolatedAboveThreshold", 0.5f, true, 0.8366f * 0.5f,
+                                                          0.5f, 2e-3f},
+                                             DetectorCase{"NegativeInterpolated", -0.6f, true, 0.5f, 0.6f, 2e-3f},
+                                             DetectorCase{"SilenceIsZero", 0.0f, true, 0.8366f, 0.0f, 0.0f},
+                                             DetectorCase{"PeakModeIgnoresThreshold", -0.7f, false, 0.1f, 0.7f, 0.0f}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (TruePeakDetectorLevel, BoundExactlyAtThresholdTakesTheInterpolation)

@@ -194,12 +194,13 @@ TEST_P (LimiterImpulse, RecoversWithTheReleaseTimeConstant)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndModes, LimiterImpulse,
-                          ::testing::Values (ImpulseCase { 44100.0, true }, ImpulseCase { 48000.0, true }, ImpulseCase { 96000.0, true },
-                                             ImpulseCase { 8000.0, true }, ImpulseCase { 44100.0, false }, ImpulseCase { 48000.0, false },
-                                             ImpulseCase { 192000.0, false }),
-                          [] (const auto& info)
-                          {
-                              return std::to_string ((int) info.param.sampleRate) + (info.param.truePeak ? "TruePeak" : "SamplePeak");
+                          ::testing::Values (ImpulseCase{44100.0, true}, ImpulseCase{48000.0, true},
+                                             ImpulseCase{96000.0, true}, ImpulseCase{8000.0, true},
+                                             ImpulseCase{44100.0, false}, ImpulseCase{48000.0, false},
+                                             ImpulseCase{192000.0, false}),
+                          [] (const auto& info) {
+                              return std::to_string ((int) info.param.sampleRate) +
+                                     (info.param.truePeak ? "TruePeak" : "SamplePeak");
                           });
 
 //==============================================================================
@@ -211,11 +212,11 @@ TEST (LimiterUnderThreshold, LeavesTheGainAtExactlyOne)
         Signal input;
         bool truePeak;
     };
-    const std::vector<Case> cases {
-        { "sine true peak", sine (2, 20000, 1000.0 / 48000.0, 0.5), true },
-        { "quiet noise true peak", noise (2, 20000, 0.3, 1), true },
-        { "sine just under sample threshold", sine (2, 20000, 0.013, 0.88), false },
-        { "silence", silence (2, 20000), true },
+    const std::vector<Case> cases{
+        {"sine true peak", sine (2, 20000, 1000.0 / 48000.0, 0.5), true},
+        {"quiet noise true peak", noise (2, 20000, 0.3, 1), true},
+        {"sine just under sample threshold", sine (2, 20000, 0.013, 0.88), false},
+        {"silence", silence (2, 20000), true},
     };
 
     for (const auto& c : cases)
@@ -237,13 +238,13 @@ TEST (LimiterSamplePeak, NoOutputSampleExceedsTheThreshold)
         Signal input;
         float ceilingDb;
     };
-    const std::vector<Case> cases {
-        { "loud noise", noise (2, 30000, 3.0, 2), -1.0f },
-        { "bursts", bursts (2, 60000, 3), -1.0f },
-        { "bursts at 0 dB", bursts (2, 60000, 4), 0.0f },
-        { "bursts at -3 dB", bursts (2, 60000, 5), -3.0f },
-        { "full-scale square", square (2, 30000, 24, 1.0f), -1.0f },
-        { "one-sample square", square (2, 30000, 1, 1.0f), -1.0f },
+    const std::vector<Case> cases{
+        {"loud noise", noise (2, 30000, 3.0, 2), -1.0f},
+        {"bursts", bursts (2, 60000, 3), -1.0f},
+        {"bursts at 0 dB", bursts (2, 60000, 4), 0.0f},
+        {"bursts at -3 dB", bursts (2, 60000, 5), -3.0f},
+        {"full-scale square", square (2, 30000, 24, 1.0f), -1.0f},
+        {"one-sample square", square (2, 30000, 1, 1.0f), -1.0f},
     };
 
     for (const auto& c : cases)
@@ -260,7 +261,7 @@ TEST (LimiterSamplePeak, NoOutputSampleExceedsTheThreshold)
 TEST (LimiterSamplePeak, GainsMatchABruteForceWindowAndAverage)
 {
     // In sample-peak mode the needed gains follow from the input alone, so the whole gain path can be replayed slowly.
-    for (const int lookahead : { 1, 2, 7, 72 })
+    for (const int lookahead : {1, 2, 7, 72})
     {
         const double sampleRate = 48000.0;
         LimiterHarness h (sampleRate, lookahead, 2);
@@ -307,13 +308,13 @@ TEST (LimiterTruePeak, OutputStaysUnderTheCeilingBetweenTheSamples)
         Signal input;
         float ceilingDb;
     };
-    const std::vector<Case> cases {
-        { "loud noise", bandLimited (noise (1, 6000, 2.0, 6), 0.45), -1.0f },
-        { "bursts", bandLimited (bursts (1, 12000, 7), 0.45), -1.0f },
-        { "bursts at 0 dB", bandLimited (bursts (1, 12000, 8), 0.45), 0.0f },
-        { "bursts at -3 dB", bandLimited (bursts (1, 12000, 9), 0.4), -3.0f },
-        { "full-scale square", square (1, 6000, 20, 1.0f), -1.0f },
-        { "hot sine near a quarter of the rate", sine (1, 6000, 0.2437, 4.0, 0.3), -0.5f },
+    const std::vector<Case> cases{
+        {"loud noise", bandLimited (noise (1, 6000, 2.0, 6), 0.45), -1.0f},
+        {"bursts", bandLimited (bursts (1, 12000, 7), 0.45), -1.0f},
+        {"bursts at 0 dB", bandLimited (bursts (1, 12000, 8), 0.45), 0.0f},
+        {"bursts at -3 dB", bandLimited (bursts (1, 12000, 9), 0.4), -3.0f},
+        {"full-scale square", square (1, 6000, 20, 1.0f), -1.0f},
+        {"hot sine near a quarter of the rate", sine (1, 6000, 0.2437, 4.0, 0.3), -0.5f},
     };
 
     // The edges of the buffer are steps that no interpolation can reconstruct, so they are left out.
@@ -323,7 +324,8 @@ TEST (LimiterTruePeak, OutputStaysUnderTheCeilingBetweenTheSamples)
         LimiterHarness h (48000.0, 1);
         const auto r = h.run (c.input, true, c.ceilingDb);
         const auto& out = r.output[0];
-        EXPECT_LT (reference.truePeak (out, (size_t) h.latency + 200, out.size() - 300), ceilingLinear (c.ceilingDb)) << c.name;
+        EXPECT_LT (reference.truePeak (out, (size_t) h.latency + 200, out.size() - 300), ceilingLinear (c.ceilingDb))
+            << c.name;
     }
 }
 
@@ -353,8 +355,9 @@ TEST_P (LimiterQuarterRateSine, BetweenSamplePeaksPassOnlyInSamplePeakMode)
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, LimiterQuarterRateSine,
-                          ::testing::Values (QuarterRateCase { false, true }, QuarterRateCase { true, false }),
-                          [] (const auto& info) { return std::string (info.param.truePeak ? "TruePeak" : "SamplePeak"); });
+                          ::testing::Values (QuarterRateCase{false, true}, QuarterRateCase{true, false}),
+                          [] (const auto& info)
+                          { return std::string (info.param.truePeak ? "TruePeak" : "SamplePeak"); });
 
 //==============================================================================
 TEST (LimiterEngage, ExactlyZeroEngageHoldsUnityAndLimitingResumesAtOnce)
@@ -465,13 +468,27 @@ TEST (LimiterRobustness, ExtremeAndRandomInputNeverGiveANaNGain)
             double x = 0.0;
             switch (k)
             {
-                case 0: x = u (rng); break;
-                case 1: x = (t / 10) % 2 == 0 ? 1.0 : -1.0; break;
-                case 2: x = (t % 2 == 0 ? 1e30 : -1e30); break;
-                case 3: x = 1e30 * u (rng); break;
-                case 4: x = (coin (rng) == 0) ? 1e300 * u (rng) : u (rng); break; // beyond float: infinity in the detector
-                case 5: x = (kind (rng) == 0) ? 1e-40 : 0.0; break;
-                default: x = 50.0 * u (rng); break;
+                case 0:
+                    x = u (rng);
+                    break;
+                case 1:
+                    x = (t / 10) % 2 == 0 ? 1.0 : -1.0;
+                    break;
+                case 2:
+                    x = (t % 2 == 0 ? 1e30 : -1e30);
+                    break;
+                case 3:
+                    x = 1e30 * u (rng);
+                    break;
+                case 4:
+                    x = (coin (rng) == 0) ? 1e300 * u (rng) : u (rng);
+                    break; // beyond float: infinity in the detector
+                case 5:
+                    x = (kind (rng) == 0) ? 1e-40 : 0.0;
+                    break;
+                default:
+                    x = 50.0 * u (rng);
+                    break;
             }
             limiter.detect (c, x, truePeak, threshold);
         }

@@ -19,10 +19,7 @@ struct Audio
 {
     std::vector<std::vector<float>> channels;
 
-    Audio (int numChannels, size_t length)
-        : channels ((size_t) numChannels, std::vector<float> (length, 0.0f))
-    {
-    }
+    Audio (int numChannels, size_t length) : channels ((size_t) numChannels, std::vector<float> (length, 0.0f)) {}
 
     double loudness (double sampleRate, int numSamples = -1) const
     {
@@ -46,9 +43,7 @@ double kWeightingGain (double frequency, double sampleRate)
     const auto k = aurvel::designKWeighting (sampleRate);
     const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * frequency / sampleRate);
     const auto response = [&] (const aurvel::BiquadCoefficients& c)
-    {
-        return (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 + c.a1 * z1 + c.a2 * z1 * z1);
-    };
+    { return (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 + c.a1 * z1 + c.a2 * z1 * z1); };
     return std::abs (response (k.stage1) * response (k.stage2));
 }
 
@@ -63,7 +58,7 @@ double sineLoudness (double amplitude, int channels, double frequency, double sa
 //==============================================================================
 TEST (LoudnessBlocks, ShorterThanOneBlockMeasuresNothing)
 {
-    for (const double rate : { 44100.0, 48000.0, 96000.0, 22051.3 })
+    for (const double rate : {44100.0, 48000.0, 96000.0, 22051.3})
     {
         const int blockLength = (int) (0.4 * rate);
         Audio a (2, (size_t) blockLength);
@@ -79,7 +74,7 @@ TEST (LoudnessBlocks, ShorterThanOneBlockMeasuresNothing)
 TEST (LoudnessBlocks, BlockAndHopLengthsAreTruncatedAndOnlyWholeBlocksCount)
 {
     // Sound only in the last hop: it exists for the measurement only once a second whole block fits.
-    for (const double rate : { 48000.0, 44100.0, 22051.3, 22056.0 })
+    for (const double rate : {48000.0, 44100.0, 22051.3, 22056.0})
     {
         const int blockLength = (int) (0.4 * rate);
         const int hop = (int) (0.1 * rate);
@@ -95,7 +90,7 @@ TEST (LoudnessBlocks, UnusableArgumentsMeasureNothing)
 {
     Audio a (2, 48000);
     writeSine (a.channels[0], 0, 48000, 997.0, 48000.0, 1.0);
-    const float* pointers[] = { a.channels[0].data(), a.channels[1].data() };
+    const float* pointers[] = {a.channels[0].data(), a.channels[1].data()};
 
     EXPECT_EQ (measureLoudness (pointers, 0, 48000, 48000.0), -120.0);
     EXPECT_EQ (measureLoudness (nullptr, 2, 48000, 48000.0), -120.0);
@@ -141,11 +136,12 @@ TEST_P (LoudnessOfASine, MatchesTheWeightingAtItsFrequency)
 }
 
 INSTANTIATE_TEST_SUITE_P (FullScale997Hz, LoudnessOfASine,
-                          ::testing::Values (SineCase { 48000.0, 2, -0.26 }, SineCase { 48000.0, 1, -3.27 },
-                                             SineCase { 44100.0, 2, -0.26 }, SineCase { 44100.0, 1, -3.27 }),
+                          ::testing::Values (SineCase{48000.0, 2, -0.26}, SineCase{48000.0, 1, -3.27},
+                                             SineCase{44100.0, 2, -0.26}, SineCase{44100.0, 1, -3.27}),
                           [] (const auto& info)
                           {
-                              return std::to_string ((int) info.param.sampleRate) + "Hz" + std::to_string (info.param.soundingChannels) + "Channels";
+                              return std::to_string ((int) info.param.sampleRate) + "Hz" +
+                                     std::to_string (info.param.soundingChannels) + "Channels";
                           });
 
 TEST (LoudnessLevels, ALongSteadySineStaysExactOverManyBlocks)
@@ -165,7 +161,8 @@ TEST (LoudnessLevels, ScalingByATenthIsExactlyTwentyDecibels)
     Audio full (2, 96000), tenth (2, 96000);
     for (size_t i = 0; i < 96000; ++i)
     {
-        const double s = std::sin (2.0 * pi * 997.0 * (double) i / rate) + 0.3 * std::sin (2.0 * pi * 61.0 * (double) i / rate + 1.0);
+        const double s = std::sin (2.0 * pi * 997.0 * (double) i / rate) +
+                         0.3 * std::sin (2.0 * pi * 61.0 * (double) i / rate + 1.0);
         const double q = std::round (s / 1.3 * 104857.0);
         full.channels[0][i] = (float) (q * 10.0 / 1048576.0);
         tenth.channels[0][i] = (float) (q / 1048576.0);
@@ -190,7 +187,7 @@ TEST (LoudnessLevels, ChannelPowersAdd)
     one.channels[0] = content;
     const double single = one.loudness (rate);
 
-    for (const int count : { 2, 3, 4, 5 })
+    for (const int count : {2, 3, 4, 5})
     {
         Audio many (count, content.size());
         for (auto& c : many.channels)
@@ -216,8 +213,15 @@ TEST (LoudnessLevels, NonFiniteSamplesCountAsSilence)
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const struct { size_t channel, index; float value; } spoilt[] {
-        { 0, 100, nan }, { 0, 50000, inf }, { 1, 50001, -inf }, { 1, 143999, nan },
+    const struct
+    {
+        size_t channel, index;
+        float value;
+    } spoilt[]{
+        {0, 100, nan},
+        {0, 50000, inf},
+        {1, 50001, -inf},
+        {1, 143999, nan},
     };
     for (const auto& s : spoilt)
     {
@@ -270,11 +274,11 @@ TEST (LoudnessGating, GapsAndQuietPassagesAreLeftOut)
         double highest;
     };
     // Blocks straddling a passage's edges still partly count, so the gated result sits a little under the loud part.
-    const Case cases[] {
-        { -INFINITY, loud - 0.3, loud + 0.05 }, // a silent gap: absolute gate
-        { -60.0, loud - 0.3, loud + 0.05 },     // above -70 LUFS but far under the relative gate
-        { -20.0, loud - 0.3, loud + 0.05 },
-        { -5.0, loud - 1.4, loud - 0.9 },       // within 10 LU: kept; a third of the time at -5 dB gives about -1.1
+    const Case cases[]{
+        {-INFINITY, loud - 0.3, loud + 0.05}, // a silent gap: absolute gate
+        {-60.0, loud - 0.3, loud + 0.05},     // above -70 LUFS but far under the relative gate
+        {-20.0, loud - 0.3, loud + 0.05},
+        {-5.0, loud - 1.4, loud - 0.9}, // within 10 LU: kept; a third of the time at -5 dB gives about -1.1
     };
 
     for (const auto& c : cases)
@@ -301,7 +305,8 @@ TEST (LoudnessGating, TheAbsoluteGateHoldsWhenTheRelativeGateIsLower)
 
 TEST (LoudnessGating, AveragesPowerNotDecibels)
 {
-    // Two equally long halves 6 dB apart: the power mean sits 2.04 dB under the louder half, a decibel mean would give 3.
+    // Two equally long halves 6 dB apart: the power mean sits 2.04 dB under the louder half, a decibel mean would
+    // give 3.
     const double rate = 48000.0;
     const auto half = (size_t) (4.0 * rate);
     Audio a (1, 2 * half);
