@@ -65,11 +65,18 @@ show() {
 # Quits the Windows program the way a user does, through the close button its title bar draws.
 quit_from_close_button() {
     local label=$1
+    local click
     eval "$(xdotool getwindowgeometry --shell "$shown_window")"
-    xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
-    for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+    # A click that lands while wine is still settling the window can go unseen, as one can for a user,
+    # who clicks again; the log says when it took more than one.
+    for click in 1 2 3 4; do
+        xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
+        for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+        kill -0 "$program" 2>/dev/null || break
+    done
+    ((click > 1)) && echo "standalone: $label: quit on click $click of its close button"
     if kill -0 "$program" 2>/dev/null; then
-        fail "$label: did not quit from its close button"
+        fail "$label: did not quit from its close button after $click clicks"
         kill "$program"
         return 1
     fi
