@@ -1,5 +1,6 @@
 #include "SynthesizedMix.h"
 
+#include "LevelUnits.h"
 #include "LoudnessMeasurement.h"
 #include "SongRecipes.h"
 
@@ -28,7 +29,7 @@ double gainToLoudness (const StereoSignal& signal, double sampleRate, double luf
 {
     const float* channels[2] = {signal.left.data(), signal.right.data()};
     const double measured = measureLoudness (channels, 2, signal.length(), sampleRate);
-    return measured > -100.0 ? std::pow (10.0, (lufs - measured) / 20.0) : 1.0;
+    return measured > -100.0 ? decibelsToGain (lufs - measured) : 1.0;
 }
 
 // With a float gain the product is rounded to single precision, with a double gain once, to the stored float.
