@@ -7,6 +7,7 @@
 #include "Report.h"
 #include "StagedFile.h"
 
+#include <NumberFormat.h>
 #include <iostream>
 #include <map>
 #include <set>
@@ -73,7 +74,7 @@ juce::String summaryOf (const Song& song)
     const auto& j = song.json;
     const auto lufs = j.hasProperty ("outputLufs") ? (double) j["outputLufs"] : -120.0;
     const auto peak = j.hasProperty ("outputTruePeakDb") ? (double) j["outputTruePeakDb"] : -120.0;
-    return juce::String (lufs, 1) + " LUFS, " + juce::String (peak, 2) + " dBTP  -> " + song.output.getFullPathName();
+    return fixedDecimals (lufs, 1) + " LUFS, " + fixedDecimals (peak, 2) + " dBTP  -> " + song.output.getFullPathName();
 }
 } // namespace
 

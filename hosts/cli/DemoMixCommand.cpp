@@ -8,6 +8,7 @@
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "Report.h"
+#include <NumberFormat.h>
 
 namespace aurvel::cli
 {
@@ -46,8 +47,8 @@ int runDemoMix (const Arguments& arguments)
     Report report ("Aurvel demo mix");
     report.add ("output",
                 out.getFullPathName() + "  (" + describeAudio (mix, rate) + ", " + describeSampleFormat (format) + ")");
-    report.add ("loudness", juce::String (figures.integratedLufs, 1) + " LUFS integrated");
-    report.add ("true peak", juce::String (figures.truePeakDb, 2) + " dBTP");
+    report.add ("loudness", fixedDecimals (figures.integratedLufs, 1) + " LUFS integrated");
+    report.add ("true peak", fixedDecimals (figures.truePeakDb, 2) + " dBTP");
     report.print();
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 #include "Report.h"
 
+#include <NumberFormat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -30,10 +32,7 @@ juce::String choiceList (const ParameterDefinition& definition)
 
 std::optional<double> wholeNumber (const juce::String& text)
 {
-    const auto digits = text.trim().toStdString();
-    char* end = nullptr;
-    const double value = std::strtod (digits.c_str(), &end);
-    return !digits.empty() && *end == '\0' ? std::optional<double> (value) : std::nullopt;
+    return readDecimal (text.trim().toStdString());
 }
 
 // The number a choice's text ends with: -11 for "Loud -11"; none for "Tight".
