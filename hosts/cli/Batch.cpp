@@ -62,9 +62,10 @@ void collect (Song& song, const platform::EndedChild& ended)
         if (line.contains ("warning:"))
             std::cerr << line << "\n";
     if (song.exitCode != 0)
-        song.error = song.json["error"].toString().isNotEmpty()
-                         ? song.json["error"].toString()
-                         : (ended.abnormalEnd.isNotEmpty() ? ended.abnormalEnd : lines[lines.size() - 1]);
+        song.error = song.json["error"].toString().isNotEmpty() ? song.json["error"].toString()
+                     : ended.abnormalEnd.isNotEmpty()           ? ended.abnormalEnd
+                     : lines.isEmpty() ? "exited with code " + juce::String (song.exitCode) + " and no message"
+                                       : lines[lines.size() - 1];
 }
 
 juce::String summaryOf (const Song& song)

@@ -344,6 +344,12 @@ int runListen (const Arguments& arguments)
                 .set ("output", rendered->file.getFullPathName())
                 .set ("outputLufs", jsonNumber (rendered->outputLufs))
                 .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
+        if (!outcome.picksBuilt)
+        {
+            // A LISTEN that builds nothing fails as any refusal does: a line on stderr and the reason in the JSON.
+            std::cerr << "aurvel-cli listen: " << status << "\n";
+            result.set ("error", status).set ("exitCode", 1);
+        }
         printJson (result.toVar());
         return outcome.picksBuilt ? 0 : 1;
     }
