@@ -212,7 +212,7 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
     figures.output = outputMeter.finish (continuation.getArrayOfReadPointers());
     figures.clippedSamples = output.getClippedSamples();
     if (trace != nullptr)
-        trace->finishOutput();
+        trace->finishOutput (continuation.getArrayOfReadPointers());
     return figures;
 }
 
