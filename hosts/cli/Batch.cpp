@@ -2,6 +2,7 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "Platform.h"
 #include "Report.h"
@@ -36,7 +37,7 @@ void start (Song& song, const BatchRequest& request)
 {
     std::vector<std::string> arguments{selfPath(), request.command, song.input};
     if (request.outputOption.empty())
-        arguments.push_back (song.output.getFullPathName().toStdString());
+        arguments.push_back (song.output.getFullPathName().toStdString()); // startChild restores carried bytes
     else
         arguments.insert (arguments.end(), {request.outputOption, song.output.getFullPathName().toStdString()});
     arguments.insert (arguments.end(), request.forwarded.begin(), request.forwarded.end());
@@ -73,7 +74,7 @@ juce::String summaryOf (const Song& song)
     const auto& j = song.json;
     const auto lufs = j.hasProperty ("outputLufs") ? (double) j["outputLufs"] : -120.0;
     const auto peak = j.hasProperty ("outputTruePeakDb") ? (double) j["outputTruePeakDb"] : -120.0;
-    return juce::String (lufs, 1) + " LUFS, " + juce::String (peak, 2) + " dBTP  -> " + song.output.getFullPathName();
+    return juce::String (lufs, 1) + " LUFS, " + juce::String (peak, 2) + " dBTP  -> " + shownPath (song.output);
 }
 } // namespace
 
@@ -115,8 +116,8 @@ int parseJobs (const CommandLine& commandLine)
 
 int runBatch (const BatchRequest& request)
 {
-    if (!request.outDir.isDirectory())
-        throw CliError ("\"" + request.outDir.getFullPathName().toStdString() + "\": --out-dir must name a folder");
+    if (platform::kindOf (request.outDir) != platform::FileKind::folder)
+        throw CliError (quotedPath (request.outDir) + ": --out-dir must name a folder");
 
     std::vector<Song> songs (request.inputs.size());
     std::set<juce::String> names;
@@ -128,7 +129,7 @@ int runBatch (const BatchRequest& request)
         songs[i].output =
             request.outDir.getChildFile (fileFromArgument (request.inputs[i]).getFileNameWithoutExtension() + ".wav");
         if (!names.insert (songs[i].output.getFullPathName()).second)
-            throw usageError ("two inputs would both write \"" + songs[i].output.getFullPathName().toStdString() +
+            throw usageError ("two inputs would both write " + quotedPath (songs[i].output) +
                               "\"; give them different names");
         if (isSameFile (songs[i].output, fileFromArgument (songs[i].input)))
             throw usageError ("\"" + songs[i].input + "\" would be its own output; choose another --out-dir");
@@ -188,7 +189,7 @@ int runBatch (const BatchRequest& request)
                        (total == 1 ? " song" : " songs") + " on " + juce::String (request.jobs) +
                        (request.jobs == 1 ? " job" : " jobs"));
         for (const auto& song : songs)
-            report.add (fileFromArgument (song.input).getFileName(), summaryOf (song));
+            report.add (printableName (fileFromArgument (song.input).getFileName()), summaryOf (song));
         report.add ("done", juce::String (total - failures) + " of " + juce::String (total) +
                                 (failures > 0 ? ", " + juce::String (failures) + " failed" : juce::String()));
         report.print();

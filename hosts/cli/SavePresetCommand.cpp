@@ -3,6 +3,7 @@
 #include "CliError.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "ParameterSettings.h"
 #include "ProcessorSetup.h"
@@ -34,7 +35,7 @@ int runSavePreset (const Arguments& arguments)
     const auto applied = applyProcessorSetup (processor, setup);
     const juce::File file = getUserPresetFolder().getChildFile (name + ".aurvel");
     if (!saveUserPreset (processor, typed))
-        throw CliError ("could not write \"" + file.getFullPathName().toStdString() + "\"");
+        throw CliError ("could not write " + quotedPath (file));
 
     if (commandLine.has ("json"))
     {
@@ -45,7 +46,7 @@ int runSavePreset (const Arguments& arguments)
         printJson (JsonObject()
                        .set ("command", "save-preset")
                        .set ("name", name)
-                       .set ("file", file.getFullPathName())
+                       .set ("file", shownPath (file))
                        .set ("settings", settings.toVar())
                        .toVar());
         return 0;
@@ -53,7 +54,7 @@ int runSavePreset (const Arguments& arguments)
 
     Report report ("Aurvel save-preset");
     report.add ("name", name);
-    report.add ("file", file.getFullPathName());
+    report.add ("file", shownPath (file));
     juce::StringArray parts;
     for (int i = 0; i < numParameters; ++i)
         parts.add (juce::String (parameterIds[(size_t) i]) + " " + describeCurrentValue (processor, i));

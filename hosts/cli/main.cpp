@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "ParameterHelp.h"
+#include "Platform.h"
 #include "StagedFile.h"
 
 #include <juce_events/juce_events.h>
@@ -99,7 +100,9 @@ const std::map<std::string, Command>& commands()
 
 int main (int argc, char** argv)
 {
-    const std::vector<std::string> all (argv + 1, argv + argc);
+    // Before anything opens a descriptor that could take the number of a closed standard stream.
+    aurvel::cli::platform::openClosedStandardDescriptors();
+    const std::vector<std::string> all = aurvel::cli::platform::commandArguments (argc, argv);
     if (all.empty())
     {
         std::cerr << helpText();
