@@ -24,6 +24,8 @@ std::vector<std::string> commandArguments (int argc, char** argv);
 void openClosedStandardDescriptors();
 // True when that descriptor was closed when the program started (and now reads or writes the null device).
 bool wasClosedAtStart (int standardDescriptor);
+// True when no further descriptor can be opened: for a failure the framework reports without a reason.
+bool isOutOfDescriptors();
 
 // Descriptors of the C runtime, in binary mode; -1 (or false) with errno set on failure.
 int createNewFile (const juce::File& file); // for writing; fails when the name exists

@@ -56,6 +56,14 @@ void openClosedStandardDescriptors()
     }
 }
 
+bool isOutOfDescriptors()
+{
+    const int probe = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0)
+        ::close (probe);
+    return probe < 0 && (errno == EMFILE || errno == ENFILE);
+}
+
 bool wasClosedAtStart (int standardDescriptor)
 {
     return standardDescriptor >= 0 && standardDescriptor <= 2 && closedAtStart[standardDescriptor];
@@ -247,6 +255,8 @@ int startChild (const std::vector<std::string>& arguments, const juce::File& std
     pid_t child = -1;
     const int failed = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
+    if (failed != 0)
+        errno = failed;
     return failed != 0 ? -1 : (int) child;
 }
 

@@ -212,6 +212,14 @@ void openClosedStandardDescriptors()
     }
 }
 
+bool isOutOfDescriptors()
+{
+    const int probe = ::_open ("NUL", _O_RDONLY | _O_NOINHERIT);
+    if (probe >= 0)
+        ::_close (probe);
+    return probe < 0 && errno == EMFILE;
+}
+
 bool wasClosedAtStart (int standardDescriptor)
 {
     return standardDescriptor >= 0 && standardDescriptor <= 2 && closedAtStart[standardDescriptor];

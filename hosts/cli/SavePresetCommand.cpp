@@ -6,10 +6,14 @@
 #include "FileNames.h"
 #include "JsonOutput.h"
 #include "ParameterSettings.h"
+#include "Platform.h"
 #include "ProcessorSetup.h"
 #include "Report.h"
+#include "SystemErrors.h"
 
 #include <UserPresets.h>
+
+#include <cerrno>
 
 namespace aurvel::cli
 {
@@ -35,7 +39,8 @@ int runSavePreset (const Arguments& arguments)
     const auto applied = applyProcessorSetup (processor, setup);
     const juce::File file = getUserPresetFolder().getChildFile (name + ".aurvel");
     if (!saveUserPreset (processor, typed))
-        throw CliError ("could not write " + quotedPath (file));
+        throw CliError ("could not write " + quotedPath (file) +
+                        (platform::isOutOfDescriptors() ? ": " + describeOpenFailure (EMFILE) : std::string()));
 
     if (commandLine.has ("json"))
     {
