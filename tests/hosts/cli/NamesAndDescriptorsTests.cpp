@@ -187,6 +187,18 @@ TEST (NamesAsBytes, AnArgumentThatIsNoNameReachesTheTerminalEscaped)
     }
 }
 
+TEST (NamesAsBytes, APresetNameMustBeText)
+{
+    const ScratchFolder temporary, home;
+    ShellRun run;
+    run.temporaryFolder = temporary.get();
+    run.home = home.get();
+    const auto refused = runCliInShell ({"save-preset", "caf\xe9"}, run);
+    EXPECT_EQ (refused.exitCode, 2) << refused.err;
+    EXPECT_NE (refused.err.find ("\"caf\\xe9\" holds bytes that are not UTF-8"), std::string::npos) << refused.err;
+    EXPECT_FALSE (home.file ("Documents").exists());
+}
+
 // --- State and preset files that are not small regular files ------------------------------------
 
 struct OddFileCase
