@@ -13,6 +13,8 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace aurvel::cli::platform
 {
@@ -270,7 +272,8 @@ juce::int64 sizeOfOpenFile (int descriptor)
     struct _stati64 info
     {
     };
-    return ::_fstati64 (descriptor, &info) == 0 && (info.st_mode & _S_IFREG) != 0 ? (juce::int64) info.st_size : -1;
+    return ::_fstati64 (descriptor, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG ? (juce::int64) info.st_size
+                                                                                        : -1;
 }
 
 FILE* openStreamForReading (const juce::File& file)
