@@ -200,6 +200,22 @@ TEST (NamesAsBytes, AnArgumentThatIsNoNameReachesTheTerminalEscaped)
     }
 }
 
+TEST (NamesAsBytes, AUserPresetIsListedWithItsNameEscaped)
+{
+    const ScratchFolder temporary, home;
+    const auto presetFolder = home.file ("Documents").getChildFile ("Kestrow").getChildFile ("Aurvel Presets");
+    ASSERT_TRUE (presetFolder.createDirectory());
+    auto run = runIn (temporary, home.get());
+    ASSERT_EQ (runCliInShell ({"save-preset", "Mine"}, run).exitCode, 0);
+    ASSERT_EQ (std::rename ((path (presetFolder) + "/MINE.aurvel").c_str(),
+                            (path (presetFolder) + "/MINE\x1b[2J.aurvel").c_str()),
+               0);
+    const auto listed = runCliInShell ({"presets"}, run);
+    EXPECT_EQ (listed.exitCode, 0) << listed.err;
+    EXPECT_EQ (firstUnprintable (listed.out), "") << listed.out;
+    EXPECT_NE (listed.out.find ("MINE\\x1b[2J"), std::string::npos) << listed.out;
+}
+
 TEST (NamesAsBytes, APresetNameMustBeText)
 {
     const ScratchFolder temporary, home;
