@@ -3,6 +3,7 @@
 // How a file's audio is named in reports: "stereo, 48000 Hz, 20.00 s".
 
 #include <NumberFormat.h>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace aurvel::cli

@@ -5,9 +5,11 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "DemoMix.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "Report.h"
+
 #include <NumberFormat.h>
 
 namespace aurvel::cli
@@ -34,7 +36,7 @@ int runDemoMix (const Arguments& arguments)
     {
         printJson (JsonObject()
                        .set ("command", "demo-mix")
-                       .set ("output", out.getFullPathName())
+                       .set ("output", shownPath (out))
                        .set ("sampleRate", rate)
                        .set ("channels", mix.getNumChannels())
                        .set ("seconds", jsonNumber (durationSeconds (mix, rate), 6))
@@ -46,7 +48,7 @@ int runDemoMix (const Arguments& arguments)
 
     Report report ("Aurvel demo mix");
     report.add ("output",
-                out.getFullPathName() + "  (" + describeAudio (mix, rate) + ", " + describeSampleFormat (format) + ")");
+                shownPath (out) + "  (" + describeAudio (mix, rate) + ", " + describeSampleFormat (format) + ")");
     report.add ("loudness", fixedDecimals (figures.integratedLufs, 1) + " LUFS integrated");
     report.add ("true peak", fixedDecimals (figures.truePeakDb, 2) + " dBTP");
     report.print();

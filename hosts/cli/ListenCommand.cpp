@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "ListenPlot.h"
@@ -20,12 +21,12 @@
 #include "StreamedRender.h"
 #include "TruePeakMeter.h"
 
+#include <NumberFormat.h>
 #include <PickFitting.h>
 #include <PickJob.h>
 #include <PickRender.h>
 #include <StatusLine.h>
 
-#include <NumberFormat.h>
 #include <cmath>
 #include <iostream>
 #include <thread>
@@ -234,7 +235,7 @@ int runListen (const Arguments& arguments)
     }
     warnIfEndedEarly (in, *input);
     if (songLength < frames)
-        throw CliError ("\"" + in.getFullPathName().toStdString() + "\" is shorter than the six seconds LISTEN hears");
+        throw CliError (quotedPath (in) + " is shorter than the six seconds LISTEN hears");
 
     // The start is checked as a real number first: a late --at must not wrap around as a sample position.
     const auto leavesTooLittle = [&]
@@ -281,7 +282,7 @@ int runListen (const Arguments& arguments)
     if (plot && outcome.picksBuilt)
     {
         ListenPlotFigures figures;
-        figures.inputName = in.getFileName();
+        figures.inputName = printableName (in.getFileName());
         figures.heardFromSeconds = start / rate;
         figures.heardLufs = processor.getListen().snapshot().heardLufs;
         figures.targetLufs = processor.getTargetLufs();
@@ -328,7 +329,7 @@ int runListen (const Arguments& arguments)
 
         JsonObject result;
         result.set ("command", "listen")
-            .set ("input", in.getFullPathName())
+            .set ("input", shownPath (in))
             .set ("heardLufs", jsonNumber (processor.getListen().snapshot().heardLufs, 2))
             .set ("atSeconds", jsonNumber (start / rate, 3))
             .set ("targetLufs", processor.getTargetLufs())
@@ -337,11 +338,11 @@ int runListen (const Arguments& arguments)
             .set ("workers", workers)
             .set ("status", status)
             .set ("picks", picks)
-            .set ("plot", stagedPlot ? juce::var (plot->file.getFullPathName()) : juce::var());
+            .set ("plot", stagedPlot ? juce::var (shownPath (plot->file)) : juce::var());
         if (rendered)
             result.set ("pick", *request.pick)
                 .set ("preset", processor.getCurrentPresetName())
-                .set ("output", rendered->file.getFullPathName())
+                .set ("output", shownPath (rendered->file))
                 .set ("outputLufs", jsonNumber (rendered->outputLufs))
                 .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
         if (!outcome.picksBuilt)
@@ -355,7 +356,7 @@ int runListen (const Arguments& arguments)
     }
 
     Report report ("Aurvel listen");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
+    report.add ("input", shownPath (in) + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
                              input->getFormatName() + ")");
     report.add ("heard", "6.00 s from " + fixedDecimals (start / rate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +
@@ -366,7 +367,7 @@ int runListen (const Arguments& arguments)
         report.add ("build", fixedDecimals (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
                                  (workers == 1 ? " worker" : " workers"));
     if (stagedPlot)
-        report.add ("plot", plot->file.getFullPathName() + "  (" + juce::String (ListenPlotLayout::width) + " x " +
+        report.add ("plot", shownPath (plot->file) + "  (" + juce::String (ListenPlotLayout::width) + " x " +
                                 juce::String (ListenPlotLayout::height) + " PNG)");
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
@@ -399,7 +400,7 @@ int runListen (const Arguments& arguments)
 
     if (rendered)
         std::cout << "\n  " << processor.getCurrentPresetName()
-                  << " over the whole song: " << rendered->file.getFullPathName() << "\n  "
+                  << " over the whole song: " << shownPath (rendered->file) << "\n  "
                   << fixedDecimals (rendered->outputLufs, 1) << " LUFS integrated, "
                   << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
     std::cout << std::flush;

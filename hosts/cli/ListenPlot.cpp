@@ -2,10 +2,10 @@
 
 #include "Report.h"
 
+#include <NumberFormat.h>
 #include <NumberText.h>
 #include <StatusLine.h>
 
-#include <NumberFormat.h>
 #include <algorithm>
 #include <cmath>
 

@@ -4,10 +4,12 @@
 #include "AudioFileIO.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "PipedFiles.h"
 #include "Report.h"
+
 #include <NumberFormat.h>
 
 namespace aurvel::cli
@@ -38,7 +40,7 @@ int runMeasure (const Arguments& arguments)
     {
         printJson (JsonObject()
                        .set ("command", "measure")
-                       .set ("input", in.getFullPathName())
+                       .set ("input", shownPath (in))
                        .set ("sampleRate", rate)
                        .set ("channels", channels)
                        .set ("seconds", jsonNumber (seconds, 6))
@@ -51,8 +53,8 @@ int runMeasure (const Arguments& arguments)
     }
 
     Report report ("Aurvel measure");
-    report.add ("file", in.getFullPathName() + "  (" + describeAudio (channels, rate, seconds) + ", " +
-                            input->getFormatName() + ")");
+    report.add ("file",
+                shownPath (in) + "  (" + describeAudio (channels, rate, seconds) + ", " + input->getFormatName() + ")");
     report.add ("integrated", fixedDecimals (figures.integratedLufs, 1) + " LUFS");
     report.add ("short-term", fixedDecimals (figures.maxShortTermLufs, 1) + " LUFS at the loudest 3 s");
     report.add ("sample peak", fixedDecimals (figures.samplePeakDb, 2) + " dBFS");

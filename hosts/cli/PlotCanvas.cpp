@@ -1,6 +1,7 @@
 #include "PlotCanvas.h"
 
 #include <NumberFormat.h>
+
 #include <algorithm>
 #include <cmath>
 

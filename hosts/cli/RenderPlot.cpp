@@ -3,9 +3,9 @@
 #include "Report.h"
 
 #include <LoudnessTargets.h>
+#include <NumberFormat.h>
 #include <NumberText.h>
 
-#include <NumberFormat.h>
 #include <algorithm>
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "Report.h"
 
 #include <LevelUnits.h>
-
 #include <NumberFormat.h>
+
 #include <cmath>
 #include <iostream>
 
