@@ -181,7 +181,9 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
 {
     const int channels = input.getNumChannels();
     const double sampleRate = input.getSampleRate();
-    LevelMeter inputMeter (sampleRate, channels), outputMeter (sampleRate, channels);
+    // Of the input only the loudness is reported, so its peaks go unmeasured.
+    LoudnessMeter inputLoudness (sampleRate, channels);
+    LevelMeter outputMeter (sampleRate, channels);
 
     StreamedRenderFigures figures;
     juce::AudioBuffer<float> continuation;
@@ -192,7 +194,7 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
         const juce::int64 frames = host.renderStream (
             input,
             [&] (const juce::AudioBuffer<float>& block, int n)
-            { inputMeter.process (block.getArrayOfReadPointers(), n); },
+            { inputLoudness.process (block.getArrayOfReadPointers(), n); },
             [&] (const juce::AudioBuffer<float>& block, int start, int n) { stage.append (block, start, n); },
             [&progress] (double fraction) { progress.update (fraction); });
         stage.finish();
@@ -202,7 +204,7 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
     }
     warnIfEndedEarly (in, input);
 
-    figures.inputLufs = inputMeter.finish().integratedLufs;
+    figures.inputLufs = integratedLufsOf (inputLoudness);
     // The true peak is read as the limiter saw the signal: between the last samples it runs on into what the
     // chain put out next, not into a silence that was never there; a file holds full scale at most.
     if (output.clipsAtFullScale())
