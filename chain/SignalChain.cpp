@@ -59,6 +59,7 @@ SignalChain::SignalChain()
 void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
 {
     metering = use == Use::live;
+    reductionMetering = use != Use::offline;
     const ChainKernels& kernels = chainKernels();
     sampleRate = usableSampleRate (newSampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
@@ -374,11 +375,13 @@ void SignalChain::hearOutput (int numProcessed, int length, const BlockAmounts& 
 
 void SignalChain::publishMeters (bool stereo, int length) noexcept
 {
+    if (reductionMetering)
+        for (int i = 0; i < length; ++i)
+            reductionMeter.publish (meters.limiterReductionDb, limited.gain[i]);
     if (!metering)
         return;
     for (int i = 0; i < length; ++i)
     {
-        reductionMeter.publish (meters.limiterReductionDb, limited.gain[i]);
         float outputPeak = std::abs (limited.processed[i][0]);
         if (stereo)
             outputPeak = std::max (outputPeak, std::abs (limited.processed[i][1]));
