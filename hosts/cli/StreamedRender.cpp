@@ -1,6 +1,7 @@
 #include "StreamedRender.h"
 
 #include "ProgressBar.h"
+#include "ReadAheadInput.h"
 
 #include <condition_variable>
 #include <deque>
@@ -191,10 +192,11 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
         ProgressBar progress ("render");
         OutputStage stage (output, outputMeter, trace, channels);
         const double started = juce::Time::getMillisecondCounterHiRes();
+        // The input is read and measured ahead on a thread of its own, as the output is written and measured.
+        ReadAheadInput readAhead (input, [&inputLoudness] (const juce::AudioBuffer<float>& chunk, int n)
+                                  { inputLoudness.process (chunk.getArrayOfReadPointers(), n); });
         const juce::int64 frames = host.renderStream (
-            input,
-            [&] (const juce::AudioBuffer<float>& block, int n)
-            { inputLoudness.process (block.getArrayOfReadPointers(), n); },
+            readAhead, nullptr,
             [&] (const juce::AudioBuffer<float>& block, int start, int n) { stage.append (block, start, n); },
             [&progress] (double fraction) { progress.update (fraction); });
         stage.finish();
