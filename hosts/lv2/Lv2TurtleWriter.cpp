@@ -34,21 +34,18 @@ const char* const prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n
                              "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
                              "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
-// The shortest decimal that reads back as the same float, always with a point, as Turtle's
-// decimals need one.
+// The shortest decimal that reads back as the same float, in fixed notation with a point, as
+// Turtle's decimals need one.
 std::string number (float value)
 {
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits)
+    char text[64];
+    for (int decimals = 1; decimals <= 9; ++decimals)
     {
-        std::snprintf (text, sizeof text, "%.*g", digits, (double) value);
+        std::snprintf (text, sizeof text, "%.*f", decimals, (double) value);
         if (std::strtof (text, nullptr) == value)
             break;
     }
-    std::string written = text;
-    if (written.find_first_of (".e") == std::string::npos)
-        written += ".0";
-    return written;
+    return text;
 }
 
 std::string quoted (const std::string& text)
