@@ -148,7 +148,7 @@ std::string plugin (const std::string& release)
         << "\tunits:symbol \"LUFS\" ;\n\tunits:render \"%.1f LUFS\" .\n\n";
 
     out << "<" << pluginUri << ">\n"
-        << "\ta lv2:Plugin , lv2:LimiterPlugin ;\n"
+        << "\ta lv2:Plugin , lv2:LimiterPlugin , doap:Project ;\n"
         << "\tdoap:name \"Aurvel\" ;\n"
         << "\trdfs:comment \"One-knob loudness and finishing for a finished stereo mix\" ;\n"
         << "\tdoap:license <http://usefulinc.com/doap/licenses/gpl> ;\n"
@@ -210,6 +210,20 @@ std::string presets()
 {
     std::ostringstream out;
     out << prefixes;
+    // The plug-in's own state keys, which the presets use and saved states carry.
+    const std::pair<const char*, const char*> keys[] = {
+        {statePresetNameKey, "the name of the preset the settings came from"},
+        {stateProgramKey, "the built-in preset's program number, from 0"},
+        {stateTabLocksKey, "the locked tabs, one bit each from EQ (1) to LIMIT (16)"},
+        {stateParametersKey, "the parameter values the instance runs with, as id=value"},
+        {statePortsKey, "the control port values the instance last saw, as id=value"},
+    };
+    for (const auto& [key, comment] : keys)
+    {
+        const std::string uri = key;
+        out << "<" << uri << ">\n\ta rdf:Property ;\n\trdfs:label " << quoted (uri.substr (uri.find ('#') + 1))
+            << " ;\n\trdfs:comment " << quoted (comment) << " .\n\n";
+    }
     const auto& list = getFactoryPresets();
     for (size_t i = 0; i < list.size(); ++i)
     {
