@@ -97,7 +97,8 @@ Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features) :
         portChanges[(size_t) i].store (0);
         // A port the host leaves at its default then changes nothing that a restored state set.
         lastPortValues[(size_t) i] = parameterTable()[(size_t) i].defaultValue;
-        portsAsSeen[(size_t) i].store (lastPortValues[(size_t) i]);
+        lastPortSettings[(size_t) i] = legalValue (i, lastPortValues[(size_t) i]);
+        portsAsSeen[(size_t) i].store (lastPortSettings[(size_t) i]);
         latestValues[(size_t) i].store (value);
     }
     startTimer (20);
@@ -144,7 +145,11 @@ std::uint32_t Lv2Instance::getPortChanges (int parameterIndex) const noexcept
 void Lv2Instance::connectPort (std::uint32_t port, void* data) noexcept
 {
     if (port < numPorts)
+    {
         ports[port] = data;
+        if (const int index = parameterOfPort (port); index >= 0)
+            parameterPorts[(size_t) index].store (static_cast<const float*> (data));
+    }
 }
 
 void Lv2Instance::activate()
@@ -156,7 +161,7 @@ float Lv2Instance::legalValue (int index, float value) const noexcept
 {
     // As the parameter tree stores a value a host sets: clamped and on the parameter's steps.
     const auto& range = ranges[(size_t) index];
-    return range.convertFrom0to1 (range.convertTo0to1 (value));
+    return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (value)));
 }
 
 void Lv2Instance::takeTreeChanges() noexcept
@@ -182,9 +187,13 @@ void Lv2Instance::takePortChanges() noexcept
         const float value = *port;
         if (value == lastPortValues[i] || !std::isfinite (value))
             continue;
+        const float setting = legalValue ((int) i, value);
+        if (setting == lastPortSettings[i])
+            continue;
         lastPortValues[i] = value;
-        portsAsSeen[i].store (value);
-        values[i] = legalValue ((int) i, value);
+        lastPortSettings[i] = setting;
+        portsAsSeen[i].store (setting);
+        values[i] = setting;
         portValues[i].store (values[i]);
         latestValues[i].store (values[i]);
         portChanges[i].fetch_add (1, std::memory_order_release);
@@ -288,6 +297,8 @@ void Lv2Instance::publishTreeValues()
         lastTreeValues[i] = value;
         treeValues[i].store (value);
         latestValues[i].store (value);
+        // A port change that the message thread has yet to apply would otherwise undo the restore.
+        portValues[i].store (value);
         treeChanges[i].fetch_add (1, std::memory_order_release);
     }
 }
@@ -339,6 +350,13 @@ LV2_State_Status Lv2Instance::saveState (LV2_State_Store_Function store, LV2_Sta
     {
         running[i] = latestValues[i].load();
         seen[i] = portsAsSeen[i].load();
+        // A port the host changed since the last run is what the next run takes.
+        if (const auto* port = parameterPorts[i].load(); port != nullptr && std::isfinite (*port) && *port != seen[i])
+            if (const float setting = legalValue ((int) i, *port); setting != seen[i])
+            {
+                seen[i] = setting;
+                running[i] = setting;
+            }
     }
     storeText (urids.presetName, processor->getCurrentPresetName().toStdString());
     storeInt (urids.program, processor->getCurrentProgram());
@@ -443,7 +461,8 @@ LV2_State_Status Lv2Instance::restoreState (LV2_State_Retrieve_Function retrieve
         for (size_t i = 0; i < (size_t) numParameters; ++i)
         {
             lastPortValues[i] = ports[i];
-            portsAsSeen[i].store (ports[i]);
+            lastPortSettings[i] = legalValue ((int) i, ports[i]);
+            portsAsSeen[i].store (lastPortSettings[i]);
         }
     }
     return LV2_STATE_SUCCESS;
