@@ -179,6 +179,12 @@ void Lv2Instance::takeTreeChanges() noexcept
 
 void Lv2Instance::takePortChanges() noexcept
 {
+    if (const auto restores = portRestores.load (std::memory_order_acquire); restores != seenPortRestores)
+    {
+        seenPortRestores = restores;
+        for (size_t i = 0; i < (size_t) numParameters; ++i)
+            lastPortValues[i] = lastPortSettings[i] = restoredPortSettings[i].load();
+    }
     for (size_t i = 0; i < (size_t) numParameters; ++i)
     {
         const auto* port = static_cast<const float*> (ports[portOfParameter ((int) i)]);
@@ -351,8 +357,12 @@ LV2_State_Status Lv2Instance::saveState (LV2_State_Store_Function store, LV2_Sta
         running[i] = latestValues[i].load();
         seen[i] = portsAsSeen[i].load();
         // A port the host changed since the last run is what the next run takes.
-        if (const auto* port = parameterPorts[i].load(); port != nullptr && std::isfinite (*port) && *port != seen[i])
-            if (const float setting = legalValue ((int) i, *port); setting != seen[i])
+        // Read as the host may write it, from another thread.
+        float port = seen[i];
+        if (const auto* buffer = parameterPorts[i].load())
+            __atomic_load (buffer, &port, __ATOMIC_RELAXED);
+        if (std::isfinite (port) && port != seen[i])
+            if (const float setting = legalValue ((int) i, port); setting != seen[i])
             {
                 seen[i] = setting;
                 running[i] = setting;
@@ -452,18 +462,21 @@ LV2_State_Status Lv2Instance::restoreState (LV2_State_Retrieve_Function retrieve
         snapshotPending = true;
     }
 
-    // Restore is never concurrent with run, so the ports' earlier values go straight to the audio
-    // side: the host setting the ports back to them then changes nothing.
+    // The settings the ports stood for when the state was saved: the host setting the ports back to
+    // them then changes nothing. Handed to the audio thread, as a host may restore while it runs.
     if (const auto seen = fetchText (urids.portValues))
     {
-        std::array<float, numParameters> ports = lastPortValues;
+        std::array<float, numParameters> ports{};
+        for (size_t i = 0; i < (size_t) numParameters; ++i)
+            ports[i] = portsAsSeen[i].load();
         readValues (*seen, ports);
         for (size_t i = 0; i < (size_t) numParameters; ++i)
         {
-            lastPortValues[i] = ports[i];
-            lastPortSettings[i] = legalValue ((int) i, ports[i]);
-            portsAsSeen[i].store (lastPortSettings[i]);
+            const float setting = legalValue ((int) i, ports[i]);
+            restoredPortSettings[i].store (setting);
+            portsAsSeen[i].store (setting);
         }
+        portRestores.fetch_add (1, std::memory_order_release);
     }
     return LV2_STATE_SUCCESS;
 }

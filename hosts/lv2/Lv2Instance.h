@@ -102,6 +102,10 @@ private:
     // parameter, taken from a port or from the tree, whichever changed last.
     std::array<std::atomic<float>, numParameters> portsAsSeen;
     std::array<std::atomic<float>, numParameters> latestValues;
+    // A restored state's port settings, which the next run takes as what the ports stood for.
+    std::array<std::atomic<float>, numParameters> restoredPortSettings;
+    std::atomic<std::uint32_t> portRestores{0};
+    std::uint32_t seenPortRestores = 0;
     std::atomic<std::uint32_t> runs{0};
     // Message thread to audio thread: a tree value and the count of its changes.
     std::array<std::atomic<float>, numParameters> treeValues;

@@ -134,7 +134,8 @@ HostedLv2::~HostedLv2()
 
 void HostedLv2::set (const std::string& symbol, float value)
 {
-    controls.at (portBySymbol.at (symbol)) = value;
+    // As a careful host writes a control that the plug-in's state save may read on another thread.
+    __atomic_store (&controls.at (portBySymbol.at (symbol)), &value, __ATOMIC_RELAXED);
 }
 
 float HostedLv2::get (const std::string& symbol) const
