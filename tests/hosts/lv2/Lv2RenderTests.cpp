@@ -294,7 +294,9 @@ TEST (Lv2Presets, EveryBuiltInPresetRendersAsItsProgram)
 TEST (Lv2Presets, PresetsAreListedWithTheProgramNames)
 {
     auto& world = BundleWorld::get();
-    LilvNodes* presets = lilv_plugin_get_related (world.plugin(), lilv_new_uri (world.world(), LV2_PRESETS__Preset));
+    LilvNode* presetClass = lilv_new_uri (world.world(), LV2_PRESETS__Preset);
+    LilvNodes* presets = lilv_plugin_get_related (world.plugin(), presetClass);
+    lilv_node_free (presetClass);
     std::map<std::string, std::string> labels;
     LilvNode* label = lilv_new_uri (world.world(), LILV_NS_RDFS "label");
     LILV_FOREACH (nodes, i, presets)
