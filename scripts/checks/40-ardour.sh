@@ -35,25 +35,13 @@ ensure_ardour() {
     [ -x /usr/bin/ardour7-lua ] || checks_fail "ardour installed but /usr/bin/ardour7-lua is missing"
 }
 
-# A build artefact, built on demand when the main build has not made it yet.
-artefact() { # artefact TARGET FIND-ARGS...
-    local target="$1" found
-    shift
-    found="$(find "$build" "$@" 2>/dev/null | head -n 1)"
-    if [ -z "$found" ]; then
-        timeout 1200 cmake --build "$build" -j"$jobs" --target "$target" >/dev/null 2>&1
-        found="$(find "$build" "$@" 2>/dev/null | head -n 1)"
-    fi
-    printf '%s' "$found"
-}
-
 ensure_ardour
 [ -d "$build" ] || checks_fail "no build directory at $build"
-vst3="$(artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
+vst3="$(checks_artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
 [ -n "$vst3" ] || checks_fail "no Aurvel.vst3 in $build"
-lv2="$(artefact aurvel_lv2_plugin -path '*/lv2/Aurvel.lv2' -type d -prune)"
+lv2="$(checks_artefact aurvel_lv2_plugin -path '*/lv2/Aurvel.lv2' -type d -prune)"
 [ -n "$lv2" ] || checks_fail "no Aurvel.lv2 in $build"
-wavcheck="$(artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
+wavcheck="$(checks_artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
 [ -n "$wavcheck" ] || checks_fail "no aurvel-wavcheck in $build"
 cli="$(find "$build" -name aurvel-cli -type f -perm -u+x 2>/dev/null | head -n 1)"
 echo "bundles: $vst3, $lv2"
