@@ -145,6 +145,10 @@ if command -v gst-launch-1.0 >/dev/null && [ -e "$gst_lv2_library" ]; then
         host_failed gst-inspect "GStreamer's lv2 element does not list Aurvel"
     else
         checks_ok "gstreamer: the lv2 element lists Aurvel as $element"
+        host_run gst-inspect-aurvel 60 gst-inspect-1.0 "$element"
+        if grep -A2 '^  enabled  *:' "$work/gst-inspect-aurvel.log" | grep -q 'Default: false'; then
+            echo "note: gstreamer: the bypass port 'enabled' starts false here, its default of 1 unread, so Aurvel runs bypassed unless a pipeline sets enabled=true"
+        fi
         for rate in 44100 48000 96000; do
             if host_run "gstreamer-$rate" 60 gst-launch-1.0 -q filesrc location="$work/stimulus-$rate.wav" ! wavparse \
                 ! audioconvert ! "$element" push=150 enabled=true ! audioconvert ! audio/x-raw,format=F32LE \
