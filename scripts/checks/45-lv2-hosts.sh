@@ -161,7 +161,7 @@ if command -v gst-launch-1.0 >/dev/null && [ -e "$gst_lv2_library" ]; then
         done
     fi
 else
-    skip_host gstreamer "gst-launch-1.0 or its lv2 element not installed and no package"
+    skip_host gstreamer "gst-launch-1.0 or its lv2 element not installed, and not installable here"
 fi
 
 #------------------------------------------------------------------------------
@@ -220,7 +220,7 @@ if command -v jalv >/dev/null && command -v jackd >/dev/null && command -v ecaso
         wait "$jalv_pid" 2>/dev/null
     fi
 else
-    skip_host jalv "jalv, jackd or ecasound not installed and no package"
+    skip_host jalv "jalv, jackd or ecasound not installed, and not installable here"
 fi
 
 #------------------------------------------------------------------------------
@@ -250,7 +250,7 @@ if command -v audacity >/dev/null && [ -e /usr/lib/audacity/modules/mod-script-p
         checks_not_ok "audacity: no virtual display"
     fi
 else
-    skip_host audacity "Audacity, its scripting module or Xvfb not installed and no package"
+    skip_host audacity "Audacity, its scripting module or Xvfb not installed, and not installable here"
 fi
 
 checks_finish

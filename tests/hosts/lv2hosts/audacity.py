@@ -5,8 +5,8 @@ own (HOME, configuration, temporary folder), on the display that DISPLAY names.
               --port NAME=VALUE... [--timeout SECONDS]
 
 Audacity applies no parameters written on an LV2 effect's script command, but it takes a user preset from
-its plug-in settings, so the values go into a preset written before it starts and the command names it.
-Every input control port must be given: Audacity refuses a preset that lacks one. Prints what it did, the
+its plug-in settings, so the values go into a preset written before it starts and the command names it;
+the check gives every input control port, so the preset leaves nothing to Audacity. Prints what it did, the
 effect's entry in the Effect menu included, "key: value"; exits 0 when the export was written, 1 when a
 step failed, 2 when Audacity could not be driven at all.
 """
@@ -38,13 +38,13 @@ def config_key(name):
 
 
 def group_id(text):
-    # Audacity's plug-in settings name each effect's group by its identity in base64; the file format
-    # escapes the colon and the padding.
+    # Audacity's plug-in settings name each effect's group by its identity in base64.
     encoded = base64.b64encode(text.encode()).decode()
     return "base64:" + encoded
 
 
 def escape_group(name):
+    # The settings file escapes a colon and an equals sign in a group's name.
     return name.replace(":", "\\:").replace("=", "\\=")
 
 
@@ -82,9 +82,9 @@ class Pipes:
     """The module's two pipes: commands to Audacity, answers back, each answer ending in an empty line."""
 
     def __init__(self, deadline):
-        # Audacity's server may open either pipe first and waits in that open for this end; opening the
-        # answers without waiting lets it go on, and the command pipe opens for writing only once its
-        # server reads, so a stale pipe left by an earlier run cannot be mistaken for a live one.
+        # The command pipe opens for writing only once Audacity's server has it open for reading, so this
+        # waits for a live server; the answers pipe is opened without waiting, ahead of the server's own
+        # open of it for writing.
         self.answers_fd = None
         while True:
             try:
@@ -231,6 +231,10 @@ def main():
         # Quitting would ask whether to save the project; the check only needs the export.
         if audacity is not None:
             stop(audacity)
+        # The module leaves its pipes behind; the next run makes its own.
+        for pipe in (PIPE_TO, PIPE_FROM):
+            if os.path.exists(pipe):
+                os.unlink(pipe)
     return status
 
 
