@@ -125,6 +125,11 @@ def on_alarm(signum, frame):
     raise Failed("timed out")
 
 
+def on_terminate(signum, frame):
+    # Audacity runs in a session of its own, which a time-out around this script does not reach.
+    raise Failed("ended by signal %d" % signum)
+
+
 def command_ok(pipes, command):
     answer = pipes.send(command)
     if not answer or answer[-1] != "BatchCommand finished: OK":
@@ -188,6 +193,7 @@ def main():
     window_tool = os.path.join(here, "..", "..", "..", "scripts", "checks", "lib", "window.py")
     log = open(os.path.join(options.sandbox, "audacity.log"), "w")
     signal.signal(signal.SIGALRM, on_alarm)
+    signal.signal(signal.SIGTERM, on_terminate)
     signal.alarm(int(options.timeout))
     audacity = None
     status = 0
