@@ -35,25 +35,13 @@ ensure_ardour() {
     [ -x /usr/bin/ardour7-lua ] || checks_fail "ardour installed but /usr/bin/ardour7-lua is missing"
 }
 
-# A build artefact, built on demand when the main build has not made it yet.
-artefact() { # artefact TARGET FIND-ARGS...
-    local target="$1" found
-    shift
-    found="$(find "$build" "$@" 2>/dev/null | head -n 1)"
-    if [ -z "$found" ]; then
-        timeout 1200 cmake --build "$build" -j"$jobs" --target "$target" >/dev/null 2>&1
-        found="$(find "$build" "$@" 2>/dev/null | head -n 1)"
-    fi
-    printf '%s' "$found"
-}
-
 ensure_ardour
 [ -d "$build" ] || checks_fail "no build directory at $build"
-vst3="$(artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
+vst3="$(checks_artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
 [ -n "$vst3" ] || checks_fail "no Aurvel.vst3 in $build"
-lv2="$(artefact aurvel_lv2_plugin -path '*/lv2/Aurvel.lv2' -type d -prune)"
+lv2="$(checks_artefact aurvel_lv2_plugin -path '*/lv2/Aurvel.lv2' -type d -prune)"
 [ -n "$lv2" ] || checks_fail "no Aurvel.lv2 in $build"
-wavcheck="$(artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
+wavcheck="$(checks_artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
 [ -n "$wavcheck" ] || checks_fail "no aurvel-wavcheck in $build"
 cli="$(find "$build" -name aurvel-cli -type f -perm -u+x 2>/dev/null | head -n 1)"
 echo "bundles: $vst3, $lv2"
@@ -148,6 +136,10 @@ export_run lv2-default "$lv2" "$s48"
 export_run lv2-program4 "$lv2" "$s48" --program 4
 export_run lv2-settings "$lv2" "$s48" "${lv2_settings[@]}"
 export_run lv2-rate96000 "$lv2" "$work/stimulus-96000.wav"
+# Push held at 100 until a ramp to 150 over frames 70000 to 72000 of the 144000, during the tones.
+automation_ramp=(70000 72000)
+export_run lv2-automation "$lv2" "$s48" \
+    --automate "push:100@0,100@${automation_ramp[0]},150@${automation_ramp[1]},150@144000"
 run lv2-state reopen "$lv2" --settle 600 "${lv2_state_settings[@]}"
 run lv2-state-program reopen "$lv2" --settle 600 --program 1 --set Push=137 --set Drive=30 --set Glue=0 --set "EQ Air=-3"
 # A session saved with the framework's earlier LV2 build of 2.0.0, which has no port values: it must
@@ -290,6 +282,32 @@ check_like_cli() { # check_like_cli NAME RENDER: the export matches the command 
     done
     checks_not_ok "$1: Ardour's export against aurvel-cli render: ${tried[*]}"
 }
+
+# Automation of push: the export equals the command line's render at push 100 up to the ramp and leaves
+# it within the ramp (a cycle before its start at the earliest, as Ardour sets a port once a cycle), by
+# far more than rounding.
+check_automation() { # check_automation NAME
+    local pad out first after best=-2 best_out=""
+    for pad in "${cli_pads[@]}"; do
+        out="$("$wavcheck" diverge "$work/$1.wav" "$work/cli-default-pad$pad.wav" --lag "$pad" --tolerance 1e-6 2>&1)"
+        first="$(printf '%s' "$out" | sed -n 's/^first-difference=\(-\?[0-9]*\) .*/\1/p')"
+        if [ -n "$first" ] && ((first > best)); then best=$first best_out="after $pad samples of silence: $out"; fi
+    done
+    after="$(printf '%s' "$best_out" | sed -n 's/.*largest-after=\([^ ]*\).*/\1/p')"
+    if ((best >= automation_ramp[0] - block && best <= automation_ramp[1])) \
+        && awk -v a="${after:-0}" 'BEGIN { exit !(a > 0.01) }'; then
+        checks_ok "$1: automated push leaves the push-100 render within its ramp (${automation_ramp[*]}), $best_out"
+    else
+        checks_not_ok "$1: automated push against the push-100 render, ramp ${automation_ramp[*]}: ${best_out:-no comparison}"
+    fi
+}
+
+if run_passed lv2-automation; then
+    case " ${cli_outputs[*]} " in
+        *" default "*) check_automation lv2-automation ;;
+        *) checks_not_ok "lv2-automation: no aurvel-cli render at push 100 to compare with" ;;
+    esac
+fi
 
 for format in "" lv2-; do
     if run_passed "${format}default"; then

@@ -192,6 +192,25 @@ function S.load_program(plugin, unique_id, index)
     S.check(plugin:load_preset(preset), string.format('Ardour loads program %d, "%s"', index, preset.label))
 end
 
+-- Automation of one control, named as the host names it (an LV2 port by its name), over the export:
+-- "VALUE@FRAME,VALUE@FRAME,..." in plain units, played back from there on.
+function S.automate(processor, name, points)
+    local automatable = processor:to_automatable()
+    for parameter in automatable:all_automatable_params():iter() do
+        local control = automatable:automation_control(parameter, false)
+        if not control:isnil() and control:name():lower() == name:lower() then
+            local list = control:alist()
+            for value, frame in points:gmatch("([-%d.e]+)@(%d+)") do
+                list:add(Temporal.timepos_t(tonumber(frame)), tonumber(value), false, false)
+                S.say("automation", "%s = %s at frame %s", control:name(), value, frame)
+            end
+            control:set_automation_state(ARDOUR.AutoState.Play)
+            return
+        end
+    end
+    S.stop("the plug-in has no automatable control " .. name)
+end
+
 ---------------------------------------------------------------------------------------------------------
 -- Audio in and out
 
