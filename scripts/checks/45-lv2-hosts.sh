@@ -67,7 +67,7 @@ cleanup() {
     checks_display_stop
     rm -rf "$work"
 }
-trap cleanup EXIT
+checks_on_exit cleanup
 
 # The hosts see this bundle and nothing else, and never the user's plug-in folders.
 mkdir -p "$work/lv2" "$work/home"
