@@ -135,8 +135,19 @@ int runBatch (const BatchRequest& request)
         songs[i].stdoutFile = scratch.getChildFile (juce::String ((int) i) + ".out");
         songs[i].stderrFile = scratch.getChildFile (juce::String ((int) i) + ".err");
     }
+    // A stopping signal removes the folder too; the songs' own processes remove what they staged.
+    watchBatchFolder (scratch, (int) songs.size());
     if (!scratch.createDirectory())
         throw CliError ("could not make a folder for the batch in the temporary folder");
+    const struct RemovedAtEnd
+    {
+        const juce::File& folder;
+        ~RemovedAtEnd()
+        {
+            folder.deleteRecursively();
+            watchBatchFolder ({}, 0);
+        }
+    } removedAtEnd{scratch};
 
     const int total = (int) songs.size();
     std::map<int, size_t> running;
@@ -163,7 +174,6 @@ int runBatch (const BatchRequest& request)
         std::cerr << "aurvel-cli " << request.command << ": [" << finished << "/" << total << "] " << song.input << ": "
                   << summaryOf (song) << std::endl;
     }
-    scratch.deleteRecursively();
 
     int failures = 0;
     for (const auto& song : songs)

@@ -116,41 +116,12 @@ std::unique_ptr<AudioInput> InputFile::open() const
     }
 }
 
-juce::File makeStandardOutputFile()
-{
-    return temporaryFolder().getChildFile (".aurvel-cli-stdout-" + juce::String (platform::processId()) + ".wav");
-}
-
 int takeStandardOutputForAudio()
 {
     const int audio = platform::takeStandardOutput();
     if (audio < 0)
         throw CliError (std::string ("standard output cannot be used: ") + std::strerror (errno));
     return audio;
-}
-
-void sendToStandardOutput (const juce::File& file, int descriptor)
-{
-    const int in = platform::openForReading (file);
-    bool sent = in >= 0;
-    std::vector<char> piece (1 << 16);
-    while (sent)
-    {
-        const long got = platform::readSome (in, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-        {
-            sent = got == 0;
-            break;
-        }
-        sent = writeAll (descriptor, piece.data(), (size_t) got);
-    }
-    if (in >= 0)
-        platform::closeFile (in);
-    file.deleteFile();
-    if (!sent || !platform::closeFile (descriptor))
-        throw CliError (std::string ("standard output took less than the whole file: ") + std::strerror (errno));
 }
 
 } // namespace aurvel::cli

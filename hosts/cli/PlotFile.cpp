@@ -43,28 +43,17 @@ std::optional<PlotRequest> parsePlotRequest (const CommandLine& commandLine)
 
     if (!request.file.hasFileExtension ("png"))
         throw usageError (quoted (request.file) + ": the plot must end in .png");
-    if (request.file.isDirectory())
-        throw CliError (quoted (request.file) + " is a folder");
-    if (!request.file.getParentDirectory().isDirectory())
-        throw CliError (quoted (request.file) + ": the folder " + quoted (request.file.getParentDirectory()) +
-                        " does not exist");
+    request.file = checkOutputFile (request.file, "--plot");
     return request;
 }
 
-StagedPlot::StagedPlot (const juce::File& file, const juce::Image& image) : target (file), staged (file)
+void stagePlot (OutputSet& outputs, const juce::File& target, const juce::Image& image)
 {
-    juce::FileOutputStream stream (staged.getFile());
+    juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-        throw CliError (quoted (target) + " cannot be written");
-    stream.flush();
-    if (stream.getStatus().failed())
-        throw CliError (quoted (target) + " could not be written to the end");
-}
-
-void StagedPlot::commit()
-{
-    staged.commit();
+    if (!png.writeImageToStream (image, encoded))
+        throw CliError (quoted (target) + " cannot be written: the picture could not be encoded");
+    outputs.stage (target).writeWhole (encoded.getData(), encoded.getDataSize());
 }
 
 } // namespace aurvel::cli

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "JsonOutput.h"
+#include "OutputSet.h"
 #include "ParameterSettings.h"
 #include "ProcessorSetup.h"
 #include "Report.h"
@@ -32,9 +33,19 @@ int runSavePreset (const Arguments& arguments)
 
     AurvelProcessor processor;
     const auto applied = applyProcessorSetup (processor, setup);
-    const juce::File file = getUserPresetFolder().getChildFile (name + ".aurvel");
-    if (!saveUserPreset (processor, typed))
+    // Written as every other output is, so a full disk or a device in the preset's place costs no earlier file.
+    const juce::File typedFile = getUserPresetFile (name);
+    if (const auto made = getUserPresetFolder().createDirectory(); made.failed())
+        throw CliError ("could not make the preset folder \"" + getUserPresetFolder().getFullPathName().toStdString() +
+                        "\": " + made.getErrorMessage().toStdString());
+    const juce::File file = checkOutputFile (typedFile, "the preset");
+    const auto text = makeUserPresetText (processor);
+    if (text.isEmpty())
         throw CliError ("could not write \"" + file.getFullPathName().toStdString() + "\"");
+    OutputSet outputs;
+    outputs.stage (file).writeWhole (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    outputs.commit();
+    processor.setCurrentPresetName (name);
 
     if (commandLine.has ("json"))
     {

@@ -1,7 +1,6 @@
 #include "SavedState.h"
 
 #include "CliError.h"
-#include "StagedFile.h"
 
 #include <AurvelProcessor.h>
 #include <UntrustedXml.h>
@@ -36,21 +35,11 @@ juce::MemoryBlock readSavedState (const juce::File& file)
     return block;
 }
 
-void writeSavedState (AurvelProcessor& processor, const juce::File& file)
+void stageSavedState (OutputSet& outputs, AurvelProcessor& processor, const juce::File& file)
 {
-    // Replacing the target through a temporary file would delete a folder in its place.
-    if (file.isDirectory())
-        throw CliError (quoted (file) + " is a folder");
-    if (!file.getParentDirectory().isDirectory())
-        throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
-
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-
-    StagedFile staged (file);
-    if (!staged.getFile().replaceWithData (block.getData(), block.getSize()))
-        throw CliError (quoted (file) + " could not be written");
-    staged.commit();
+    outputs.stage (file).writeWhole (block.getData(), block.getSize());
 }
 
 } // namespace aurvel::cli

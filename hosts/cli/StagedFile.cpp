@@ -4,7 +4,8 @@
 #include "Platform.h"
 
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace aurvel::cli
@@ -17,6 +18,17 @@ constexpr size_t maxPathBytes = 4096;
 char stagedPaths[maxStaged][maxPathBytes];
 std::atomic<bool> slotUsed[maxStaged];
 std::atomic<int> children[maxStaged];
+
+char batchFolder[maxPathBytes];
+std::atomic<int> batchFiles{-1};
+
+// A stopping signal that came while files were being renamed into place, handled once they all are.
+std::atomic<int> waiting{0};
+std::atomic<int> signalWhileWaiting{0};
+
+// A folder entry holds 255 bytes; the staged name adds "." before the target's name and at most this after it.
+constexpr int longestEntryBytes = 255;
+constexpr int longestSuffixBytes = 6 + 10 + 1 + 8 + 1 + 16 + 1 + 8; // ".part-" pid "-" boot "-" start "-" random
 
 int claimSlot (const juce::File& file)
 {
@@ -41,14 +53,56 @@ void releaseSlot (int slot)
         slotUsed[slot].store (false);
 }
 
+// Writes "folder/N.ext" into buffer without allocating; false when it does not fit.
+bool batchFileName (char* buffer, size_t size, int number, const char* extension)
+{
+    const size_t folderLength = std::strlen (batchFolder);
+    char digits[16];
+    int count = 0;
+    do
+    {
+        digits[count++] = (char) ('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    if (folderLength + 1 + (size_t) count + std::strlen (extension) + 1 > size)
+        return false;
+    std::memcpy (buffer, batchFolder, folderLength);
+    size_t at = folderLength;
+    buffer[at++] = '/';
+    while (count > 0)
+        buffer[at++] = digits[--count];
+    std::strcpy (buffer + at, extension);
+    return true;
+}
+
+void removeBatchFolderInHandler()
+{
+    const int count = batchFiles.load();
+    if (count < 0)
+        return;
+    char name[maxPathBytes + 32];
+    for (int i = 0; i < count; ++i)
+        for (const char* extension : {".out", ".err"})
+            if (batchFileName (name, sizeof (name), i, extension))
+                platform::removeFileInHandler (name);
+    platform::removeEmptyFolderInHandler (batchFolder);
+}
+
 extern "C" void removeStagedAndStop (int signalNumber)
 {
+    if (waiting.load() > 0 && !platform::isFaultSignal (signalNumber))
+    {
+        int expected = 0;
+        signalWhileWaiting.compare_exchange_strong (expected, signalNumber);
+        return;
+    }
     for (auto& child : children)
         if (const int processId = child.load(); processId > 0)
             platform::stopChild (processId, signalNumber);
     for (int i = 0; i < maxStaged; ++i)
         if (slotUsed[i].load())
             platform::removeFileInHandler (stagedPaths[i]);
+    removeBatchFolderInHandler();
     platform::endAsSignalWould (signalNumber);
 }
 
@@ -56,17 +110,60 @@ std::string quoted (const juce::File& file)
 {
     return "\"" + file.getFullPathName().toStdString() + "\"";
 }
+
+juce::String hashOfName (const juce::String& name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char* p = name.toRawUTF8(); *p != 0; ++p)
+        hash = (hash ^ (std::uint8_t) *p) * 1099511628211ull;
+    return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+}
+
+bool isHex (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789abcdef");
+}
 } // namespace
 
 juce::String stagedNameStart (const juce::File& target)
 {
-    return "." + target.getFileName() + ".part-";
+    const auto name = target.getFileName();
+    const bool fits = 1 + name.getNumBytesAsUTF8() + longestSuffixBytes <= (size_t) longestEntryBytes;
+    return "." + (fits ? name : hashOfName (name)) + ".part-";
+}
+
+juce::String makeStagedName (const juce::File& target)
+{
+    return stagedNameStart (target) + juce::String (platform::processId()) + "-" +
+           juce::String (platform::processStartToken()) + "-" +
+           juce::String::toHexString ((int) juce::Random().nextInt()).paddedLeft ('0', 8);
+}
+
+void removeLeftoversOfEndedRuns (const juce::File& target)
+{
+    const auto start = stagedNameStart (target);
+    const auto folder = target.getParentDirectory();
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, start + "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        // The rest reads "PID-BOOT-START-RANDOM"; anything else is not ours to remove.
+        const auto fields =
+            juce::StringArray::fromTokens (entry.getFile().getFileName().substring (start.length()), "-", "");
+        if (fields.size() != 4 || !fields[0].containsOnly ("0123456789") || fields[0].isEmpty() ||
+            fields[0].length() > 10 || !isHex (fields[1]) || !isHex (fields[2]) || !isHex (fields[3]))
+            continue;
+        const int processId = fields[0].getIntValue();
+        if (processId == platform::processId())
+            continue;
+        if (platform::provenGone (processId, (fields[1] + "-" + fields[2]).toStdString()))
+            entry.getFile().deleteFile();
+    }
 }
 
 StagedFile::StagedFile (const juce::File& file) : target (file)
 {
-    const auto stem = stagedNameStart (target) + juce::String::toHexString (juce::Random().nextInt64());
-    temporary = target.getSiblingFile (stem);
+    removeLeftoversOfEndedRuns (target);
+    temporary = target.getSiblingFile (makeStagedName (target));
     slot = claimSlot (temporary);
 }
 
@@ -77,14 +174,60 @@ StagedFile::~StagedFile()
     releaseSlot (slot);
 }
 
-void StagedFile::commit()
+void StagedFile::writeWhole (const void* data, size_t numBytes)
+{
+    const int descriptor = platform::createNewFile (temporary);
+    if (descriptor < 0)
+        throw CliError (quoted (target) + " cannot be written: " + std::strerror (errno));
+    const auto* bytes = static_cast<const char*> (data);
+    while (numBytes > 0)
+    {
+        const long written = platform::writeSome (descriptor, bytes, numBytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            const std::string why = written < 0 ? std::strerror (errno) : "the disk took no more data";
+            platform::closeFile (descriptor);
+            throw CliError (quoted (target) + " could not be written: " + why);
+        }
+        bytes += written;
+        numBytes -= (size_t) written;
+    }
+    if (!platform::closeFile (descriptor))
+        throw CliError (quoted (target) + " could not be written to the end: " + std::strerror (errno));
+}
+
+void StagedFile::flushToDisk() const
 {
     // The data is on the disk before the name points at it, so a crash cannot leave a short file named as the result.
     if (!platform::flushToDisk (temporary))
         throw CliError (quoted (target) + " could not be written to the disk");
+}
+
+void StagedFile::putInPlace()
+{
     if (const auto why = platform::replaceFile (temporary, target); !why.empty())
         throw CliError (quoted (target) + " could not be replaced: " + why);
     committed = true;
+}
+
+void StagedFile::commit()
+{
+    flushToDisk();
+    putInPlace();
+}
+
+StopSignalsWait::StopSignalsWait()
+{
+    waiting.fetch_add (1);
+}
+
+StopSignalsWait::~StopSignalsWait()
+{
+    if (waiting.fetch_sub (1) == 1)
+        if (const int signalNumber = signalWhileWaiting.exchange (0); signalNumber != 0)
+            removeStagedAndStop (signalNumber);
 }
 
 void watchChild (int processId)
@@ -104,6 +247,17 @@ void forgetChild (int processId)
         int expected = processId;
         child.compare_exchange_strong (expected, 0);
     }
+}
+
+void watchBatchFolder (const juce::File& folder, int count)
+{
+    batchFiles.store (-1);
+    const auto path = folder.getFullPathName();
+    if (path.isEmpty() || (size_t) path.getNumBytesAsUTF8() >= maxPathBytes)
+        return;
+    std::strcpy (batchFolder, path.toRawUTF8());
+    std::atomic_signal_fence (std::memory_order_seq_cst);
+    batchFiles.store (count);
 }
 
 void installSignalCleanup()
