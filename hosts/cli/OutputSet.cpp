@@ -19,9 +19,10 @@ void refuseUnlessRegular (const juce::File& file, const std::string& what)
     if (isWindowsDeviceName (file.getFileName()))
         throw usageError (quoted (file) + " is a device name on Windows; " + what + " names a regular file");
 #endif
-    if (file.isDirectory())
+    const auto kind = platform::outputKindOf (file);
+    if (kind == platform::OutputKind::folder)
         throw CliError (quoted (file) + " is a folder; " + what + " names a file");
-    if (platform::outputKindOf (file) == platform::OutputKind::somethingElse)
+    if (kind == platform::OutputKind::somethingElse)
         throw usageError (quoted (file) + " is not a regular file; " + what + " names a regular file or a new one");
 }
 

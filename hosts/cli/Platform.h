@@ -36,7 +36,8 @@ enum class OutputKind
     absent,
     regularFile,
     linkToRegularFile,
-    somethingElse // a folder, FIFO, device, socket, a link to one of those or to nothing, a Windows device name
+    folder,
+    somethingElse // a FIFO, device, socket, a link to one of those or to nothing, a Windows device name
 };
 OutputKind outputKindOf (const juce::File& file);
 // The regular file a link finally names.
@@ -60,8 +61,6 @@ void readStandardInputAsBytes();
 // A descriptor for the real standard output, which carries bytes unchanged; stdout itself then goes to stderr.
 int takeStandardOutput();
 
-// True when the name exists as something that is neither a regular file nor a link to one, such as a FIFO.
-bool isSpecialFile (const juce::File& file);
 bool isFifo (const juce::File& file);
 // Opens a FIFO for blocking reads once a program has written into it; -1 with errno set, or -2 after timeoutMs.
 int openFifoOnceWritten (const juce::File& file, int timeoutMs);

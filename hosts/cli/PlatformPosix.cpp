@@ -95,6 +95,8 @@ OutputKind outputKindOf (const juce::File& file)
         return errno == ENOENT ? OutputKind::absent : OutputKind::somethingElse;
     if (S_ISREG (info.st_mode))
         return OutputKind::regularFile;
+    if (S_ISDIR (info.st_mode))
+        return OutputKind::folder;
     if (!S_ISLNK (info.st_mode))
         return OutputKind::somethingElse;
     // A link is followed to its end; one that leads nowhere is refused rather than replaced by a file.
@@ -189,14 +191,6 @@ int takeStandardOutput()
     if (audio < 0 || ::dup2 (2, 1) < 0)
         return -1;
     return audio;
-}
-
-bool isSpecialFile (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::lstat (pathOf (file), &info) == 0 && !S_ISREG (info.st_mode) && !S_ISLNK (info.st_mode);
 }
 
 bool isFifo (const juce::File& file)

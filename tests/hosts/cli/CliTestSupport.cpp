@@ -4,12 +4,47 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace aurvel::cli::test
 {
+namespace
+{
+// Every test process (CTest runs one per test) gets a temporary folder of its own, set as TMPDIR (TEMP and
+// TMP for Windows programs) before anything runs, so the programs it starts stage and spool there and a
+// test that looks for leftovers sees only its own, never another run's on the same machine.
+struct OwnTemporaryFolder
+{
+    std::string path;
+
+    OwnTemporaryFolder()
+    {
+        const char* system = std::getenv ("TMPDIR");
+        std::string pattern =
+            std::string (system != nullptr && *system != 0 ? system : "/tmp") + "/aurvel-tests-XXXXXX";
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return;
+        path = pattern;
+        for (const char* name : {"TMPDIR", "TEMP", "TMP"})
+            ::setenv (name, path.c_str(), 1);
+    }
+
+    ~OwnTemporaryFolder()
+    {
+        if (!path.empty())
+            std::filesystem::remove_all (path);
+    }
+};
+const OwnTemporaryFolder ownTemporaryFolder;
+} // namespace
+
+juce::File temporaryFolderOfTheseTests()
+{
+    return juce::File (juce::String (ownTemporaryFolder.path));
+}
 
 ScratchFolder::ScratchFolder()
 {

@@ -10,7 +10,10 @@
 namespace aurvel::cli::test
 {
 
-// A fresh folder under the system's temporary folder, deleted with everything in it at the end of the test.
+// The temporary folder of this test process, which every program it starts gets as TMPDIR (and TEMP, TMP).
+juce::File temporaryFolderOfTheseTests();
+
+// A fresh folder under this test process's temporary folder, deleted with everything in it at the end of the test.
 class ScratchFolder
 {
 public:
