@@ -2,10 +2,10 @@
 
 #include "AudioOutput.h"
 #include "CliError.h"
+#include "FileNames.h"
 #include "Platform.h"
 
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -16,11 +16,6 @@ namespace aurvel::cli
 {
 namespace
 {
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 bool isWav (const juce::File& file)
 {
     return file.hasFileExtension ("wav;wave");
@@ -62,15 +57,12 @@ juce::File fileFromArgument (const std::string& path)
 {
     if (path.empty())
         throw usageError ("an empty file name was given");
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    if (a == b)
-        return true;
-    std::error_code error;
-    return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+    return a == b || platform::isSameFile (a, b);
 }
 
 void warnIfEndedEarly (const juce::File& file, const AudioInput& input)
@@ -87,9 +79,9 @@ void warnIfEndedEarly (const juce::File& file, const AudioInput& input)
 juce::File checkOutputTarget (const juce::File& file, SampleFormat format)
 {
     if (!isWav (file) && !isFlac (file))
-        throw usageError (quoted (file) + ": the output must end in .wav or .flac");
+        throw usageError (quotedPath (file) + ": the output must end in .wav or .flac");
     if (isFlac (file) && format == SampleFormat::float32)
-        throw usageError (quoted (file) + ": FLAC holds 16 or 24 bits, not 32-bit float");
+        throw usageError (quotedPath (file) + ": FLAC holds 16 or 24 bits, not 32-bit float");
     return checkOutputFile (file, "OUT (\"-\" for standard output)");
 }
 

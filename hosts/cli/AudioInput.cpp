@@ -1,11 +1,15 @@
 #include "AudioInput.h"
 
 #include "CliError.h"
+#include "FileReading.h"
 #include "FlacInput.h"
+#include "Platform.h"
+#include "SystemErrors.h"
 #include "WavInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -44,14 +48,14 @@ private:
 // The frames an AIFF's sound chunk really holds, from the file's size; the framework reads past them as silence.
 juce::int64 framesInAiff (const juce::File& file, int numChannels, int bitsPerSample)
 {
-    juce::FileInputStream in (file);
-    const juce::int64 fileSize = in.getTotalLength();
+    const auto in = openInputStream (file);
+    const juce::int64 fileSize = in != nullptr ? in->getTotalLength() : 0;
     const int bytesPerFrame = numChannels * ((bitsPerSample + 7) / 8);
-    for (juce::int64 chunk = 12; in.openedOk() && bytesPerFrame > 0 && chunk + 16 <= fileSize;)
+    for (juce::int64 chunk = 12; in != nullptr && bytesPerFrame > 0 && chunk + 16 <= fileSize;)
     {
         char header[16];
-        in.setPosition (chunk);
-        if (in.read (header, 16) != 16)
+        in->setPosition (chunk);
+        if (in->read (header, 16) != 16)
             break;
         const auto size = (juce::int64) juce::ByteOrder::bigEndianInt (header + 4);
         if (std::memcmp (header, "SSND", 4) == 0)
@@ -68,7 +72,7 @@ juce::int64 framesInAiff (const juce::File& file, int numChannels, int bitsPerSa
 juce::String recogniseFormat (const juce::File& file)
 {
     char head[64] = {};
-    if (auto stream = file.createInputStream())
+    if (auto stream = openInputStream (file))
         stream->read (head, sizeof (head));
     auto startsWith = [&head] (const char* id, int at = 0)
     { return std::memcmp (head + at, id, std::strlen (id)) == 0; };
@@ -107,11 +111,6 @@ juce::String recogniseFormat (const juce::File& file)
 }
 } // namespace
 
-std::string quotedPath (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 void checkChannelsAndRate (const juce::File& file, int numChannels, double sampleRate)
 {
     if (numChannels < 1 || numChannels > 2)
@@ -139,12 +138,13 @@ int AudioInput::read (juce::AudioBuffer<float>& dest, int numFrames)
 std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
 {
     const auto name = quotedPath (file);
-    if (!file.exists())
+    const auto fileKind = platform::kindOf (file);
+    if (fileKind == platform::FileKind::missing)
         throw CliError (name + " does not exist");
-    if (file.isDirectory())
+    if (fileKind == platform::FileKind::folder)
         throw CliError (name + " is a folder, not an audio file");
-    if (auto stream = file.createInputStream(); stream == nullptr)
-        throw CliError (name + " cannot be read");
+    if (auto stream = openInputStream (file); stream == nullptr)
+        throw CliError (name + " cannot be read: " + describeOpenFailure (errno));
 
     if (auto wav = openWavInput (file))
         return wav;
@@ -154,7 +154,9 @@ std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (auto stream = openInputStream (file))
+        reader.reset (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
     {
         const auto kind = recogniseFormat (file);
@@ -180,7 +182,7 @@ juce::String describeShortfall (const juce::File& file, const AudioInput& input)
     if (input.getLengthInSamples() >= input.getDeclaredLength())
         return {};
     const double rate = input.getSampleRate();
-    return "\"" + file.getFullPathName() + "\" ends early: its header announces " +
+    return juce::String (quotedPath (file)) + " ends early: its header announces " +
            juce::String (input.getDeclaredLength() / rate, 2) + " s (" + juce::String (input.getDeclaredLength()) +
            " frames), the file holds " + juce::String (input.getLengthInSamples() / rate, 2) + " s (" +
            juce::String (input.getLengthInSamples()) + " frames); what is there is processed";

@@ -3,6 +3,8 @@
 // An audio file read from the start to the end in pieces, so that no command holds a whole song:
 // the length is what the file really holds, not what a damaged or streamed header claims.
 
+#include "FileNames.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -51,9 +53,6 @@ protected:
 // WAV (also RF64 and 64-bit float), AIFF, FLAC or Ogg Vorbis; mono or stereo; 22050..192000 Hz.
 // Throws CliError with a line that says what the file is when it cannot be read.
 std::unique_ptr<AudioInput> openAudioInput (const juce::File& file);
-
-// The path in double quotes, as every message names a file.
-std::string quotedPath (const juce::File& file);
 
 // Throws the one-line refusal for a channel count or a rate the processor does not take.
 void checkChannelsAndRate (const juce::File& file, int numChannels, double sampleRate);

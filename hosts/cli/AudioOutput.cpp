@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "Platform.h"
+#include "SystemErrors.h"
 
 #include <cerrno>
 #include <cmath>
@@ -70,7 +71,7 @@ public:
         if (!repositionable)
             return false;
         if (!platform::seekTo (status.descriptor, start + newPosition))
-            return record (std::strerror (errno));
+            return record (describeWriteFailure (errno));
         position = newPosition;
         return true;
     }
@@ -101,7 +102,7 @@ private:
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                return record (written < 0 ? std::strerror (errno) : "the disk took no more data");
+                return record (written < 0 ? describeWriteFailure (errno) : "the disk took no more data");
             bytes += written;
             numBytes -= (size_t) written;
         }
@@ -153,7 +154,7 @@ AudioOutput::AudioOutput (OutputSet& outputs, const juce::File& target, double s
     const auto& staged = outputs.stage (target);
     status.descriptor = platform::createNewFile (staged.getFile());
     if (status.descriptor < 0)
-        fail (std::string ("cannot be written: ") + std::strerror (errno));
+        fail ("cannot be written: " + describeOpenFailure (errno));
     openWriter (target.hasFileExtension ("flac"), sampleRate, numChannels);
 }
 
@@ -222,7 +223,7 @@ void AudioOutput::finish()
         fail ("could not be written to the end: " + status.error);
     const int descriptor = std::exchange (status.descriptor, -1);
     if (!platform::closeFile (descriptor))
-        fail (std::string ("could not be written to the end: ") + std::strerror (errno));
+        fail ("could not be written to the end: " + describeWriteFailure (errno));
 }
 
 } // namespace aurvel::cli

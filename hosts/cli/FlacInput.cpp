@@ -1,10 +1,14 @@
 #include "FlacInput.h"
 
 #include "CliError.h"
+#include "FileReading.h"
+#include "Platform.h"
+#include "SystemErrors.h"
 
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,9 +23,9 @@ public:
     explicit FlacInput (const juce::File& source) : file (source), decoder (FLAC__stream_decoder_new())
     {
         const auto name = quotedPath (file);
-        FILE* handle = decoder != nullptr ? std::fopen (file.getFullPathName().toRawUTF8(), "rb") : nullptr;
+        FILE* handle = decoder != nullptr ? platform::openStreamForReading (file) : nullptr;
         if (handle == nullptr)
-            throw CliError (name + " cannot be read");
+            throw CliError (name + " cannot be read: " + describeOpenFailure (errno));
         // The decoder owns the handle from here on and closes it when it is finished.
         if (FLAC__stream_decoder_init_FILE (decoder, handle, writeCallback, metadataCallback, errorCallback, this) !=
             FLAC__STREAM_DECODER_INIT_STATUS_OK)
@@ -137,7 +141,7 @@ private:
 std::unique_ptr<AudioInput> openFlacInput (const juce::File& file)
 {
     char head[4] = {};
-    if (auto stream = file.createInputStream();
+    if (auto stream = openInputStream (file);
         stream == nullptr || stream->read (head, 4) != 4 || std::memcmp (head, "fLaC", 4) != 0)
         return nullptr;
     return std::make_unique<FlacInput> (file);

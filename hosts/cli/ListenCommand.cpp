@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "ListenPlot.h"
@@ -232,7 +233,7 @@ int runListen (const Arguments& arguments)
     }
     warnIfEndedEarly (in, *input);
     if (songLength < frames)
-        throw CliError ("\"" + in.getFullPathName().toStdString() + "\" is shorter than the six seconds LISTEN hears");
+        throw CliError (quotedPath (in) + " is shorter than the six seconds LISTEN hears");
 
     // The start is checked as a real number first: a late --at must not wrap around as a sample position.
     const auto leavesTooLittle = [&]
@@ -280,7 +281,7 @@ int runListen (const Arguments& arguments)
     if (plotted)
     {
         ListenPlotFigures figures;
-        figures.inputName = in.getFileName();
+        figures.inputName = printableName (in.getFileName());
         figures.heardFromSeconds = start / rate;
         figures.heardLufs = processor.getListen().snapshot().heardLufs;
         figures.targetLufs = processor.getTargetLufs();
@@ -326,7 +327,7 @@ int runListen (const Arguments& arguments)
 
         JsonObject result;
         result.set ("command", "listen")
-            .set ("input", in.getFullPathName())
+            .set ("input", shownPath (in))
             .set ("heardLufs", jsonNumber (processor.getListen().snapshot().heardLufs, 2))
             .set ("atSeconds", jsonNumber (start / rate, 3))
             .set ("targetLufs", processor.getTargetLufs())
@@ -335,11 +336,11 @@ int runListen (const Arguments& arguments)
             .set ("workers", workers)
             .set ("status", status)
             .set ("picks", picks)
-            .set ("plot", plotted ? juce::var (plot->file.getFullPathName()) : juce::var());
+            .set ("plot", plotted ? juce::var (shownPath (plot->file)) : juce::var());
         if (rendered)
             result.set ("pick", *request.pick)
                 .set ("preset", processor.getCurrentPresetName())
-                .set ("output", rendered->file.getFullPathName())
+                .set ("output", shownPath (rendered->file))
                 .set ("outputLufs", jsonNumber (rendered->outputLufs))
                 .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
         printJson (result.toVar());
@@ -347,7 +348,7 @@ int runListen (const Arguments& arguments)
     }
 
     Report report ("Aurvel listen");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
+    report.add ("input", shownPath (in) + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
                              input->getFormatName() + ")");
     report.add ("heard", "6.00 s from " + juce::String (start / rate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +
@@ -358,7 +359,7 @@ int runListen (const Arguments& arguments)
         report.add ("build", juce::String (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
                                  (workers == 1 ? " worker" : " workers"));
     if (plotted)
-        report.add ("plot", plot->file.getFullPathName() + "  (" + juce::String (ListenPlotLayout::width) + " x " +
+        report.add ("plot", shownPath (plot->file) + "  (" + juce::String (ListenPlotLayout::width) + " x " +
                                 juce::String (ListenPlotLayout::height) + " PNG)");
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
@@ -391,7 +392,7 @@ int runListen (const Arguments& arguments)
 
     if (rendered)
         std::cout << "\n  " << processor.getCurrentPresetName()
-                  << " over the whole song: " << rendered->file.getFullPathName() << "\n  "
+                  << " over the whole song: " << shownPath (rendered->file) << "\n  "
                   << juce::String (rendered->outputLufs, 1) << " LUFS integrated, "
                   << juce::String (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
     std::cout << std::flush;

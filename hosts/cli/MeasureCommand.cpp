@@ -4,6 +4,7 @@
 #include "AudioFileIO.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "PipedFiles.h"
@@ -37,7 +38,7 @@ int runMeasure (const Arguments& arguments)
     {
         printJson (JsonObject()
                        .set ("command", "measure")
-                       .set ("input", in.getFullPathName())
+                       .set ("input", shownPath (in))
                        .set ("sampleRate", rate)
                        .set ("channels", channels)
                        .set ("seconds", jsonNumber (seconds, 6))
@@ -50,8 +51,8 @@ int runMeasure (const Arguments& arguments)
     }
 
     Report report ("Aurvel measure");
-    report.add ("file", in.getFullPathName() + "  (" + describeAudio (channels, rate, seconds) + ", " +
-                            input->getFormatName() + ")");
+    report.add ("file",
+                shownPath (in) + "  (" + describeAudio (channels, rate, seconds) + ", " + input->getFormatName() + ")");
     report.add ("integrated", juce::String (figures.integratedLufs, 1) + " LUFS");
     report.add ("short-term", juce::String (figures.maxShortTermLufs, 1) + " LUFS at the loudest 3 s");
     report.add ("sample peak", juce::String (figures.samplePeakDb, 2) + " dBFS");

@@ -1,29 +1,25 @@
 #include "OutputSet.h"
 
 #include "CliError.h"
+#include "FileNames.h"
 #include "Platform.h"
 
 namespace aurvel::cli
 {
 namespace
 {
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 // What stands at a target now, for the check before any work and again just before the rename.
 void refuseUnlessRegular (const juce::File& file, const std::string& what)
 {
 #if JUCE_WINDOWS // elsewhere those are ordinary names
     if (isWindowsDeviceName (file.getFileName()))
-        throw usageError (quoted (file) + " is a device name on Windows; " + what + " names a regular file");
+        throw usageError (quotedPath (file) + " is a device name on Windows; " + what + " names a regular file");
 #endif
     const auto kind = platform::outputKindOf (file);
     if (kind == platform::OutputKind::folder)
-        throw CliError (quoted (file) + " is a folder; " + what + " names a file");
+        throw CliError (quotedPath (file) + " is a folder; " + what + " names a file");
     if (kind == platform::OutputKind::somethingElse)
-        throw usageError (quoted (file) + " is not a regular file; " + what + " names a regular file or a new one");
+        throw usageError (quotedPath (file) + " is not a regular file; " + what + " names a regular file or a new one");
 }
 
 // A second name that keeps an earlier version while the new one is renamed over it.
@@ -48,8 +44,9 @@ bool isWindowsDeviceName (const juce::String& fileName)
 juce::File checkOutputFile (const juce::File& file, const std::string& what)
 {
     refuseUnlessRegular (file, what);
-    if (!file.getParentDirectory().isDirectory())
-        throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
+    if (platform::kindOf (file.getParentDirectory()) != platform::FileKind::folder)
+        throw CliError (quotedPath (file) + ": the folder " + quotedPath (file.getParentDirectory()) +
+                        " does not exist");
     // The link stays and the file it names is replaced, so every name for it shows the new result.
     if (platform::outputKindOf (file) == platform::OutputKind::linkToRegularFile)
         return platform::followLinks (file);
@@ -75,7 +72,7 @@ void OutputSet::commit()
             if (it->keptEarlier != juce::File())
                 platform::replaceFile (it->keptEarlier, it->file->getTarget());
             else if (!it->existed)
-                it->file->getTarget().deleteFile();
+                platform::removeFile (it->file->getTarget());
     };
     for (const auto& file : staged)
     {
@@ -84,7 +81,7 @@ void OutputSet::commit()
         {
             // Something put in the target's place since the check is refused now too.
             refuseUnlessRegular (file->getTarget(), "the output");
-            replaced.existed = file->getTarget().existsAsFile();
+            replaced.existed = platform::outputKindOf (file->getTarget()) == platform::OutputKind::regularFile;
             if (replaced.existed)
             {
                 replaced.keptEarlier = file->getTarget().getSiblingFile (makeStagedName (file->getTarget()));
@@ -96,7 +93,7 @@ void OutputSet::commit()
         catch (...)
         {
             if (replaced.keptEarlier != juce::File())
-                replaced.keptEarlier.deleteFile();
+                platform::removeFile (replaced.keptEarlier);
             undo();
             throw;
         }
@@ -104,7 +101,7 @@ void OutputSet::commit()
     }
     for (const auto& replaced : done)
         if (replaced.keptEarlier != juce::File())
-            replaced.keptEarlier.deleteFile();
+            platform::removeFile (replaced.keptEarlier);
 }
 
 } // namespace aurvel::cli

@@ -2,7 +2,9 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "FileNames.h"
 #include "Platform.h"
+#include "SystemErrors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +25,8 @@ bool writeAll (int descriptor, const char* bytes, size_t size)
         const long written = platform::writeSome (descriptor, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC;
         if (written <= 0)
             return false;
         bytes += written;
@@ -36,7 +40,7 @@ void copyToEnd (int from, const juce::File& to, const std::string& what)
 {
     const int out = platform::createOrTruncate (to);
     if (out < 0)
-        throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
+        throw CliError ("could not keep " + what + " in the temporary folder: " + describeOpenFailure (errno));
     std::vector<char> piece (1 << 16);
     for (;;)
     {
@@ -45,19 +49,21 @@ void copyToEnd (int from, const juce::File& to, const std::string& what)
             continue;
         if (got < 0)
         {
+            const int error = errno;
             platform::closeFile (out);
-            throw CliError (what + " could not be read: " + std::strerror (errno));
+            throw CliError (what + " could not be read: " + std::strerror (error));
         }
         if (got == 0)
             break;
         if (!writeAll (out, piece.data(), (size_t) got))
         {
+            const int error = errno;
             platform::closeFile (out);
-            throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
+            throw CliError ("could not keep " + what + " in the temporary folder: " + describeWriteFailure (error));
         }
     }
     if (!platform::closeFile (out))
-        throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
+        throw CliError ("could not keep " + what + " in the temporary folder: " + describeWriteFailure (errno));
 }
 } // namespace
 
@@ -65,6 +71,8 @@ InputFile::InputFile (const std::string& argument)
 {
     if (argument == "-")
     {
+        if (platform::wasClosedAtStart (0))
+            throw CliError ("IN is \"-\", standard input, but standard input is closed");
         if (platform::isTerminal (0))
             throw usageError ("IN is \"-\", standard input, but that is a terminal; pipe the audio in");
         platform::readStandardInputAsBytes();
@@ -79,13 +87,13 @@ InputFile::InputFile (const std::string& argument)
     if (!platform::isFifo (file))
         return;
 
-    const auto what = "\"" + file.getFullPathName().toStdString() + "\"";
+    const auto what = quotedPath (file);
     const int descriptor = platform::openFifoOnceWritten (file, fifoWriterTimeoutMs);
     if (descriptor == -2)
         throw CliError (what + " is a FIFO that no program wrote into within " +
                         std::to_string (fifoWriterTimeoutMs / 1000) + " s");
     if (descriptor < 0)
-        throw CliError (what + " cannot be read: " + std::strerror (errno));
+        throw CliError (what + " cannot be read: " + describeOpenFailure (errno));
     spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile ("aurvel-cli-fifo"));
     try
     {
@@ -97,7 +105,7 @@ InputFile::InputFile (const std::string& argument)
         throw;
     }
     platform::closeFile (descriptor);
-    shownAs = file.getFullPathName();
+    shownAs = juce::String (shownPath (file));
     file = spool->getFile();
 }
 
@@ -111,16 +119,18 @@ std::unique_ptr<AudioInput> InputFile::open() const
     {
         if (!isPipe())
             throw;
-        const auto message = juce::String (error.what()).replace (file.getFullPathName(), shownAs);
+        const auto message = juce::String (error.what()).replace (juce::String (shownPath (file)), shownAs);
         throw CliError (message.toStdString(), error.getExitCode());
     }
 }
 
 int takeStandardOutputForAudio()
 {
+    if (platform::wasClosedAtStart (1))
+        throw CliError ("OUT is \"-\", standard output, but standard output is closed");
     const int audio = platform::takeStandardOutput();
     if (audio < 0)
-        throw CliError (std::string ("standard output cannot be used: ") + std::strerror (errno));
+        throw CliError ("standard output cannot be used: " + describeOpenFailure (errno));
     return audio;
 }
 

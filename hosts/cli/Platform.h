@@ -3,14 +3,29 @@
 // What the command-line host needs of the operating system that POSIX and Windows provide differently:
 // descriptors of the C runtime, the standard streams, FIFOs, stop signals and child processes. One
 // implementation per system (PlatformPosix.cpp, PlatformWindows.cpp); the commands use only this.
+// Every file is opened here under the exact name it was given (FileNames.h), never through the
+// framework, which would spell a name that is not UTF-8 differently.
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace aurvel::cli::platform
 {
+
+// The arguments after the program's name, as UTF-8 text in which a name's bytes that are not UTF-8 are
+// carried (FileNames.h); on Windows they are read as the UTF-16 the system keeps them in.
+std::vector<std::string> commandArguments (int argc, char** argv);
+
+// Opens the null device on each of descriptors 0, 1 and 2 that is closed, so that no file, pipe or socket
+// the program opens later takes one of their numbers. Called first thing in main.
+void openClosedStandardDescriptors();
+// True when that descriptor was closed when the program started (and now reads or writes the null device).
+bool wasClosedAtStart (int standardDescriptor);
+// True when no further descriptor can be opened: for a failure the framework reports without a reason.
+bool isOutOfDescriptors();
 
 // Descriptors of the C runtime, in binary mode; -1 (or false) with errno set on failure.
 int createNewFile (const juce::File& file); // for writing; fails when the name exists
@@ -22,6 +37,23 @@ long readSome (int descriptor, char* bytes, size_t numBytes);
 bool seekTo (int descriptor, juce::int64 position);
 bool closeFile (int descriptor);
 bool isTerminal (int descriptor);
+// The size of an open regular file, or -1.
+juce::int64 sizeOfOpenFile (int descriptor);
+// A C stream for reading, for the decoders that take one; nullptr with errno set on failure.
+FILE* openStreamForReading (const juce::File& file);
+
+enum class FileKind
+{
+    missing,
+    regularFile,
+    folder,
+    other // a FIFO, a device, a socket
+};
+// What the name is, through links; missing also when it cannot be looked at.
+FileKind kindOf (const juce::File& file);
+bool removeFile (const juce::File& file);
+// True when both name one file, also through links or different spellings.
+bool isSameFile (const juce::File& a, const juce::File& b);
 
 // Puts a finished file's data on the disk.
 bool flushToDisk (const juce::File& file);
@@ -70,9 +102,10 @@ int openFifoOnceWritten (const juce::File& file, int timeoutMs);
 void catchStopSignals (void (*handler) (int));
 // True for a signal that reports a fault of the program itself, which cannot wait until the handler returns.
 bool isFaultSignal (int signalNumber);
-// These may be called from that handler; the handler returns after endAsSignalWould.
-void removeFileInHandler (const char* utf8Path);
-void removeEmptyFolderInHandler (const char* utf8Path);
+// These may be called from that handler; the handler returns after endAsSignalWould. The paths are the
+// bytes of nativeBytesFromName.
+void removeFileInHandler (const char* nativePath);
+void removeEmptyFolderInHandler (const char* nativePath);
 void stopChild (int processId, int signalNumber);
 void endAsSignalWould (int signalNumber);
 

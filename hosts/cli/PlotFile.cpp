@@ -2,16 +2,13 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "FileNames.h"
+#include "Platform.h"
 
 namespace aurvel::cli
 {
 namespace
 {
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 const Theme* findTheme (const std::string& name)
 {
     for (const auto& theme : themes)
@@ -42,17 +39,18 @@ std::optional<PlotRequest> parsePlotRequest (const CommandLine& commandLine)
         request.theme = findTheme (*theme);
 
     if (!request.file.hasFileExtension ("png"))
-        throw usageError (quoted (request.file) + ": the plot must end in .png");
+        throw usageError (quotedPath (request.file) + ": the plot must end in .png");
     request.file = checkOutputFile (request.file, "--plot");
     return request;
 }
 
 void stagePlot (OutputSet& outputs, const juce::File& target, const juce::Image& image)
 {
+    // Encoded in memory, so that the file is written under its exact name by the staged file.
     juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
     if (!png.writeImageToStream (image, encoded))
-        throw CliError (quoted (target) + " cannot be written: the picture could not be encoded");
+        throw CliError (quotedPath (target) + " cannot be written: the picture could not be encoded");
     outputs.stage (target).writeWhole (encoded.getData(), encoded.getDataSize());
 }
 

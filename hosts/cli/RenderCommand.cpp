@@ -6,12 +6,14 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "MeterTrace.h"
 #include "OfflineHost.h"
 #include "OutputSet.h"
 #include "PipedFiles.h"
+#include "Platform.h"
 #include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
@@ -115,9 +117,9 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
         report.add ("clipped", juce::String (f.clippedSamples) + " samples above full scale, clipped by the " +
                                    describeSampleFormat (format) + " file; the figures are of the clipped file");
     if (savedState)
-        report.add ("state", savedState->getFullPathName());
+        report.add ("state", shownPath (*savedState));
     if (plotFile)
-        report.add ("plot", plotFile->getFullPathName() + "  (" + juce::String (RenderPlotLayout::width) + " x " +
+        report.add ("plot", shownPath (*plotFile) + "  (" + juce::String (RenderPlotLayout::width) + " x " +
                                 juce::String (RenderPlotLayout::height) + " PNG)");
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
@@ -153,16 +155,16 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
                    .set ("clippedSamples", f.clippedSamples)
-                   .set ("savedState", savedState ? juce::var (savedState->getFullPathName()) : juce::var())
-                   .set ("plot", plotFile ? juce::var (plotFile->getFullPathName()) : juce::var())
+                   .set ("savedState", savedState ? juce::var (shownPath (*savedState)) : juce::var())
+                   .set ("plot", plotFile ? juce::var (shownPath (*plotFile)) : juce::var())
                    .toVar());
 }
 RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& in, const juce::File& out,
                                   const RenderFigures& f)
 {
     RenderPlotFigures plot;
-    plot.inputName = in.getFileName();
-    plot.outputName = f.outputName == "standard output" ? f.outputName : out.getFileName();
+    plot.inputName = printableName (in.getFileName());
+    plot.outputName = f.outputName == "standard output" ? f.outputName : printableName (out.getFileName());
     plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
     plot.pushText = describeCurrentValue (processor, pPush);
     plot.sampleRate = f.sampleRate;
@@ -258,8 +260,8 @@ int runRender (const Arguments& arguments)
     figures.formatName = input->getFormatName();
     figures.inputName = inputFile.isPipe() && isStandardStream (commandLine.getPositionals()[0])
                             ? juce::String ("standard input")
-                            : in.getFullPathName();
-    figures.outputName = toStandardOutput ? juce::String ("standard output") : out.getFullPathName();
+                            : shownPath (in);
+    figures.outputName = toStandardOutput ? juce::String ("standard output") : shownPath (out);
 
     MeterTrace trace (sampleRate, figures.latencySamples, input->getLengthInSamples());
     if (plot)

@@ -3,13 +3,18 @@
 #include "CliError.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "OutputSet.h"
 #include "ParameterSettings.h"
+#include "Platform.h"
 #include "ProcessorSetup.h"
 #include "Report.h"
+#include "SystemErrors.h"
 
 #include <UserPresets.h>
+
+#include <cerrno>
 
 namespace aurvel::cli
 {
@@ -36,12 +41,12 @@ int runSavePreset (const Arguments& arguments)
     // Written as every other output is, so a full disk or a device in the preset's place costs no earlier file.
     const juce::File typedFile = getUserPresetFile (name);
     if (const auto made = getUserPresetFolder().createDirectory(); made.failed())
-        throw CliError ("could not make the preset folder \"" + getUserPresetFolder().getFullPathName().toStdString() +
-                        "\": " + made.getErrorMessage().toStdString());
+        throw CliError ("could not make the preset folder " + quotedPath (getUserPresetFolder()) + ": " +
+                        made.getErrorMessage().toStdString());
     const juce::File file = checkOutputFile (typedFile, "the preset");
     const auto text = makeUserPresetText (processor);
     if (text.isEmpty())
-        throw CliError ("could not write \"" + file.getFullPathName().toStdString() + "\"");
+        throw CliError ("could not write " + quotedPath (file));
     OutputSet outputs;
     outputs.stage (file).writeWhole (text.toRawUTF8(), text.getNumBytesAsUTF8());
     outputs.commit();
@@ -56,7 +61,7 @@ int runSavePreset (const Arguments& arguments)
         printJson (JsonObject()
                        .set ("command", "save-preset")
                        .set ("name", name)
-                       .set ("file", file.getFullPathName())
+                       .set ("file", shownPath (file))
                        .set ("settings", settings.toVar())
                        .toVar());
         return 0;
@@ -64,7 +69,7 @@ int runSavePreset (const Arguments& arguments)
 
     Report report ("Aurvel save-preset");
     report.add ("name", name);
-    report.add ("file", file.getFullPathName());
+    report.add ("file", shownPath (file));
     juce::StringArray parts;
     for (int i = 0; i < numParameters; ++i)
         parts.add (juce::String (parameterIds[(size_t) i]) + " " + describeCurrentValue (processor, i));

@@ -1,11 +1,14 @@
 #include "StagedFile.h"
 
 #include "CliError.h"
+#include "FileNames.h"
 #include "Platform.h"
+#include "SystemErrors.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace aurvel::cli
@@ -32,15 +35,15 @@ constexpr int longestSuffixBytes = 6 + 10 + 1 + 8 + 1 + 16 + 1 + 8; // ".part-" 
 
 int claimSlot (const juce::File& file)
 {
-    const auto path = file.getFullPathName();
-    if ((size_t) path.getNumBytesAsUTF8() >= maxPathBytes)
+    const auto path = nativeBytesFromName (file.getFullPathName());
+    if (path.size() >= maxPathBytes)
         return -1;
     for (int i = 0; i < maxStaged; ++i)
     {
         bool expected = false;
         if (slotUsed[i].load() || !slotUsed[i].compare_exchange_strong (expected, true))
             continue;
-        std::strcpy (stagedPaths[i], path.toRawUTF8());
+        std::strcpy (stagedPaths[i], path.c_str());
         std::atomic_signal_fence (std::memory_order_seq_cst);
         return i;
     }
@@ -106,16 +109,11 @@ extern "C" void removeStagedAndStop (int signalNumber)
     platform::endAsSignalWould (signalNumber);
 }
 
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 juce::String hashOfName (const juce::String& name)
 {
     std::uint64_t hash = 14695981039346656037ull;
-    for (const char* p = name.toRawUTF8(); *p != 0; ++p)
-        hash = (hash ^ (std::uint8_t) *p) * 1099511628211ull;
+    for (const char ch : nativeBytesFromName (name))
+        hash = (hash ^ (std::uint8_t) ch) * 1099511628211ull;
     return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
 }
 
@@ -128,7 +126,7 @@ bool isHex (const juce::String& text)
 juce::String stagedNameStart (const juce::File& target)
 {
     const auto name = target.getFileName();
-    const bool fits = 1 + name.getNumBytesAsUTF8() + longestSuffixBytes <= (size_t) longestEntryBytes;
+    const bool fits = 1 + nativeBytesFromName (name).size() + longestSuffixBytes <= (size_t) longestEntryBytes;
     return "." + (fits ? name : hashOfName (name)) + ".part-";
 }
 
@@ -147,8 +145,10 @@ void removeLeftoversOfEndedRuns (const juce::File& target)
                                                             juce::File::FollowSymlinks::no))
     {
         // The rest reads "PID-BOOT-START-RANDOM"; anything else is not ours to remove.
-        const auto fields =
-            juce::StringArray::fromTokens (entry.getFile().getFileName().substring (start.length()), "-", "");
+        const auto name = entry.getFile().getFileName();
+        if (!name.startsWith (start))
+            continue;
+        const auto fields = juce::StringArray::fromTokens (name.substring (start.length()), "-", "");
         if (fields.size() != 4 || !fields[0].containsOnly ("0123456789") || fields[0].isEmpty() ||
             fields[0].length() > 10 || !isHex (fields[1]) || !isHex (fields[2]) || !isHex (fields[3]))
             continue;
@@ -156,7 +156,7 @@ void removeLeftoversOfEndedRuns (const juce::File& target)
         if (processId == platform::processId())
             continue;
         if (platform::provenGone (processId, (fields[1] + "-" + fields[2]).toStdString()))
-            entry.getFile().deleteFile();
+            platform::removeFile (entry.getFile());
     }
 }
 
@@ -170,7 +170,7 @@ StagedFile::StagedFile (const juce::File& file) : target (file)
 StagedFile::~StagedFile()
 {
     if (!committed)
-        temporary.deleteFile();
+        platform::removeFile (temporary);
     releaseSlot (slot);
 }
 
@@ -178,37 +178,36 @@ void StagedFile::writeWhole (const void* data, size_t numBytes)
 {
     const int descriptor = platform::createNewFile (temporary);
     if (descriptor < 0)
-        throw CliError (quoted (target) + " cannot be written: " + std::strerror (errno));
+        throw CliError (quotedPath (target) + " cannot be written: " + describeOpenFailure (errno));
     const auto* bytes = static_cast<const char*> (data);
-    while (numBytes > 0)
+    for (size_t done = 0; done < numBytes;)
     {
-        const long written = platform::writeSome (descriptor, bytes, numBytes);
-        if (written < 0 && errno == EINTR)
+        const long count = platform::writeSome (descriptor, bytes + done, numBytes - done);
+        if (count < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (count <= 0)
         {
-            const std::string why = written < 0 ? std::strerror (errno) : "the disk took no more data";
+            const int error = count < 0 ? errno : ENOSPC;
             platform::closeFile (descriptor);
-            throw CliError (quoted (target) + " could not be written: " + why);
+            throw CliError (quotedPath (target) + " could not be written: " + describeWriteFailure (error));
         }
-        bytes += written;
-        numBytes -= (size_t) written;
+        done += (size_t) count;
     }
     if (!platform::closeFile (descriptor))
-        throw CliError (quoted (target) + " could not be written to the end: " + std::strerror (errno));
+        throw CliError (quotedPath (target) + " could not be written to the end: " + describeWriteFailure (errno));
 }
 
 void StagedFile::flushToDisk() const
 {
     // The data is on the disk before the name points at it, so a crash cannot leave a short file named as the result.
     if (!platform::flushToDisk (temporary))
-        throw CliError (quoted (target) + " could not be written to the disk");
+        throw CliError (quotedPath (target) + " could not be written to the disk");
 }
 
 void StagedFile::putInPlace()
 {
     if (const auto why = platform::replaceFile (temporary, target); !why.empty())
-        throw CliError (quoted (target) + " could not be replaced: " + why);
+        throw CliError (quotedPath (target) + " could not be replaced: " + why);
     committed = true;
 }
 
@@ -252,10 +251,10 @@ void forgetChild (int processId)
 void watchBatchFolder (const juce::File& folder, int count)
 {
     batchFiles.store (-1);
-    const auto path = folder.getFullPathName();
-    if (path.isEmpty() || (size_t) path.getNumBytesAsUTF8() >= maxPathBytes)
+    const auto path = nativeBytesFromName (folder.getFullPathName());
+    if (path.empty() || path.size() >= maxPathBytes)
         return;
-    std::strcpy (batchFolder, path.toRawUTF8());
+    std::strcpy (batchFolder, path.c_str());
     std::atomic_signal_fence (std::memory_order_seq_cst);
     batchFiles.store (count);
 }

@@ -1,6 +1,7 @@
 #include "WavInput.h"
 
 #include "CliError.h"
+#include "FileReading.h"
 
 #include <cstring>
 #include <vector>
@@ -63,7 +64,7 @@ struct WavLayout
 class WavInput final : public AudioInput
 {
 public:
-    WavInput (std::unique_ptr<juce::FileInputStream> source, const WavLayout& wav) :
+    WavInput (std::unique_ptr<DescriptorInputStream> source, const WavLayout& wav) :
         stream (std::move (source)), layout (wav), bytesPerSample (wav.bits / 8),
         piece ((size_t) framesPerPiece * (size_t) wav.blockAlign)
     {
@@ -143,7 +144,7 @@ private:
         }
     }
 
-    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<DescriptorInputStream> stream;
     WavLayout layout;
     int bytesPerSample;
     std::vector<char> piece;
@@ -164,7 +165,7 @@ void readFormatChunk (juce::InputStream& in, juce::uint32 size, WavLayout& wav)
         wav.tag = juce::ByteOrder::littleEndianShort (fmt + 24);
 }
 
-WavLayout walkChunks (juce::FileInputStream& in, bool rf64)
+WavLayout walkChunks (juce::InputStream& in, bool rf64)
 {
     const juce::int64 fileSize = in.getTotalLength();
     WavLayout wav;
@@ -213,9 +214,9 @@ WavLayout walkChunks (juce::FileInputStream& in, bool rf64)
 
 std::unique_ptr<AudioInput> openWavInput (const juce::File& file)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = openInputStream (file);
     char head[12] = {};
-    if (!stream->openedOk() || stream->read (head, 12) != 12 || !sameId (head + 8, "WAVE"))
+    if (stream == nullptr || stream->read (head, 12) != 12 || !sameId (head + 8, "WAVE"))
         return nullptr;
     const bool rf64 = sameId (head, "RF64") || sameId (head, "BW64");
     if (!rf64 && !sameId (head, "RIFF"))
