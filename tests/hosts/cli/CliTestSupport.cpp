@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -153,6 +154,15 @@ juce::var CliResult::json() const
 std::string path (const juce::File& file)
 {
     return file.getFullPathName().toStdString();
+}
+
+std::vector<std::string> entriesOf (const juce::File& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (path (folder)))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
 }
 
 namespace

@@ -75,6 +75,9 @@ CliResult runCliWithFileSizeLimit (const std::vector<std::string>& arguments, ju
 
 std::string path (const juce::File& file);
 
+// Every entry of the folder, hidden ones included, sorted: what a command must leave as it found it.
+std::vector<std::string> entriesOf (const juce::File& folder);
+
 // The largest absolute difference between two buffers of the same shape.
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 

@@ -23,16 +23,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-// Every entry of the folder, hidden ones included.
-std::vector<std::string> entriesOf (const juce::File& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator (path (folder)))
-        names.push_back (entry.path().filename().string());
-    std::sort (names.begin(), names.end());
-    return names;
-}
-
 struct FullDiskCase
 {
     const char* name;
