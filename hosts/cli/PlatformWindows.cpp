@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 namespace aurvel::cli::platform
 {

@@ -167,31 +167,16 @@ std::vector<std::string> entriesOf (const juce::File& folder)
 
 namespace
 {
-CliResult runCliAfter (const std::string& prelude, const std::vector<std::string>& arguments, const juce::File& home,
-                       const juce::File& standardInput = {})
+std::string shellQuoted (const std::string& text)
 {
-    static const ScratchFolder sharedHome;
-    ScratchFolder capture;
-    const auto outFile = capture.file ("stdout");
-    const auto errFile = capture.file ("stderr");
+    std::string quoted = "'";
+    for (char ch : text)
+        quoted += ch == '\'' ? std::string ("'\\''") : std::string (1, ch);
+    return quoted + "'";
+}
 
-    auto quote = [] (const std::string& text)
-    {
-        std::string quoted = "'";
-        for (char ch : text)
-            quoted += ch == '\'' ? std::string ("'\\''") : std::string (1, ch);
-        return quoted + "'";
-    };
-
-    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " " +
-                          quote (AURVEL_CLI_PATH);
-    for (const auto& argument : arguments)
-        command += " " + quote (argument);
-    command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
-               " > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
-
-    const int status = std::system (command.c_str());
-
+CliResult readCapture (int status, const juce::File& outFile, const juce::File& errFile)
+{
     CliResult result;
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     juce::MemoryBlock bytes; // as they came: with OUT "-" they are audio
@@ -201,7 +186,59 @@ CliResult runCliAfter (const std::string& prelude, const std::vector<std::string
     return result;
 }
 
+const juce::File& sharedHome()
+{
+    static const ScratchFolder home;
+    return home.get();
+}
+
+CliResult runCliAfter (const std::string& prelude, const std::vector<std::string>& arguments, const juce::File& home,
+                       const juce::File& standardInput = {})
+{
+    ScratchFolder capture;
+    const auto outFile = capture.file ("stdout");
+    const auto errFile = capture.file ("stderr");
+
+    const auto quote = shellQuoted;
+    std::string command =
+        prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome() : home)) + " " + quote (AURVEL_CLI_PATH);
+    for (const auto& argument : arguments)
+        command += " " + quote (argument);
+    command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
+               " > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
+
+    return readCapture (std::system (command.c_str()), outFile, errFile);
+}
+
 } // namespace
+
+CliResult runCliInShell (const std::vector<std::string>& arguments, const ShellRun& run)
+{
+    ScratchFolder capture;
+    const auto outFile = capture.file ("stdout");
+    const auto errFile = capture.file ("stderr");
+    const auto statusFile = capture.file ("status");
+    const bool toPipe = run.outputRedirection.rfind ("|", 0) == 0;
+
+    // The redirections and the exit status are the outer shell's: the program's own shell may be left with too
+    // few descriptors to make them.
+    std::string command = "{ ( " + run.prelude + " exec timeout 60 env HOME=" +
+                          shellQuoted (path (run.home == juce::File() ? sharedHome() : run.home)) +
+                          " TMPDIR=" + shellQuoted (path (run.temporaryFolder)) + " " + shellQuoted (AURVEL_CLI_PATH);
+    for (const auto& argument : arguments)
+        command += " " + shellQuoted (argument);
+    command += " ) " + run.inputRedirection + " " +
+               (run.outputRedirection.empty() ? "> " + shellQuoted (path (outFile))
+                : toPipe                      ? std::string()
+                                              : run.outputRedirection) +
+               " 2> " + shellQuoted (path (errFile)) + "; echo $? > " + shellQuoted (path (statusFile)) + "; } " +
+               (toPipe ? run.outputRedirection : std::string());
+    std::system (command.c_str());
+
+    auto result = readCapture (0, outFile, errFile);
+    result.exitCode = statusFile.loadFileAsString().trim().getIntValue();
+    return result;
+}
 
 CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home)
 {
