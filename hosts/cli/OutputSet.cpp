@@ -84,6 +84,7 @@ void OutputSet::commit()
             replaced.existed = platform::outputKindOf (file->getTarget()) == platform::OutputKind::regularFile;
             if (replaced.existed)
             {
+                platform::copyPermissions (file->getTarget(), file->getFile());
                 replaced.keptEarlier = file->getTarget().getSiblingFile (makeStagedName (file->getTarget()));
                 if (!platform::addName (file->getTarget(), replaced.keptEarlier))
                     replaced.keptEarlier = juce::File(); // a disk without links: this one cannot be undone

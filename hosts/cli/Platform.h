@@ -61,6 +61,8 @@ bool flushToDisk (const juce::File& file);
 std::string replaceFile (const juce::File& from, const juce::File& to);
 // A second name for an existing file (a hard link), so the old version outlives a rename over the first.
 bool addName (const juce::File& existing, const juce::File& newName);
+// Gives to the permissions that from has (where the system keeps them), so a replaced file keeps its own.
+void copyPermissions (const juce::File& from, const juce::File& to);
 
 // What a name given as an output stands for.
 enum class OutputKind

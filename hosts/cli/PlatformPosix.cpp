@@ -168,6 +168,15 @@ bool addName (const juce::File& existing, const juce::File& newName)
     return ::link (pathOf (existing).c_str(), pathOf (newName).c_str()) == 0;
 }
 
+void copyPermissions (const juce::File& from, const juce::File& to)
+{
+    struct stat info
+    {
+    };
+    if (::stat (pathOf (from).c_str(), &info) == 0)
+        ::chmod (pathOf (to).c_str(), info.st_mode & 07777);
+}
+
 OutputKind outputKindOf (const juce::File& file)
 {
     struct stat info

@@ -112,7 +112,7 @@ struct Running
 std::vector<Running> running;
 
 // What each child stages, kept where the stop handler can read it without allocating.
-constexpr int maxChildren = 64;
+constexpr int maxChildren = 256; // as many as a batch runs at once
 struct Stages
 {
     std::atomic<DWORD> processId{0};
@@ -331,6 +331,8 @@ bool addName (const juce::File& existing, const juce::File& newName)
 {
     return ::CreateHardLinkW (pathOf (newName).c_str(), pathOf (existing).c_str(), nullptr) != 0;
 }
+
+void copyPermissions (const juce::File&, const juce::File&) {}
 
 OutputKind outputKindOf (const juce::File& file)
 {

@@ -20,7 +20,9 @@ constexpr int maxStaged = 64;
 constexpr size_t maxPathBytes = 4096;
 char stagedPaths[maxStaged][maxPathBytes];
 std::atomic<bool> slotUsed[maxStaged];
-std::atomic<int> children[maxStaged];
+// As many as a batch runs at once (--jobs takes up to 256).
+constexpr int maxChildren = 256;
+std::atomic<int> children[maxChildren];
 
 char batchFolder[maxPathBytes];
 std::atomic<int> batchFiles{-1};

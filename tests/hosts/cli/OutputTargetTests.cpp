@@ -245,6 +245,33 @@ TEST (OutputsOfOneCommand, AFailingOutputLeavesTheOthersAsTheyWere)
     EXPECT_EQ (entriesOf (scratch.get()), before);
 }
 
+// A file replaced by a new result keeps its permissions, so a state kept private stays private.
+TEST (OutputsOfOneCommand, ReplacedFilesKeepTheirPermissions)
+{
+    ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    writeWav (in, makeTestSignal (2, (int) (0.5 * rate), rate), rate, 16);
+    const auto out = scratch.file ("o.wav");
+    const auto state = scratch.file ("s.state");
+    for (const auto& [file, mode] : {std::pair{out, 0640}, std::pair{state, 0600}})
+    {
+        ASSERT_TRUE (file.replaceWithText ("an earlier file"));
+        ASSERT_EQ (::chmod (path (file).c_str(), (mode_t) mode), 0);
+    }
+
+    ASSERT_EQ (runCli ({"render", path (in), path (out), "--save-state", path (state)}).exitCode, 0);
+
+    for (const auto& [file, mode] : {std::pair{out, 0640}, std::pair{state, 0600}})
+    {
+        struct stat info
+        {
+        };
+        ASSERT_EQ (::stat (path (file).c_str(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, (mode_t) mode) << path (file);
+        EXPECT_NE (file.loadFileAsString(), "an earlier file");
+    }
+}
+
 // A small tmpfs, filled up, stands in for a full disk; skipped where mounting is not allowed.
 class FullFileSystem
 {
