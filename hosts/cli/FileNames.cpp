@@ -89,6 +89,14 @@ juce::String nameFromNativeBytes (const std::string& bytes)
     return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (text.c_str())));
 }
 
+bool carriesBytes (const juce::String& name)
+{
+    for (auto p = name.getCharPointer(); !p.isEmpty();)
+        if (isCarriedByte (p.getAndAdvance()))
+            return true;
+    return false;
+}
+
 std::string nativeBytesFromName (const juce::String& name)
 {
     std::string bytes;

@@ -16,6 +16,9 @@ namespace aurvel::cli
 // Bytes as the system gave them (an argument, a directory entry) into text that keeps them all.
 juce::String nameFromNativeBytes (const std::string& bytes);
 
+// True when the text carries bytes that are not UTF-8, so that it is no text a name could be made of.
+bool carriesBytes (const juce::String& name);
+
 // The exact bytes the text stands for, as the system is to be given them.
 std::string nativeBytesFromName (const juce::String& name);
 

@@ -34,6 +34,9 @@ int openForReading (const juce::File& file);
 // One call of at most a bounded piece; the count done, or -1 with errno set (EINTR is the caller's to retry).
 long writeSome (int descriptor, const char* bytes, size_t numBytes);
 long readSome (int descriptor, char* bytes, size_t numBytes);
+// The errno a failed write of the C runtime (writeSome, or a stdio stream's) means: on Windows a pipe whose
+// reader has gone is reported as EINVAL, and this gives EPIPE.
+int writeErrorNumber (int reported);
 bool seekTo (int descriptor, juce::int64 position);
 bool closeFile (int descriptor);
 bool isTerminal (int descriptor);

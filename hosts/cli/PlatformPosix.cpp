@@ -90,6 +90,11 @@ long writeSome (int descriptor, const char* bytes, size_t numBytes)
     return (long) ::write (descriptor, bytes, std::min<size_t> (numBytes, 1 << 24));
 }
 
+int writeErrorNumber (int reported)
+{
+    return reported;
+}
+
 long readSome (int descriptor, char* bytes, size_t numBytes)
 {
     return (long) ::read (descriptor, bytes, numBytes);

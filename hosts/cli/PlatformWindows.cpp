@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace aurvel::cli::platform
 {
@@ -201,7 +202,9 @@ void openClosedStandardDescriptors()
 {
     for (int descriptor = 0; descriptor <= 2; ++descriptor)
     {
-        if (::_get_osfhandle (descriptor) != -1)
+        // -2 is the C runtime's mark for a standard stream the process was started without.
+        const intptr_t handle = ::_get_osfhandle (descriptor);
+        if (handle != -1 && handle != -2 && handle != 0)
             continue;
         closedAtStart[descriptor] = true;
         const int opened = ::_open ("NUL", descriptor == 0 ? _O_RDONLY : _O_WRONLY);
@@ -243,7 +246,22 @@ int openForReading (const juce::File& file)
 
 long writeSome (int descriptor, const char* bytes, size_t numBytes)
 {
-    return (long) ::_write (descriptor, bytes, (unsigned int) std::min (numBytes, maxPiece));
+    const long written = (long) ::_write (descriptor, bytes, (unsigned int) std::min (numBytes, maxPiece));
+    if (written < 0)
+        errno = writeErrorNumber (errno);
+    return written;
+}
+
+int writeErrorNumber (int reported)
+{
+    // The C runtime reports a pipe whose reader has gone as EINVAL; the system's own error tells.
+    const DWORD error = ::GetLastError();
+    if (reported == EINVAL &&
+        (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED))
+        return EPIPE;
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return ENOSPC;
+    return reported;
 }
 
 long readSome (int descriptor, char* bytes, size_t numBytes)
@@ -271,7 +289,8 @@ juce::int64 sizeOfOpenFile (int descriptor)
     struct _stati64 info
     {
     };
-    return ::_fstati64 (descriptor, &info) == 0 && (info.st_mode & _S_IFREG) != 0 ? (juce::int64) info.st_size : -1;
+    return ::_fstati64 (descriptor, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG ? (juce::int64) info.st_size
+                                                                                        : -1;
 }
 
 FILE* openStreamForReading (const juce::File& file)

@@ -29,6 +29,10 @@ int runSavePreset (const Arguments& arguments)
            "[--set ID=VALUE]... [--json]");
 
     const juce::String typed (commandLine.getPositionals()[0]);
+    // The preset's file name is made from the text, which bytes that are not UTF-8 would not survive.
+    if (carriesBytes (typed))
+        throw usageError ("\"" + printableName (typed).toStdString() +
+                          "\" holds bytes that are not UTF-8 text; a preset name must be text");
     const juce::String name = makeUserPresetName (typed);
     if (name.isEmpty())
         throw usageError ("\"" + typed.toStdString() +

@@ -20,6 +20,8 @@ std::string describeWriteFailure (int errorNumber)
         return "broken pipe (the program reading it has ended)";
     if (errorNumber == ENOSPC)
         return "no space left on the device";
+    if (errorNumber == EBADF)
+        return "it is closed";
     if (errorNumber == EFBIG)
         return "the file is larger than the system allows here";
     return std::strerror (errorNumber);

@@ -101,7 +101,7 @@ int finishStandardOutput (const std::string& command, int exitCode)
 {
     if (std::fflush (stdout) == 0 && !std::ferror (stdout))
         return exitCode;
-    const int error = errno != 0 ? errno : EIO;
+    const int error = aurvel::cli::platform::writeErrorNumber (errno != 0 ? errno : EIO);
     std::cerr << "aurvel-cli " << command
               << ": standard output could not be written: " << aurvel::cli::describeWriteFailure (error) << "\n";
     return exitCode != 0 ? exitCode : 1;

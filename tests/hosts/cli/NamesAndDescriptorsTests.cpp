@@ -64,6 +64,23 @@ void writeSong (const std::string& rawName)
     ASSERT_EQ (std::rename (path (song).c_str(), rawName.c_str()), 0);
 }
 
+// song.wav in the folder; its path.
+std::string writeSongInto (const ScratchFolder& folder)
+{
+    const auto song = rawPath (folder, "song.wav");
+    writeSong (song);
+    return song;
+}
+
+// A run with a temporary folder, and a home when given, of its own.
+ShellRun runIn (const ScratchFolder& temporary, const juce::File& home = {})
+{
+    ShellRun run;
+    run.temporaryFolder = temporary.get();
+    run.home = home;
+    return run;
+}
+
 struct NameCase
 {
     const char* label;
@@ -116,8 +133,7 @@ TEST_P (NamesAsBytes, EveryFileOfARenderIsReadAndWrittenUnderItsExactName)
     const auto plot = rawPath (folder, c.stem + ".png");
     writeSong (in);
 
-    ShellRun run;
-    run.temporaryFolder = temporary.get();
+    auto run = runIn (temporary);
     const auto rendered = runCliInShell ({"render", in, out, "--save-state", state, "--plot", plot}, run);
     ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
     for (const auto& written : {out, state, plot})
@@ -145,8 +161,7 @@ TEST_P (NamesAsBytes, ABatchWritesIntoAFolderOfAnyNameUnderTheInputsNames)
     writeSong (in);
     ASSERT_EQ (::mkdir (outDir.c_str(), 0700), 0);
 
-    ShellRun run;
-    run.temporaryFolder = temporary.get();
+    auto run = runIn (temporary);
     const auto batch = runCliInShell ({"render", in, rawPath (folder, "plain.wav"), "--out-dir", outDir}, run);
     // plain.wav does not exist: the batch goes on and names it.
     EXPECT_EQ (batch.exitCode, 1) << batch.err;
@@ -160,8 +175,7 @@ TEST_P (NamesAsBytes, AMissingFileIsNamedPrintably)
 {
     const auto& c = GetParam();
     const ScratchFolder folder, temporary;
-    ShellRun run;
-    run.temporaryFolder = temporary.get();
+    auto run = runIn (temporary);
     const auto missing = runCliInShell ({"measure", rawPath (folder, c.stem + ".wav"), "--json"}, run);
     EXPECT_EQ (missing.exitCode, 1);
     EXPECT_NE (missing.err.find ("/" + c.shown + ".wav\" does not exist"), std::string::npos) << missing.err;
@@ -175,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, NamesAsBytes, ::testing::ValuesIn (nameCases),
 TEST (NamesAsBytes, AnArgumentThatIsNoNameReachesTheTerminalEscaped)
 {
     const ScratchFolder temporary;
-    ShellRun run;
-    run.temporaryFolder = temporary.get();
+    auto run = runIn (temporary);
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"x\x1b]0;title\x07"}, {"save-preset", "Mine", "--preset", "\x1b[31m\xff"}})
     {
@@ -185,6 +198,32 @@ TEST (NamesAsBytes, AnArgumentThatIsNoNameReachesTheTerminalEscaped)
         EXPECT_EQ (firstUnprintable (result.err), "") << result.err;
         EXPECT_NE (result.err.find ("\\x1b"), std::string::npos) << result.err;
     }
+}
+
+TEST (NamesAsBytes, AUserPresetIsListedWithItsNameEscaped)
+{
+    const ScratchFolder temporary, home;
+    const auto presetFolder = home.file ("Documents").getChildFile ("Kestrow").getChildFile ("Aurvel Presets");
+    ASSERT_TRUE (presetFolder.createDirectory());
+    auto run = runIn (temporary, home.get());
+    ASSERT_EQ (runCliInShell ({"save-preset", "Mine"}, run).exitCode, 0);
+    ASSERT_EQ (std::rename ((path (presetFolder) + "/MINE.aurvel").c_str(),
+                            (path (presetFolder) + "/MINE\x1b[2J.aurvel").c_str()),
+               0);
+    const auto listed = runCliInShell ({"presets"}, run);
+    EXPECT_EQ (listed.exitCode, 0) << listed.err;
+    EXPECT_EQ (firstUnprintable (listed.out), "") << listed.out;
+    EXPECT_NE (listed.out.find ("MINE\\x1b[2J"), std::string::npos) << listed.out;
+}
+
+TEST (NamesAsBytes, APresetNameMustBeText)
+{
+    const ScratchFolder temporary, home;
+    auto run = runIn (temporary, home.get());
+    const auto refused = runCliInShell ({"save-preset", "caf\xe9"}, run);
+    EXPECT_EQ (refused.exitCode, 2) << refused.err;
+    EXPECT_NE (refused.err.find ("\"caf\\xe9\" holds bytes that are not UTF-8"), std::string::npos) << refused.err;
+    EXPECT_FALSE (home.file ("Documents").exists());
 }
 
 // --- State and preset files that are not small regular files ------------------------------------
@@ -227,17 +266,14 @@ TEST_P (OddStateAndPresetFiles, AreRefusedWithOneLineAtOnce)
 {
     const auto& c = GetParam();
     const ScratchFolder folder, temporary, home;
-    const auto song = rawPath (folder, "song.wav");
-    writeSong (song);
+    const auto song = writeSongInto (folder);
 
     const auto presetFolder = home.file ("Documents").getChildFile ("Kestrow").getChildFile ("Aurvel Presets");
     ASSERT_TRUE (presetFolder.createDirectory());
     c.make (path (folder.get()) + "/odd.state");
     c.make (path (presetFolder) + "/Odd.aurvel");
 
-    ShellRun run;
-    run.temporaryFolder = temporary.get();
-    run.home = home.get();
+    auto run = runIn (temporary, home.get());
     for (const std::vector<std::string>& settings :
          {std::vector<std::string>{"--state", rawPath (folder, "odd.state")}, {"--user-preset", "Odd"}})
     {
@@ -289,12 +325,10 @@ TEST_P (ClosedAtStart, IsAnsweredAndNeverReadFromOrWrittenToItself)
 {
     const auto& c = GetParam();
     const ScratchFolder folder, temporary;
-    const auto song = rawPath (folder, "song.wav");
-    writeSong (song);
+    const auto song = writeSongInto (folder);
     const auto out = std::string (c.output) == "-" ? std::string ("-") : rawPath (folder, c.output);
 
-    ShellRun run;
-    run.temporaryFolder = temporary.get();
+    auto run = runIn (temporary);
     run.inputRedirection = c.inputRedirection;
     run.outputRedirection = c.outputRedirection;
     const auto result = runCliInShell ({"render", std::string (c.input) == "-" ? "-" : song, out}, run);
@@ -311,15 +345,12 @@ INSTANTIATE_TEST_SUITE_P (Cases, ClosedAtStart, ::testing::ValuesIn (closedDescr
 TEST (FewDescriptors, EveryCommandThatFailsSaysWhy)
 {
     const ScratchFolder folder, temporary, home;
-    const auto song = rawPath (folder, "song.wav");
-    writeSong (song);
+    const auto song = writeSongInto (folder);
     const auto other = rawPath (folder, "other.wav");
     writeSong (other);
     ASSERT_TRUE (folder.file ("batch").createDirectory());
 
-    ShellRun run;
-    run.temporaryFolder = temporary.get();
-    run.home = home.get();
+    auto run = runIn (temporary, home.get());
     const std::vector<std::vector<std::string>> commands{
         {"render", song, rawPath (folder, "out.wav"), "--save-state", rawPath (folder, "s.state")},
         {"render", song, "-"},
@@ -380,14 +411,12 @@ TEST_P (BrokenStandardOutput, FailsTheCommandAndSaysWhy)
 {
     const auto& c = GetParam();
     const ScratchFolder folder, temporary;
-    const auto song = rawPath (folder, "song.wav");
-    writeSong (song);
+    const auto song = writeSongInto (folder);
     std::vector<std::string> arguments;
     for (const char* a : c.arguments)
         arguments.push_back (std::string (a) == "SONG" ? song : a);
 
-    ShellRun run;
-    run.temporaryFolder = temporary.get();
+    auto run = runIn (temporary);
     run.outputRedirection = c.outputRedirection;
     // The reader of the pipe is gone before anything is written.
     run.prelude = c.outputRedirection[0] == '|' ? "sleep 0.3;" : "";
