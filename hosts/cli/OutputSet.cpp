@@ -3,6 +3,9 @@
 #include "CliError.h"
 #include "FileNames.h"
 #include "Platform.h"
+#include "SystemErrors.h"
+
+#include <cerrno>
 
 namespace aurvel::cli
 {
@@ -48,9 +51,17 @@ juce::File checkOutputFile (const juce::File& file, const std::string& what)
         throw CliError (quotedPath (file) + ": the folder " + quotedPath (file.getParentDirectory()) +
                         " does not exist");
     // The link stays and the file it names is replaced, so every name for it shows the new result.
-    if (platform::outputKindOf (file) == platform::OutputKind::linkToRegularFile)
-        return platform::followLinks (file);
-    return file;
+    const auto written =
+        platform::outputKindOf (file) == platform::OutputKind::linkToRegularFile ? platform::followLinks (file) : file;
+
+    // A folder that takes no new file (read-only, no permission) is found now rather than after the work.
+    const auto probe = written.getSiblingFile (makeStagedName (written));
+    const int descriptor = platform::createNewFile (probe);
+    if (descriptor < 0)
+        throw CliError (quotedPath (file) + " cannot be written: " + describeOpenFailure (errno));
+    platform::closeFile (descriptor);
+    platform::removeFile (probe);
+    return written;
 }
 
 StagedFile& OutputSet::stage (const juce::File& target)

@@ -16,7 +16,8 @@ namespace aurvel::cli
 // The file to write for an output named file: the name itself when it is absent or a regular file, the file
 // a link names when it is a link to a regular file (the link stays). Refuses a folder, a missing folder, and
 // anything that is not a regular file (a FIFO, a device, a socket, a link to one or to nothing, a Windows
-// device name such as NUL or COM1.txt), before any work. what names the option in the message.
+// device name such as NUL or COM1.txt) and a folder that takes no new file, before any work. what names the
+// option in the message.
 juce::File checkOutputFile (const juce::File& file, const std::string& what);
 
 // True for the names Windows keeps for devices in every folder (CON, PRN, AUX, NUL, COM1-9, LPT1-9,

@@ -221,8 +221,8 @@ TEST_P (LinkedTarget, IsWrittenThroughAndStaysALink)
 INSTANTIATE_TEST_SUITE_P (Roles, LinkedTarget, ::testing::ValuesIn (roles),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// One command's outputs land together: when a later one cannot be written, the earlier ones are as they were.
-TEST (OutputsOfOneCommand, AFailingOutputLeavesTheOthersAsTheyWere)
+// A folder that takes no new file, root included, is found before any work, and nothing else is written.
+TEST (OutputsOfOneCommand, AFolderThatTakesNoFileIsRefusedBeforeAnyWork)
 {
     ScratchFolder scratch;
     const auto in = scratch.file ("in.wav");
@@ -233,12 +233,11 @@ TEST (OutputsOfOneCommand, AFailingOutputLeavesTheOthersAsTheyWere)
     ASSERT_TRUE (plot.replaceWithText ("an earlier picture"));
     const auto before = entriesOf (scratch.get());
 
-    // A folder no one may create files in, root included.
     const auto result = runCli (
         {"render", path (in), path (out), "--plot", path (plot), "--save-state", "/proc/aurvel-test.state", "--json"});
 
     EXPECT_EQ (result.exitCode, 1) << result.err;
-    EXPECT_NE (result.err.find ("/proc/aurvel-test.state"), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("\"/proc/aurvel-test.state\" cannot be written"), std::string::npos) << result.err;
     EXPECT_EQ (result.json()["savedState"], juce::var()) << result.out;
     EXPECT_EQ (out.loadFileAsString(), "an earlier result");
     EXPECT_EQ (plot.loadFileAsString(), "an earlier picture");
@@ -272,7 +271,8 @@ TEST (OutputsOfOneCommand, ReplacedFilesKeepTheirPermissions)
     }
 }
 
-// A small tmpfs, filled up, stands in for a full disk; skipped where mounting is not allowed.
+// A small tmpfs, filled up, stands in for a full disk; skipped where mounting is not allowed. OUT is rendered
+// in full before --plot or --save-state fails on it, so these also show one command's outputs landing together.
 class FullFileSystem
 {
 public:
@@ -338,6 +338,8 @@ TEST_P (FullDiskForEveryOutput, KeepsTheEarlierFileAndFails)
     const std::string role = c.name;
     const auto target = role == "savePreset" ? preset : disk.file (c.fileName);
     ASSERT_TRUE (target.replaceWithText ("an earlier file"));
+    const auto otherOutput = scratch.file ("o.wav");
+    ASSERT_TRUE (otherOutput.replaceWithText ("an earlier result"));
     disk.fill();
     const auto before = entriesOf (target.getParentDirectory());
 
@@ -356,7 +358,9 @@ TEST_P (FullDiskForEveryOutput, KeepsTheEarlierFileAndFails)
     EXPECT_NE (result.err.find ("could not be written"), std::string::npos) << result.err;
     EXPECT_EQ (target.loadFileAsString(), "an earlier file");
     EXPECT_EQ (entriesOf (target.getParentDirectory()), before) << "no temporary file is left";
-    EXPECT_FALSE (scratch.file ("o.wav").exists()) << "the command's other output waits for all of them";
+    EXPECT_EQ (otherOutput.loadFileAsString(), "an earlier result")
+        << "the command's other output, complete, waits for all of them and stays as it was";
+    EXPECT_EQ (entriesOf (scratch.get()), (std::vector<std::string>{"in.wav", "o.wav"}));
 }
 
 const FullDiskOutput fullDiskOutputs[] = {
