@@ -4,6 +4,8 @@
 #include "Platform.h"
 #include "SystemErrors.h"
 
+#include <NumberFormat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -178,7 +180,7 @@ void AudioOutput::openWriter (bool flac, double sampleRate, int numChannels)
         audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsFor (format), {}, 0));
     if (writer == nullptr)
         throw CliError (shownName + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
-                        std::to_string (numChannels) + " channels at " + juce::String (sampleRate, 0).toStdString() +
+                        std::to_string (numChannels) + " channels at " + shortestGeneral (sampleRate).toStdString() +
                         " Hz");
     stream.release(); // the writer owns it now
 }

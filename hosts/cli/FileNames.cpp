@@ -1,6 +1,7 @@
 #include "FileNames.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace aurvel::cli
 {
@@ -69,7 +70,7 @@ void appendEscape (std::string& out, const char* format, unsigned int value)
 
 juce::String nameFromNativeBytes (const std::string& bytes)
 {
-    std::u32string text;
+    std::vector<juce::juce_wchar> text;
     text.reserve (bytes.size());
     for (size_t at = 0; at < bytes.size();)
     {
@@ -77,16 +78,17 @@ juce::String nameFromNativeBytes (const std::string& bytes)
         const juce::juce_wchar c = decodeOne (bytes, at, length);
         if (length > 0 && !isCarriedByte (c))
         {
-            text.push_back ((char32_t) c);
+            text.push_back (c);
             at += length;
         }
         else
         {
-            text.push_back ((char32_t) (carriedByteBase + (unsigned char) bytes[at]));
+            text.push_back (carriedByteBase + (unsigned char) bytes[at]);
             ++at;
         }
     }
-    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (text.c_str())));
+    text.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (text.data()));
 }
 
 bool carriesBytes (const juce::String& name)

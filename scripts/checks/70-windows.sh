@@ -2,9 +2,8 @@
 # The Windows x64 build: cross-builds the deliverables, the zip and the Windows test programs
 # (scripts/build-windows --tests), checks the binaries, then under wine: aurvel-cli.exe against the
 # Linux CLI that the test command built in build/, its batches, pipes and Ctrl-C, file names beyond
-# ASCII, user presets in
-# the Windows Documents folder, the battery on the VST3, the processor's allocation and lock
-# counts, and the standalone program on a virtual display against the Linux one.
+# ASCII, user presets in the Windows Documents folder, the battery on the VST3, the processor's
+# allocation and lock counts, and the standalone program on a virtual display against the Linux one.
 #
 # Environment: AURVEL_WINDOWS_JOBS (the cross build's jobs, default AURVEL_JOBS), and what
 # lib/checks.sh reads.

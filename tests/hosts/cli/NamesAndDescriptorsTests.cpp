@@ -424,6 +424,7 @@ TEST_P (BrokenStandardOutput, FailsTheCommandAndSaysWhy)
     EXPECT_EQ (result.exitCode, 1) << result.err;
     EXPECT_NE (result.err.find (c.said), std::string::npos) << result.err;
     EXPECT_EQ (result.err.find ("Invalid argument"), std::string::npos) << result.err;
+    EXPECT_EQ (temporary.listFiles().size(), 0) << temporary.listFiles().joinIntoString (", ");
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, BrokenStandardOutput, ::testing::ValuesIn (brokenOutputCases),
