@@ -2,8 +2,6 @@
 
 #include "CpuFeatures.h"
 
-#include <atomic>
-
 namespace aurvel
 {
 #if AURVEL_AVX_KERNELS
@@ -11,29 +9,18 @@ namespace aurvel
 const ChainKernels* avxKernels() noexcept;
 #endif
 
-namespace
-{
-std::atomic<bool> baselineForced{false};
-
-const ChainKernels& forThisCpu() noexcept
+const ChainKernels& chainKernels() noexcept
 {
 #if AURVEL_AVX_KERNELS
-    if (cpuHasAvx())
+    if (chosenInstructionSet() != InstructionSet::sse2 && cpuHasAvx())
         return *avxKernels();
 #endif
     return baselineKernels();
 }
-} // namespace
-
-const ChainKernels& chainKernels() noexcept
-{
-    static const ChainKernels& best = forThisCpu();
-    return baselineForced.load() ? baselineKernels() : best;
-}
 
 void forceBaselineKernels() noexcept
 {
-    baselineForced = true;
+    forceInstructionSet (InstructionSet::sse2);
 }
 
 } // namespace aurvel

@@ -8,7 +8,7 @@ namespace aurvel
 void DriveClipMix::prepare (const ChainKernels& chosen) noexcept
 {
     kernels = &chosen;
-    amounts.tanh = exactTanhKernel().run;
+    amounts.tanh = mathKernels().tanh;
 }
 
 void DriveClipMix::process (const StereoDouble* bandOut, const StereoDouble* reference, const double* gainLinear,

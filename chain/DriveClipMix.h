@@ -10,7 +10,7 @@
 namespace aurvel
 {
 
-// What the kernel reads of the stage; until prepare every tanh is std::tanh, with the same results.
+// What the kernel reads of the stage; until prepare every tanh is the one-by-one version, with the same results.
 struct DriveClipMixAmounts
 {
     MathKernel tanh = &tanhOneByOne;

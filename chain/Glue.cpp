@@ -75,7 +75,7 @@ void Glue::prepare (double newSampleRate, const ChainKernels& chosen) noexcept
 {
     sampleRate = newSampleRate;
     kernels = &chosen;
-    expKernel = exactExpKernel().run;
+    expKernel = mathKernels().exp;
     envelopes.subBlockLength = std::max (1, (int) (0.001 * sampleRate));
     cachedMode = -1;
 }

@@ -15,7 +15,7 @@ void Punch::prepare (double sampleRate) noexcept
     slowAttack = onePoleCoefficient (0.020, sampleRate);
     release = onePoleCoefficient (0.080, sampleRate);
     gainSmoothing = onePoleCoefficient (0.0005, sampleRate);
-    expKernel = exactExpKernel().run;
+    expKernel = mathKernels().exp;
 }
 
 void Punch::reset() noexcept

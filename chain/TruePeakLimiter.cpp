@@ -1,6 +1,8 @@
 #include "TruePeakLimiter.h"
 
 #include <algorithm>
+#include "ExactMath.h"
+
 #include <cmath>
 #include <limits>
 
@@ -349,7 +351,7 @@ void TruePeakLimiter::prepare (double sampleRate, int newLookahead)
     for (auto& detector : detectors)
         detector.design();
 
-    releaseCoeff = 1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate));
+    releaseCoeff = 1.0 - exactExp (-1.0 / (releaseSeconds * sampleRate));
     reset();
 }
 

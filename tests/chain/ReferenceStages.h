@@ -6,6 +6,7 @@
 
 #include "BandSplit.h"
 #include "ChainKernels.h"
+#include "ExactMath.h"
 #include "ToneEq.h"
 
 #include <array>
@@ -87,11 +88,11 @@ inline StereoDouble referenceWidth (const Bands& b, const double (&widths)[4], b
     return out;
 }
 
-// Drive, saturation, soft clip and mix with std::tanh, one sample.
+// Drive, saturation, soft clip and mix with the one-by-one tanh, one sample.
 inline StereoDouble referenceDriveClipMix (double saturation, double clipBlend, double ceiling, StereoDouble bandOut,
                                            StereoDouble reference, double gainLinear, double mix)
 {
-    const auto tanhOf = [] (StereoDouble x) { return StereoDouble (std::tanh (x.left()), std::tanh (x.right())); };
+    const auto tanhOf = [] (StereoDouble x) { return StereoDouble (exactTanh (x.left()), exactTanh (x.right())); };
     StereoDouble s = StereoDouble (gainLinear) * bandOut;
     // With no saturation, j + (tanh(j) - j) * 0 equals j + (+0 * 0), signed zeros included.
     if (saturation == 0.0)
