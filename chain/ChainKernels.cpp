@@ -1,21 +1,36 @@
 #include "ChainKernels.h"
 
-#include "CpuFeatures.h"
-
 namespace aurvel
 {
+// Each defined in the file of chain/simd/ compiled for its set; only called once the CPU runs it.
+const ChainKernels& sse2Kernels() noexcept;
 #if AURVEL_AVX_KERNELS
-// Defined in ChainKernelsAvx.cpp, compiled for AVX; only called once the CPU is known to have it.
-const ChainKernels* avxKernels() noexcept;
+const ChainKernels& avx2Kernels() noexcept;
+const ChainKernels& avx512Kernels() noexcept;
 #endif
+
+const ChainKernels& chainKernelsFor (InstructionSet set) noexcept
+{
+    int s = (int) set;
+    while (s > 0 && !cpuRuns ((InstructionSet) s))
+        --s;
+#if AURVEL_AVX_KERNELS
+    if (s == (int) InstructionSet::avx512)
+        return avx512Kernels();
+    if (s == (int) InstructionSet::avx2)
+        return avx2Kernels();
+#endif
+    return sse2Kernels();
+}
 
 const ChainKernels& chainKernels() noexcept
 {
-#if AURVEL_AVX_KERNELS
-    if (chosenInstructionSet() != InstructionSet::sse2 && cpuHasAvx())
-        return *avxKernels();
-#endif
-    return baselineKernels();
+    return chainKernelsFor (chosenInstructionSet());
+}
+
+const ChainKernels& baselineKernels() noexcept
+{
+    return sse2Kernels();
 }
 
 void forceBaselineKernels() noexcept

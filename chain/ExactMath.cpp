@@ -1,8 +1,7 @@
 #include "ExactMath.h"
 
-#include "simd/MathKernelRuns.h"
+#include "simd/MathFunctions.h"
 #include "simd/ScalarOps.h"
-#include "simd/Sse2Ops.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,16 +9,12 @@
 
 namespace aurvel
 {
+// Each defined in the file of chain/simd/ compiled for its set; only called once the CPU runs it.
+const MathKernels& sse2MathKernels() noexcept;
 #if AURVEL_AVX_KERNELS
-// Defined in the files compiled for those sets; only called once the CPU is known to run them.
 const MathKernels& avx2MathKernels() noexcept;
 const MathKernels& avx512MathKernels() noexcept;
 #endif
-
-namespace
-{
-const MathKernels sse2Kernels{"sse2", &MathKernelRuns<Sse2Ops>::tanh, &MathKernelRuns<Sse2Ops>::exp};
-}
 
 const MathKernels& mathKernelsFor (InstructionSet set) noexcept
 {
@@ -32,7 +27,7 @@ const MathKernels& mathKernelsFor (InstructionSet set) noexcept
     if (s == (int) InstructionSet::avx2)
         return avx2MathKernels();
 #endif
-    return sse2Kernels;
+    return sse2MathKernels();
 }
 
 const MathKernels& mathKernels() noexcept

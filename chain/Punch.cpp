@@ -9,13 +9,14 @@
 namespace aurvel
 {
 
-void Punch::prepare (double sampleRate) noexcept
+void Punch::prepare (const StagePreparation<Kernels>& preparation) noexcept
 {
+    const double sampleRate = preparation.sampleRate;
     fastAttack = onePoleCoefficient (0.0005, sampleRate);
     slowAttack = onePoleCoefficient (0.020, sampleRate);
     release = onePoleCoefficient (0.080, sampleRate);
     gainSmoothing = onePoleCoefficient (0.0005, sampleRate);
-    expKernel = mathKernels().exp;
+    expKernel = preparation.kernels.exp;
 }
 
 void Punch::reset() noexcept

@@ -52,8 +52,18 @@ void toFloatPair (StereoDouble x, float* out) noexcept
 
 SignalChain::SignalChain()
 {
+    prepareStages (chainKernels());
     smoothingCoeff = onePoleCoefficient (0.02, sampleRate);
-    punch.prepare (sampleRate);
+}
+
+void SignalChain::prepareStages (const ChainKernels& kernels) noexcept
+{
+    bandSplit.prepare ({sampleRate, numChannels, kernels.bandSplit});
+    glue.prepare ({sampleRate, numChannels, kernels.glue});
+    driveClipMix.prepare ({sampleRate, numChannels, kernels.driveClipMix});
+    width.prepare ({sampleRate, numChannels, kernels.width});
+    punch.prepare ({sampleRate, numChannels, kernels.punch});
+    toneEq.prepare ({sampleRate, numChannels, kernels.toneEq});
 }
 
 void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
@@ -72,7 +82,6 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     // Twice the length, so that a whole chunk can go in before the first of its samples comes out.
     delayLines.prepare (2 * delaySize);
     limiter.prepare (sampleRate, lookahead);
-    bandSplit.prepare (sampleRate, kernels);
     loudness.prepare (sampleRate);
 
     capture.capturing = false;
@@ -83,11 +92,7 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     for (auto& b : capture.buffers)
         b.assign ((size_t) capture.capacity, 0.0f);
 
-    glue.prepare (sampleRate, kernels);
-    driveClipMix.prepare (kernels);
-    width.prepare (kernels);
-    punch.prepare (sampleRate);
-    toneEq.prepare (sampleRate, kernels);
+    prepareStages (kernels);
     smoothingCoeff = onePoleCoefficient (0.02, sampleRate);
 
     reset();

@@ -1,7 +1,7 @@
 #include "TruePeakLimiter.h"
 
-#include <algorithm>
 #include "ExactMath.h"
+#include <algorithm>
 
 #include <cmath>
 #include <limits>

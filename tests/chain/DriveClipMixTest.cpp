@@ -27,7 +27,7 @@ DriveClipMix stageFor (float push, float drive, float ceilingDb, const ChainKern
 {
     const BlockAmounts a = amountsFor (push, drive, ceilingDb);
     DriveClipMix stage;
-    stage.prepare (kernels);
+    stage.prepare ({48000.0, 2, kernels.driveClipMix});
     stage.setAmounts (a.saturation, a.clipBlend, a.ceilingLinear);
     return stage;
 }

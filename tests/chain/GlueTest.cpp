@@ -27,7 +27,7 @@ Glue glueFor (float push, int mode, const ChainKernels& kernels = chainKernels()
     s.glueMode = mode;
     const BlockAmounts a = computeBlockAmounts (s, tuning);
     Glue g;
-    g.prepare (rate, kernels);
+    g.prepare ({rate, 2, kernels.glue});
     g.setMode (a.glueMode);
     g.setAmounts (a.glueAmount, a.glueThresholdOffsetDb, tuning);
     return g;
