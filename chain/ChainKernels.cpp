@@ -11,14 +11,14 @@ const ChainKernels& avx512Kernels() noexcept;
 
 const ChainKernels& chainKernelsFor (InstructionSet set) noexcept
 {
-    int s = (int) set;
-    while (s > 0 && !cpuRuns ((InstructionSet) s))
-        --s;
 #if AURVEL_AVX_KERNELS
-    if (s == (int) InstructionSet::avx512)
+    const InstructionSet runnable = runnableAtOrBelow (set);
+    if (runnable == InstructionSet::avx512)
         return avx512Kernels();
-    if (s == (int) InstructionSet::avx2)
+    if (runnable == InstructionSet::avx2)
         return avx2Kernels();
+#else
+    (void) set;
 #endif
     return sse2Kernels();
 }

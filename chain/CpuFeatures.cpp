@@ -63,13 +63,18 @@ bool cpuRuns (InstructionSet set) noexcept
     return false;
 }
 
+InstructionSet runnableAtOrBelow (InstructionSet set) noexcept
+{
+    int s = (int) set;
+    while (s > 0 && !cpuRuns ((InstructionSet) s))
+        --s;
+    return (InstructionSet) s;
+}
+
 InstructionSet chosenInstructionSet() noexcept
 {
     const int forced = forcedSet.load();
-    int set = forced < 0 ? (int) InstructionSet::avx512 : forced;
-    while (set > 0 && !cpuRuns ((InstructionSet) set))
-        --set;
-    return (InstructionSet) set;
+    return runnableAtOrBelow (forced < 0 ? InstructionSet::avx512 : (InstructionSet) forced);
 }
 
 void forceInstructionSet (InstructionSet set) noexcept

@@ -23,6 +23,9 @@ bool cpuRuns (InstructionSet set) noexcept;
 bool cpuHasAvx() noexcept;
 bool cpuHasAvx2AndFma() noexcept;
 
+// The given set, or the best set below it that this CPU runs.
+InstructionSet runnableAtOrBelow (InstructionSet set) noexcept;
+
 // The best set this CPU runs, or the one forced before (for tests and diagnostics).
 InstructionSet chosenInstructionSet() noexcept;
 

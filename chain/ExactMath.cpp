@@ -18,14 +18,14 @@ const MathKernels& avx512MathKernels() noexcept;
 
 const MathKernels& mathKernelsFor (InstructionSet set) noexcept
 {
-    int s = (int) set;
-    while (s > 0 && !cpuRuns ((InstructionSet) s))
-        --s;
 #if AURVEL_AVX_KERNELS
-    if (s == (int) InstructionSet::avx512)
+    const InstructionSet runnable = runnableAtOrBelow (set);
+    if (runnable == InstructionSet::avx512)
         return avx512MathKernels();
-    if (s == (int) InstructionSet::avx2)
+    if (runnable == InstructionSet::avx2)
         return avx2MathKernels();
+#else
+    (void) set;
 #endif
     return sse2MathKernels();
 }
