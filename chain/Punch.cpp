@@ -47,7 +47,6 @@ inline void Punch::step (double loudest, double amount, double depth) noexcept
 // step with amount 0 and gainDb 0, which leave gainDb at exactly 0: the envelopes' operations alone.
 void Punch::followWithoutGain (const double* loudest, int numSamples) noexcept
 {
-#if AURVEL_STEREO_SSE2
     __m128d env = _mm_set_pd (slowEnv, fastEnv);
     const __m128d attack = _mm_set_pd (slowAttack, fastAttack), falling = _mm_set1_pd (release),
                   one = _mm_set1_pd (1.0);
@@ -60,10 +59,6 @@ void Punch::followWithoutGain (const double* loudest, int numSamples) noexcept
     }
     fastEnv = _mm_cvtsd_f64 (env);
     slowEnv = _mm_cvtsd_f64 (_mm_unpackhi_pd (env, env));
-#else
-    for (int i = 0; i < numSamples; ++i)
-        step (loudest[i], 0.0, 0.0);
-#endif
 }
 
 double Punch::process (double loudest, double amount, double depth) noexcept

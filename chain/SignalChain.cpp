@@ -36,17 +36,12 @@ double withinFloatRange (double x) noexcept
 // Both lanes as floats, each first limited as withinFloatRange does, signed zeros and NaNs alike.
 void toFloatPair (StereoDouble x, float* out) noexcept
 {
-#if AURVEL_STEREO_SSE2
     const __m128d low = _mm_set1_pd (-(double) FLT_MAX), high = _mm_set1_pd ((double) FLT_MAX);
     const __m128d below = _mm_cmplt_pd (x.v, low);
     __m128d v = _mm_or_pd (_mm_and_pd (below, low), _mm_andnot_pd (below, x.v));
     const __m128d above = _mm_cmplt_pd (high, v);
     v = _mm_or_pd (_mm_and_pd (above, high), _mm_andnot_pd (above, v));
     _mm_storel_pi (reinterpret_cast<__m64*> (out), _mm_cvtpd_ps (v));
-#else
-    out[0] = (float) withinFloatRange (x.left());
-    out[1] = (float) withinFloatRange (x.right());
-#endif
 }
 } // namespace
 

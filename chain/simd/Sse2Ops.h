@@ -1,7 +1,8 @@
 #pragma once
 
 // The baseline set, which every x86-64 CPU runs: the stages' vector of four doubles as two SSE2
-// registers, and the register itself for the math. Included only by the baseline's kernel file.
+// registers, the register itself for the math, and four floats for the true-peak detector.
+// Included only by files compiled for the baseline.
 
 #include "MathTables.h"
 #include "StereoLaneOps.h"
@@ -102,6 +103,39 @@ struct Sse2Ops
             head = _mm_unpacklo_pd (a, b);
             tail = _mm_unpackhi_pd (a, b);
         }
+    };
+
+    // Four floats in one register, for the true-peak detector.
+    struct Floats
+    {
+        using V = __m128;
+
+        static V load (const float* p) noexcept { return _mm_loadu_ps (p); }
+        static V loadAligned (const float* p) noexcept { return _mm_load_ps (p); }
+        static void storeAligned (float* p, V x) noexcept { _mm_store_ps (p, x); }
+        static V set (float x) noexcept { return _mm_set1_ps (x); }
+        static V magnitudeMask() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)); }
+        static V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
+        static V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
+        static V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
+        static V max (V a, V b) noexcept { return _mm_max_ps (a, b); }
+        static V min (V a, V b) noexcept { return _mm_min_ps (a, b); }
+        static V less (V a, V b) noexcept { return _mm_cmplt_ps (a, b); }
+        static V orBits (V a, V b) noexcept { return _mm_or_ps (a, b); }
+        static V andBits (V a, V b) noexcept { return _mm_and_ps (a, b); }
+        // The bits of b where a has none.
+        static V andNotBits (V a, V b) noexcept { return _mm_andnot_ps (a, b); }
+        static V xorBits (V a, V b) noexcept { return _mm_xor_ps (a, b); }
+        static int signMask (V x) noexcept { return _mm_movemask_ps (x); }
+        static float first (V x) noexcept { return _mm_cvtss_f32 (x); }
+        // (x0, x0, x1, x2) and (x0, x0, x0, x1): the lanes one and two places on, the first repeated.
+        static V oneLaneOn (V x) noexcept { return _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 1, 0, 0)); }
+        static V twoLanesOn (V x) noexcept { return _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 0, 0)); }
+        static V lastInEvery (V x) noexcept { return _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 3, 3, 3)); }
+        // (x2, x3, x0, x1) and (x1, x0, x3, x2), for sums and maxima across the lanes.
+        static V halvesSwapped (V x) noexcept { return _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 3, 2)); }
+        static V neighboursSwapped (V x) noexcept { return _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1)); }
+        static void transpose (V& a, V& b, V& c, V& d) noexcept { _MM_TRANSPOSE4_PS (a, b, c, d); }
     };
 };
 } // namespace
