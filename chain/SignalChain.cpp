@@ -345,13 +345,7 @@ void SignalChain::measureLoudness (bool stereo, int length) noexcept
         std::fill_n (matchDb, length, loudness.getMatchDb());
         return;
     }
-    for (int i = 0; i < length; ++i)
-    {
-        matchDb[i] = loudness.getMatchDb();
-        loudness.addSample (StereoDouble (limited.processed[i][0], limited.processed[i][1]),
-                            StereoDouble (limited.delayedDry[i][0], limited.delayedDry[i][1]), stereo);
-        loudness.advance (meters);
-    }
+    loudness.addRun (limited.processed, limited.delayedDry, length, stereo, matchDb, meters);
 }
 
 void SignalChain::hearOutput (int numProcessed, int length, const BlockAmounts& amounts) noexcept
@@ -376,14 +370,21 @@ void SignalChain::publishMeters (bool stereo, int length) noexcept
 {
     if (!metering)
         return;
+    // Once per chunk: the meters end as they would after every sample's rise (a NaN never raises them).
+    if (length == 0)
+        return;
+    double lowestGain = limited.gain[0];
+    float outputPeak = 0.0f;
     for (int i = 0; i < length; ++i)
     {
-        reductionMeter.publish (meters.limiterReductionDb, limited.gain[i]);
-        float outputPeak = std::abs (limited.processed[i][0]);
+        lowestGain = limited.gain[i] < lowestGain ? limited.gain[i] : lowestGain;
+        float peak = std::abs (limited.processed[i][0]);
         if (stereo)
-            outputPeak = std::max (outputPeak, std::abs (limited.processed[i][1]));
-        raiseMaxHold (meters.outputPeak, outputPeak);
+            peak = std::max (peak, std::abs (limited.processed[i][1]));
+        outputPeak = peak > outputPeak ? peak : outputPeak;
     }
+    reductionMeter.publish (meters.limiterReductionDb, lowestGain);
+    raiseMaxHold (meters.outputPeak, outputPeak);
 }
 
 } // namespace aurvel
