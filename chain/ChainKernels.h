@@ -15,6 +15,7 @@
 #include "Punch.h"
 #include "ToneEq.h"
 #include "ToneEqKernel.h"
+#include "TruePeakKernel.h"
 #include "Width.h"
 #include "WidthKernel.h"
 #include "simd/MathKernelRuns.h"
@@ -31,9 +32,11 @@ struct ChainKernels
     DriveClipMix::Kernels driveClipMix;
     Width::Kernels width;
     Punch::Kernels punch;
+    TruePeakDetector::Kernels truePeak;
 };
 
-// Ops works on four doubles (the stages' lanes), MathOps on the set's own register width.
+// Ops works on four doubles (the stages' lanes) and, as Ops::Floats, on the set's floats; MathOps on the
+// set's own register of doubles.
 template <class Ops, class MathOps> constexpr ChainKernels kernelSetFor (const char* name) noexcept
 {
     return {
@@ -44,6 +47,7 @@ template <class Ops, class MathOps> constexpr ChainKernels kernelSetFor (const c
         {&kernels::driveClipMix<Ops>, &MathKernelRuns<MathOps>::tanh},
         {&kernels::width<Ops>},
         {&MathKernelRuns<MathOps>::exp},
+        {&kernels::truePeakPhasePeak<typename Ops::Floats>, Ops::Floats::lanes},
     };
 }
 

@@ -59,6 +59,7 @@ void SignalChain::prepareStages (const ChainKernels& kernels) noexcept
     width.prepare ({sampleRate, numChannels, kernels.width});
     punch.prepare ({sampleRate, numChannels, kernels.punch});
     toneEq.prepare ({sampleRate, numChannels, kernels.toneEq});
+    limiter.useKernels (kernels.truePeak);
 }
 
 void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TruePeakKernel.h"
 #include "simd/Sse2Ops.h"
 
 namespace aurvel
@@ -13,6 +14,8 @@ namespace aurvel
 namespace
 {
 using F = Sse2Ops::Floats;
+
+const TruePeakDetector::Kernels baselineDetectorKernels{&kernels::truePeakPhasePeak<F>, F::lanes};
 
 constexpr double pi = 3.14159265358979323846264338327950288;
 constexpr double kaiserBeta = 8.0;
@@ -33,7 +36,7 @@ double besselI0 (double z) noexcept
 }
 } // namespace
 
-TruePeakDetector::TruePeakDetector() noexcept
+TruePeakDetector::TruePeakDetector() noexcept : kernels (&baselineDetectorKernels)
 {
     // Until designed, every phase passes the sample 16 steps back, as peak mode reads it.
     for (int p = 0; p < numPhases; ++p)
@@ -77,8 +80,15 @@ void TruePeakDetector::design()
     clear();
 }
 
+void TruePeakDetector::useKernels (const Kernels& chosen) noexcept
+{
+    kernels = &chosen;
+    kernels::groupPhaseCoefficients (reversedCoeffs, kernels->lanes, groupedCoeffs);
+}
+
 void TruePeakDetector::updateBoundGains() noexcept
 {
+    kernels::groupPhaseCoefficients (reversedCoeffs, kernels->lanes, groupedCoeffs);
     dcGain = 0.0;
     absGain = 0.0;
     std::fill (std::begin (tapWeights), std::end (tapWeights), 0.0f);
@@ -110,9 +120,6 @@ double TruePeakDetector::weightedBound (float midpoint, double spreadSum, float 
            (1e-5 * (double) largest * absGain + 1e-30);
 }
 
-// Per phase, four lanes each summing every fourth product from the oldest tap on, then
-// (lane 0 + lane 1) + (lane 2 + lane 3).
-
 float TruePeakDetector::slowLevel (const float* window, float highest, float lowest, float largest,
                                    float limitThreshold) const noexcept
 {
@@ -134,26 +141,7 @@ float TruePeakDetector::slowLevel (const float* window, float highest, float low
     if (farBound < (double) limitThreshold)
         return (float) farBound;
 
-    F::V sums[2];
-    for (int group = 0; group < 2; ++group)
-    {
-        F::V lanes[4];
-        for (int k = 0; k < 4; ++k)
-        {
-            const float* c = reversedCoeffs[4 * group + k];
-            F::V acc = F::mul (F::loadAligned (c), x[0]);
-            for (int v = 1; v < vectors; ++v)
-                acc = F::add (acc, F::mul (F::loadAligned (c + 4 * v), x[v]));
-            lanes[k] = acc;
-        }
-        F::transpose (lanes[0], lanes[1], lanes[2], lanes[3]);
-        sums[group] = F::add (F::add (lanes[0], lanes[1]), F::add (lanes[2], lanes[3]));
-    }
-
-    F::V m = F::max (F::andBits (sums[0], magnitudeMask), F::andBits (sums[1], magnitudeMask));
-    m = F::max (m, F::halvesSwapped (m));
-    m = F::max (m, F::neighboursSwapped (m));
-    return F::first (m);
+    return kernels->phasePeak (groupedCoeffs, window);
 }
 
 void TruePeakDetector::process (const float* samples, int numSamples, bool truePeak, float limitThreshold,

@@ -56,6 +56,23 @@ struct Avx2Ops : Avx256Lanes<Avx2Ops>
             tail = _mm256_i64gather_pd (table + 1, index, 8);
         }
     };
+
+    // Eight floats, two four-lane groups side by side, for the true-peak detector.
+    struct Floats
+    {
+        using V = __m256;
+        static constexpr int lanes = 8;
+
+        static V loadAligned (const float* p) noexcept { return _mm256_load_ps (p); }
+        static void storeAligned (float* p, V x) noexcept { _mm256_store_ps (p, x); }
+        // p[0..3] in each four-lane group.
+        static V repeatQuad (const float* p) noexcept
+        {
+            return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (p));
+        }
+        static V add (V a, V b) noexcept { return _mm256_add_ps (a, b); }
+        static V mul (V a, V b) noexcept { return _mm256_mul_ps (a, b); }
+    };
 };
 } // namespace
 } // namespace aurvel

@@ -63,6 +63,20 @@ struct Avx512Ops : Avx256Lanes<Avx512Ops>
             tail = _mm512_i64gather_pd (index, table + 1, 8);
         }
     };
+
+    // Sixteen floats, four four-lane groups side by side, for the true-peak detector.
+    struct Floats
+    {
+        using V = __m512;
+        static constexpr int lanes = 16;
+
+        static V loadAligned (const float* p) noexcept { return _mm512_load_ps (p); }
+        static void storeAligned (float* p, V x) noexcept { _mm512_store_ps (p, x); }
+        // p[0..3] in each four-lane group.
+        static V repeatQuad (const float* p) noexcept { return _mm512_broadcast_f32x4 (_mm_loadu_ps (p)); }
+        static V add (V a, V b) noexcept { return _mm512_add_ps (a, b); }
+        static V mul (V a, V b) noexcept { return _mm512_mul_ps (a, b); }
+    };
 };
 } // namespace
 } // namespace aurvel

@@ -109,8 +109,10 @@ struct Sse2Ops
     struct Floats
     {
         using V = __m128;
+        static constexpr int lanes = 4;
 
         static V load (const float* p) noexcept { return _mm_loadu_ps (p); }
+        static V repeatQuad (const float* p) noexcept { return _mm_loadu_ps (p); }
         static V loadAligned (const float* p) noexcept { return _mm_load_ps (p); }
         static void storeAligned (float* p, V x) noexcept { _mm_store_ps (p, x); }
         static V set (float x) noexcept { return _mm_set1_ps (x); }
