@@ -38,6 +38,8 @@ struct Avx2Ops : Avx256Lanes<Avx2Ops>
         static V less (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LT_OQ); }
         static V unordered (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_UNORD_Q); }
         static V select (V m, V a, V b) noexcept { return _mm256_blendv_pd (b, a, m); }
+        static bool allLanes (V m) noexcept { return _mm256_movemask_pd (m) == 15; }
+        static bool noLanes (V m) noexcept { return _mm256_movemask_pd (m) == 0; }
 
         static V powerOfTwo (V n) noexcept
         {

@@ -45,6 +45,8 @@ struct Avx512Ops : Avx256Lanes<Avx512Ops>
         {
             return _mm512_mask_blend_pd (_mm512_movepi64_mask (_mm512_castpd_si512 (m)), b, a);
         }
+        static bool allLanes (V m) noexcept { return _mm512_movepi64_mask (_mm512_castpd_si512 (m)) == 0xff; }
+        static bool noLanes (V m) noexcept { return _mm512_movepi64_mask (_mm512_castpd_si512 (m)) == 0; }
 
         static V powerOfTwo (V n) noexcept
         {

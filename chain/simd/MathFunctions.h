@@ -60,20 +60,23 @@ template <class Ops> inline typename Ops::V exp (typename Ops::V x) noexcept
     return Ops::select (Ops::unordered (x, x), Ops::add (x, x), result);
 }
 
-template <class Ops> inline typename Ops::V tanh (typename Ops::V x) noexcept
+// tanh |x| below 0.55: the series, x + x^3 (a_1 + x^2 (a_2 + ...)).
+template <class Ops> inline typename Ops::V tanhNear (typename Ops::V a) noexcept
 {
     using V = typename Ops::V;
     namespace t = mathtables;
-    const V a = Ops::abs (x);
-
-    // Below 0.55: the series, x + x^3 (a_1 + x^2 (a_2 + ...)).
     const V s = Ops::mul (a, a);
     V series = Ops::set (t::tanhSeries[t::tanhTerms]);
     for (int k = t::tanhTerms - 1; k >= 1; --k)
         series = Ops::add (Ops::set (t::tanhSeries[(std::size_t) k]), Ops::mul (s, series));
-    const V near = Ops::add (a, Ops::mul (a, Ops::mul (s, series)));
+    return Ops::add (a, Ops::mul (a, Ops::mul (s, series)));
+}
 
-    // From 0.55 on: 1 - 2 / (e^2a + 1), with e^2a + 1 carried in two parts; at 20 tanh is 1 in double.
+// tanh |x| from 0.55 on: 1 - 2 / (e^2a + 1), with e^2a + 1 carried in two parts; at 20 tanh is 1 in double.
+template <class Ops> inline typename Ops::V tanhFar (typename Ops::V a) noexcept
+{
+    using V = typename Ops::V;
+    namespace t = mathtables;
     const V limited = Ops::min (a, Ops::set (20.0));
     V head, rest, kd;
     reducedExp<Ops> (Ops::add (limited, limited), head, rest, kd);
@@ -86,10 +89,23 @@ template <class Ops> inline typename Ops::V tanh (typename Ops::V x) noexcept
     const V sumLow = Ops::add (Ops::add (Ops::sub (e2a, sum), Ops::set (1.0)), e2aLow);
     const V q = Ops::div (Ops::set (2.0), sum);
     // 2 / (sum + sumLow) is q (1 - sumLow / sum), and 1 / sum is q / 2.
-    const V far =
-        Ops::sub (Ops::set (1.0), Ops::sub (q, Ops::mul (Ops::mul (q, Ops::set (0.5)), Ops::mul (q, sumLow))));
+    return Ops::sub (Ops::set (1.0), Ops::sub (q, Ops::mul (Ops::mul (q, Ops::set (0.5)), Ops::mul (q, sumLow))));
+}
 
-    const V magnitude = Ops::select (Ops::less (a, Ops::set (0.55)), near, far);
+template <class Ops> inline typename Ops::V tanh (typename Ops::V x) noexcept
+{
+    using V = typename Ops::V;
+    const V a = Ops::abs (x);
+
+    // A vector wholly on one side of 0.55 takes that side's formula alone: the same bits, half the work.
+    const V near = Ops::less (a, Ops::set (0.55));
+    V magnitude;
+    if (Ops::allLanes (near))
+        magnitude = tanhNear<Ops> (a);
+    else if (Ops::noLanes (near))
+        magnitude = tanhFar<Ops> (a);
+    else
+        magnitude = Ops::select (near, tanhNear<Ops> (a), tanhFar<Ops> (a));
     const V result = Ops::xorBits (magnitude, Ops::signOf (x));
     return Ops::select (Ops::unordered (x, x), Ops::add (x, x), result);
 }

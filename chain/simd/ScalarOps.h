@@ -43,6 +43,8 @@ struct ScalarOps
     static V xorBits (V a, V b) noexcept { return fromBits (bits (a) ^ bits (b)); }
     static V less (V a, V b) noexcept { return mask (a < b); }
     static V unordered (V a, V b) noexcept { return mask (a != a || b != b); }
+    static bool allLanes (V m) noexcept { return bits (m) != 0; }
+    static bool noLanes (V m) noexcept { return bits (m) == 0; }
     static V select (V m, V a, V b) noexcept { return fromBits ((bits (m) & bits (a)) | (~bits (m) & bits (b))); }
 
     // 2^n for an integral n from -1022 to 1023.

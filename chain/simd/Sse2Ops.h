@@ -86,6 +86,8 @@ struct Sse2Ops
         static V less (V a, V b) noexcept { return _mm_cmplt_pd (a, b); }
         static V unordered (V a, V b) noexcept { return _mm_cmpunord_pd (a, b); }
         static V select (V m, V a, V b) noexcept { return _mm_or_pd (_mm_and_pd (m, a), _mm_andnot_pd (m, b)); }
+        static bool allLanes (V m) noexcept { return _mm_movemask_pd (m) == 3; }
+        static bool noLanes (V m) noexcept { return _mm_movemask_pd (m) == 0; }
 
         static V powerOfTwo (V n) noexcept
         {
