@@ -255,7 +255,7 @@ int runRender (const Arguments& arguments)
     const auto applied = applyProcessorSetup (processor, setup);
     // Only the plot reads the live meters and only SAME LOUD hears the loudness; without them the chain is
     // spared both and plays the same bits, still publishing the limiter's reduction the report gives.
-    if (!plot && setup.hearMode != SameLoud)
+    if (!plot && processor.getHearMode() != SameLoud)
         processor.setChainUse (SignalChain::Use::render);
     host.prepare();
 
