@@ -40,7 +40,7 @@ std::string usage()
     return "aurvel-cli listen IN [--at SECONDS|auto] [--target " + listLoudnessTargets ("|", "|").toStdString() +
            "] [--lock " + listTabIds (",", ",").toStdString() +
            "] [--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
-           "[--whole-song [--jobs N]] [--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] "
+           "[--whole-song] [--jobs N] [--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] "
            "[--json]";
 }
 
