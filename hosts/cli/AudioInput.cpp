@@ -7,6 +7,8 @@
 #include "SystemErrors.h"
 #include "WavInput.h"
 
+#include <NumberFormat.h>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cerrno>
@@ -117,7 +119,7 @@ void checkChannelsAndRate (const juce::File& file, int numChannels, double sampl
         throw CliError (quotedPath (file) + " has " + std::to_string (numChannels) +
                         " channels; only mono and stereo are processed");
     if (!(sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate))
-        throw CliError (quotedPath (file) + " runs at " + juce::String (sampleRate, 0).toStdString() +
+        throw CliError (quotedPath (file) + " runs at " + shortestGeneral (sampleRate).toStdString() +
                         " Hz; the rate must be between 22050 and 192000 Hz");
 }
 
@@ -183,8 +185,8 @@ juce::String describeShortfall (const juce::File& file, const AudioInput& input)
         return {};
     const double rate = input.getSampleRate();
     return juce::String (quotedPath (file)) + " ends early: its header announces " +
-           juce::String (input.getDeclaredLength() / rate, 2) + " s (" + juce::String (input.getDeclaredLength()) +
-           " frames), the file holds " + juce::String (input.getLengthInSamples() / rate, 2) + " s (" +
+           fixedDecimals (input.getDeclaredLength() / rate, 2) + " s (" + juce::String (input.getDeclaredLength()) +
+           " frames), the file holds " + fixedDecimals (input.getLengthInSamples() / rate, 2) + " s (" +
            juce::String (input.getLengthInSamples()) + " frames); what is there is processed";
 }
 

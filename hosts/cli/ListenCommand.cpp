@@ -22,6 +22,7 @@
 #include "TruePeakMeter.h"
 #include "WholeSongFit.h"
 
+#include <NumberFormat.h>
 #include <PickFitting.h>
 #include <PickJob.h>
 #include <PickRender.h>
@@ -190,9 +191,9 @@ juce::String describeAgainstAim (double lufs, double aimedLufs)
 {
     const double difference = lufs - aimedLufs;
     juce::String text;
-    text << juce::String (lufs, 1) << " LUFS integrated (aim " << juce::String (aimedLufs, 0);
+    text << fixedDecimals (lufs, 1) << " LUFS integrated (aim " << shortestGeneral (aimedLufs);
     if (std::abs (difference) > wholeSongMissLu)
-        text << ": " << juce::String (std::abs (difference), 1) << " LU " << (difference < 0 ? "below" : "above")
+        text << ": " << fixedDecimals (std::abs (difference), 1) << " LU " << (difference < 0 ? "below" : "above")
              << " it";
     return text + ")";
 }
@@ -470,6 +471,12 @@ int runListen (const Arguments& arguments)
                 .set ("outputMinusAimLu", jsonNumber (rendered->outputLufs - rendered->aimedLufs, 2))
                 .set ("missesAim", std::abs (rendered->outputLufs - rendered->aimedLufs) > wholeSongMissLu)
                 .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
+        if (!outcome.picksBuilt)
+        {
+            // A LISTEN that builds nothing fails as any refusal does: a line on stderr and the reason in the JSON.
+            std::cerr << "aurvel-cli listen: " << status << "\n";
+            result.set ("error", status).set ("exitCode", 1);
+        }
         printJson (result.toVar());
         return outcome.picksBuilt ? 0 : 1;
     }
@@ -477,13 +484,13 @@ int runListen (const Arguments& arguments)
     Report report ("Aurvel listen");
     report.add ("input", shownPath (in) + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
                              input->getFormatName() + ")");
-    report.add ("heard", "6.00 s from " + juce::String (start / rate, 2) + " s" +
+    report.add ("heard", "6.00 s from " + fixedDecimals (start / rate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +
-                             juce::String (processor.getListen().snapshot().heardLufs, 1) + " LUFS");
-    report.add ("target", juce::String (processor.getTargetLufs(), 0) + " LUFS");
+                             fixedDecimals (processor.getListen().snapshot().heardLufs, 1) + " LUFS");
+    report.add ("target", shortestGeneral (processor.getTargetLufs()) + " LUFS");
     report.add ("locks", lockNames (processor.getTabLocks()));
     if (outcome.picksBuilt)
-        report.add ("build", juce::String (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
+        report.add ("build", fixedDecimals (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
                                  (workers == 1 ? " worker" : " workers"));
     if (wholeSong)
     {
@@ -491,7 +498,7 @@ int runListen (const Arguments& arguments)
         for (const auto& fit : wholeSong->fits)
             renders += fit.renders;
         report.add ("whole song", juce::String ((int) wholeSong->fits.size()) + " picks fitted in " +
-                                      juce::String (wholeSong->seconds, 2) + " s on " +
+                                      fixedDecimals (wholeSong->seconds, 2) + " s on " +
                                       juce::String (wholeSong->workers) +
                                       (wholeSong->workers == 1 ? " worker, " : " workers, ") + juce::String (renders) +
                                       " whole-song renders");
@@ -525,7 +532,7 @@ int runListen (const Arguments& arguments)
         juce::String line;
         line << juce::String ((int) i + 1).paddedLeft (' ', 4) << "  " << pick.name.paddedRight (' ', nameWidth) << "  "
              << (juce::String (roundedPush (push)) + "%").paddedLeft (' ', 4) << "  "
-             << (juce::String (lands, 1) + " LUFS").paddedRight (' ', 10) << "  ";
+             << (fixedDecimals (lands, 1) + " LUFS").paddedRight (' ', 10) << "  ";
         if (wholeSong)
             line << juce::String (wholeSong->fits[i].renders).paddedLeft (' ', 7) << "  ";
         line << pick.description;
@@ -544,7 +551,7 @@ int runListen (const Arguments& arguments)
         std::cout << "\n  " << processor.getCurrentPresetName()
                   << " over the whole song: " << shownPath (rendered->file) << "\n  "
                   << describeAgainstAim (rendered->outputLufs, rendered->aimedLufs) << ", "
-                  << juce::String (rendered->outputTruePeakDb, 2) << " dBTP true peak\n"
+                  << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak\n"
                   << (!wholeSong && std::abs (rendered->outputLufs - rendered->aimedLufs) > wholeSongMissLu
                           ? "  PUSH was fitted on six seconds; --whole-song fits it on the whole song\n"
                           : "");
