@@ -340,7 +340,7 @@ int runListen (const Arguments& arguments)
         processor.selectPick (*request.pick - 1);
     }
     // Read after the pick is chosen: the status line reports the pick that is loaded.
-    const juce::String status = processor.getListen().snapshot().status;
+    juce::String status = processor.getListen().snapshot().status;
     const auto landings = measureLandings (processor.getListen().getPicks(), heard, rate);
 
     std::optional<WholeSongOutcome> wholeSong;
@@ -377,6 +377,16 @@ int runListen (const Arguments& arguments)
         wholeSong->workers = std::clamp (wholeSongJobs, 1, (int) picks.size());
         wholeSong->fits = fitPicksOnWholeSong (wholeSong->picks, source, configure, wholeSong->workers);
         wholeSong->seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+        // The status line tells of the PUSH that is rendered: the loaded pick's as fitted on the whole song.
+        const int loaded = processor.getListen().getCurrentPick();
+        Pick fitted = picks[(size_t) loaded];
+        const auto& fit = wholeSong->fits[(size_t) loaded];
+        fitted.values[pPush] = fit.push;
+        fitted.alreadyLouderLufs.reset();
+        if (fit.limit == PushLimit::floor)
+            fitted.alreadyLouderLufs = fit.lufs;
+        status = formatPickReport (processor.getListen().snapshot().heardLufs, loaded, (int) picks.size(), fitted);
     }
 
     // Written out before the pick's render and put in place after it, so a failure of either leaves neither.

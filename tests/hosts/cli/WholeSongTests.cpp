@@ -63,6 +63,10 @@ TEST (WholeSong, TheSixSecondFitMissesAVerseChorusSongAndTheWholeSongFitLandsIt)
     ASSERT_EQ (whole.exitCode, 0) << whole.err;
     const auto json = whole.json();
     EXPECT_EQ (json["fit"].toString(), "whole song");
+    const auto wholePush =
+        juce::String ((juce::int64) std::nearbyint ((double) pickNumbered (json, 1)["wholeSong"]["push"]));
+    EXPECT_TRUE (json["status"].toString().contains ("PUSH " + wholePush + "% LANDS IT AT -14"))
+        << json["status"].toString();
     EXPECT_EQ ((int) json["wholeSongWorkers"], 3);
     EXPECT_GT ((double) json["wholeSongSeconds"], 0.0);
     for (const auto& pick : *json["picks"].getArray())
@@ -117,6 +121,11 @@ TEST (WholeSong, APushThatReachesALimitSaysWhich)
     const auto floorText = runCli ({"listen", path (loud), "--whole-song"});
     ASSERT_EQ (floorText.exitCode, 0) << floorText.err;
     EXPECT_NE (floorText.out.find ("(ALREADY LOUDER THAN -14)"), std::string::npos) << floorText.out;
+    // The status line tells of the whole-song fit: where PUSH 0 lands the whole song.
+    const auto floorStatus = floorJson["status"].toString();
+    EXPECT_TRUE (floorStatus.contains ("PUSH 0% LANDS IT AT -")) << floorStatus;
+    EXPECT_TRUE (floorStatus.endsWith ("(ALREADY LOUDER THAN -14)")) << floorStatus;
+    EXPECT_NE (floorText.out.find (floorStatus.toStdString()), std::string::npos) << floorText.out;
 
     const auto quiet = scratch.file ("quiet.wav");
     auto quietSong = verseChorusSong (20.0);
