@@ -271,11 +271,10 @@ int runListen (const Arguments& arguments)
     if (const auto pick = commandLine.getValue ("pick"))
     {
         request.pick = parseInteger (*pick, "--pick", 1, 10);
-        request.out = fileFromArgument (*commandLine.getValue ("out"));
         request.format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        request.out = checkOutputTarget (fileFromArgument (*commandLine.getValue ("out")), request.format);
         if (isSameFile (in, *request.out))
             throw usageError ("OUT is the same file as IN; choose another output file");
-        checkOutputTarget (*request.out, request.format);
     }
 
     const auto plot = parsePlotRequest (commandLine);
@@ -389,9 +388,10 @@ int runListen (const Arguments& arguments)
         status = formatPickReport (processor.getListen().snapshot().heardLufs, loaded, (int) picks.size(), fitted);
     }
 
-    // Written out before the pick's render and put in place after it, so a failure of either leaves neither.
-    std::optional<StagedPlot> stagedPlot;
-    if (plot && outcome.picksBuilt)
+    // Every file is staged first and all are put in place at the end, so a failure of any leaves all as they were.
+    OutputSet outputs;
+    const bool plotted = plot && outcome.picksBuilt;
+    if (plotted)
     {
         ListenPlotFigures figures;
         figures.inputName = printableName (in.getFileName());
@@ -405,7 +405,7 @@ int runListen (const Arguments& arguments)
         for (size_t i = 0; i < figures.picks.size(); ++i)
             figures.picks[i].landedLufs = landings[i];
         figures.currentPick = processor.getListen().getCurrentPick();
-        stagedPlot.emplace (plot->file, drawListenPlot (figures, *plot->theme));
+        stagePlot (outputs, plot->file, drawListenPlot (figures, *plot->theme));
     }
 
     std::optional<PickRender> rendered;
@@ -418,14 +418,13 @@ int runListen (const Arguments& arguments)
         }
         host.prepare();
         const auto song = inputFile.open();
-        AudioOutput output (*request.out, rate, channels, request.format);
+        AudioOutput output (outputs, *request.out, rate, channels, request.format);
         const auto streamed = renderIntoFile (host, in, *song, output, nullptr);
-        output.commit();
+        output.finish();
         rendered = PickRender{*request.out, processor.getListen().getPicks()[(size_t) *request.pick - 1].landedLufs,
                               streamed.output.integratedLufs, streamed.output.truePeakDb};
     }
-    if (stagedPlot)
-        stagedPlot->commit();
+    outputs.commit();
 
     if (json)
     {
@@ -467,7 +466,7 @@ int runListen (const Arguments& arguments)
             .set ("workers", workers)
             .set ("status", status)
             .set ("picks", picks)
-            .set ("plot", stagedPlot ? juce::var (shownPath (plot->file)) : juce::var())
+            .set ("plot", plotted ? juce::var (shownPath (plot->file)) : juce::var())
             .set ("fit", wholeSong ? "whole song" : "six seconds");
         if (wholeSong)
             result.set ("wholeSongSeconds", jsonNumber (wholeSong->seconds, 3))
@@ -513,7 +512,7 @@ int runListen (const Arguments& arguments)
                                       (wholeSong->workers == 1 ? " worker, " : " workers, ") + juce::String (renders) +
                                       " whole-song renders");
     }
-    if (stagedPlot)
+    if (plotted)
         report.add ("plot", shownPath (plot->file) + "  (" + juce::String (ListenPlotLayout::width) + " x " +
                                 juce::String (ListenPlotLayout::height) + " PNG)");
     for (const auto& a : applied)

@@ -1,8 +1,8 @@
 #pragma once
 
 // IN and OUT given as "-" (standard input and output) or as a FIFO: audio that arrives through a pipe is
-// copied to a hidden temporary file first, since WAV, AIFF and FLAC readers seek, and a result for a pipe
-// is written whole to one before it is sent, since a WAV header is completed last.
+// copied to a hidden temporary file first, since WAV, AIFF and FLAC readers seek; a result for standard
+// output streams straight to it (see AudioOutput).
 
 #include "AudioInput.h"
 #include "StagedFile.h"
@@ -41,13 +41,7 @@ inline bool isStandardStream (const std::string& argument)
     return argument == "-";
 }
 
-// A temporary WAV file to write a result to before sendToStandardOutput sends it.
-juce::File makeStandardOutputFile();
-
 // From here on, what the command prints goes to stderr; the returned descriptor is the real stdout.
 int takeStandardOutputForAudio();
-
-// Copies the finished file to the descriptor and deletes it; throws CliError when the reader goes away.
-void sendToStandardOutput (const juce::File& file, int descriptor);
 
 } // namespace aurvel::cli

@@ -2,14 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace aurvel::cli::test
 {
+namespace
+{
+// Every test process (CTest runs one per test) gets a temporary folder of its own, set as TMPDIR (TEMP and
+// TMP for Windows programs) before anything runs, so the programs it starts stage and spool there and a
+// test that looks for leftovers sees only its own, never another run's on the same machine.
+struct OwnTemporaryFolder
+{
+    std::string path;
+
+    OwnTemporaryFolder()
+    {
+        const char* system = std::getenv ("TMPDIR");
+        std::string pattern =
+            std::string (system != nullptr && *system != 0 ? system : "/tmp") + "/aurvel-tests-XXXXXX";
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return;
+        path = pattern;
+        for (const char* name : {"TMPDIR", "TEMP", "TMP"})
+            ::setenv (name, path.c_str(), 1);
+    }
+
+    ~OwnTemporaryFolder()
+    {
+        if (!path.empty())
+            std::filesystem::remove_all (path);
+    }
+};
+const OwnTemporaryFolder ownTemporaryFolder;
+} // namespace
+
+juce::File temporaryFolderOfTheseTests()
+{
+    return juce::File (juce::String (ownTemporaryFolder.path));
+}
 
 ScratchFolder::ScratchFolder()
 {
@@ -118,6 +154,15 @@ juce::var CliResult::json() const
 std::string path (const juce::File& file)
 {
     return file.getFullPathName().toStdString();
+}
+
+std::vector<std::string> entriesOf (const juce::File& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (path (folder)))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
 }
 
 namespace

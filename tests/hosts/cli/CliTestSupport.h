@@ -10,7 +10,10 @@
 namespace aurvel::cli::test
 {
 
-// A fresh folder under the system's temporary folder, deleted with everything in it at the end of the test.
+// The temporary folder of this test process, which every program it starts gets as TMPDIR (and TEMP, TMP).
+juce::File temporaryFolderOfTheseTests();
+
+// A fresh folder under this test process's temporary folder, deleted with everything in it at the end of the test.
 class ScratchFolder
 {
 public:
@@ -85,6 +88,9 @@ struct ShellRun
 CliResult runCliInShell (const std::vector<std::string>& arguments, const ShellRun& run);
 
 std::string path (const juce::File& file);
+
+// Every entry of the folder, hidden ones included, sorted: what a command must leave as it found it.
+std::vector<std::string> entriesOf (const juce::File& folder);
 
 // The largest absolute difference between two buffers of the same shape.
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);

@@ -41,9 +41,7 @@ TEST (Pipes, StandardInputAndOutputCarryTheAudio)
     EXPECT_EQ (refused.exitCode, 1);
     EXPECT_NE (refused.err.find ("\"standard input\" is not a WAV"), std::string::npos) << refused.err;
 
-    EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .findChildFiles (juce::File::findFiles, false, ".aurvel-cli-*")
-                     .isEmpty())
+    EXPECT_TRUE (temporaryFolderOfTheseTests().findChildFiles (juce::File::findFiles, false, "*aurvel-cli-*").isEmpty())
         << "the copies of the pipes are gone";
 }
 
