@@ -1,0 +1,187 @@
+// The framework's event loop for plug-ins on Linux is declared with its X11 types.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "Lv2EditorUi.h"
+
+#include <ParameterTable.h>
+
+#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace aurvel
+{
+
+struct Lv2EditorUi::HostDrivenMessages
+{
+    juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
+};
+
+namespace
+{
+constexpr uint32_t floatProtocol = 0;
+
+// A port value and a parameter's value differ only by the rounding of the trip through 0 to 1.
+bool sameValue (const juce::RangedAudioParameter& parameter, float a, float b)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return std::abs (a - b) <= 1.0e-6f * (range.end - range.start);
+}
+} // namespace
+
+Lv2EditorUi::Lv2EditorUi (AurvelProcessor& processorToShow, const PortIndices& portIndices, LV2UI_Widget parentWindow,
+                          const Lv2UiHost& hostFeatures) :
+    hostDrivenMessages (std::make_unique<HostDrivenMessages>()),
+    processor (processorToShow), ports (portIndices), host (hostFeatures)
+{
+    // One editor per processor: a second UI of the same instance would share the first's window.
+    if (processor.getActiveEditor() != nullptr || !processor.hasEditor())
+        return;
+
+    auto& tree = processor.getParameterTree();
+    for (size_t row = 0; row < parameters.size(); ++row)
+    {
+        parameters[row] = tree.getParameter (parameterTable()[row].id);
+        jassert (parameters[row] != nullptr);
+        hostValues[row] = parameters[row]->convertFrom0to1 (parameters[row]->getValue());
+        parameters[row]->addListener (this);
+    }
+
+    editor.reset (processor.createEditorIfNeeded());
+    if (editor == nullptr)
+        return;
+
+    setOpaque (true);
+    setSize (editor->getWidth(), editor->getHeight());
+    addAndMakeVisible (*editor);
+    addToDesktop (0, parentWindow);
+    editor->addComponentListener (this);
+    setVisible (true);
+    askHostForEditorSize();
+}
+
+Lv2EditorUi::~Lv2EditorUi()
+{
+    for (auto* parameter : parameters)
+        if (parameter != nullptr)
+            parameter->removeListener (this);
+    if (editor != nullptr)
+    {
+        editor->removeComponentListener (this);
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+    removeFromDesktop();
+}
+
+LV2UI_Widget Lv2EditorUi::getWidget()
+{
+    return getWindowHandle();
+}
+
+void Lv2EditorUi::portEvent (uint32_t portIndex, uint32_t bufferSize, uint32_t format, const void* buffer)
+{
+    const int row = rowOfPort (portIndex);
+    if (row < 0 || format != floatProtocol || bufferSize != sizeof (float) || buffer == nullptr)
+        return;
+    float value = 0.0f;
+    std::memcpy (&value, buffer, sizeof (float));
+    if (!std::isfinite (value))
+        return;
+
+    hostValues[(size_t) row] = value;
+    auto& parameter = *parameters[(size_t) row];
+    if (sameValue (parameter, parameter.convertFrom0to1 (parameter.getValue()), value))
+        return;
+    const juce::ScopedValueSetter<bool> echoGuard (applyingHostValue, true);
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
+int Lv2EditorUi::hostResized (int width, int height)
+{
+    const juce::ScopedValueSetter<bool> guard (applyingHostSize, true);
+    setSize (width, height);
+    return 0;
+}
+
+void Lv2EditorUi::idle()
+{
+    hostDrivenMessages->loop->processPendingEvents();
+}
+
+void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
+{
+    // Only the editor's changes go to the host: those arrive on the message thread, while the
+    // processor takes the host's own port values on the audio thread.
+    if (applyingHostValue || !juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    const int row = rowOfProcessorParameter (parameterIndex);
+    if (row < 0)
+        return;
+    auto& parameter = *parameters[(size_t) row];
+    float value = parameter.convertFrom0to1 (newValue);
+    if (sameValue (parameter, value, hostValues[(size_t) row]))
+        return;
+    hostValues[(size_t) row] = value;
+    host.write (host.controller, ports[(size_t) row], sizeof (float), floatProtocol, &value);
+}
+
+void Lv2EditorUi::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (host.touch == nullptr || host.touch->touch == nullptr || !juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    const int row = rowOfProcessorParameter (parameterIndex);
+    if (row >= 0)
+        host.touch->touch (host.touch->handle, ports[(size_t) row], gestureIsStarting);
+}
+
+void Lv2EditorUi::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized && !applyingHostSize)
+        askHostForEditorSize();
+}
+
+void Lv2EditorUi::resized()
+{
+    if (editor == nullptr)
+        return;
+    const juce::ScopedValueSetter<bool> guard (applyingHostSize, true);
+    editor->setBoundsConstrained (getLocalBounds());
+}
+
+void Lv2EditorUi::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+int Lv2EditorUi::rowOfProcessorParameter (int parameterIndex) const noexcept
+{
+    for (size_t row = 0; row < parameters.size(); ++row)
+        if (parameters[row] != nullptr && parameters[row]->getParameterIndex() == parameterIndex)
+            return (int) row;
+    return -1;
+}
+
+int Lv2EditorUi::rowOfPort (uint32_t portIndex) const noexcept
+{
+    for (size_t row = 0; row < ports.size(); ++row)
+        if (ports[row] == portIndex && parameters[row] != nullptr)
+            return (int) row;
+    return -1;
+}
+
+void Lv2EditorUi::askHostForEditorSize()
+{
+    if (editor == nullptr)
+        return;
+    const int width = editor->getWidth(), height = editor->getHeight();
+    {
+        const juce::ScopedValueSetter<bool> guard (applyingHostSize, true);
+        setSize (width, height);
+    }
+    if (host.resize != nullptr && host.resize->ui_resize != nullptr)
+        host.resize->ui_resize (host.resize->handle, width, height);
+}
+
+} // namespace aurvel

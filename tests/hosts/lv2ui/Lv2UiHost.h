@@ -1,0 +1,110 @@
+#pragma once
+
+// A small LV2 host of the tests' own: the built bundle's plug-in through lilv and its X11 UI through
+// the bundle's UI descriptor, in one process, the UI given the instance and an X11 window of the
+// host's, and driven by the pointer as a user would drive it.
+
+#include <lilv/lilv.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace aurvel::test
+{
+
+struct PortWrite
+{
+    uint32_t port;
+    float value;
+};
+
+struct PortTouch
+{
+    uint32_t port;
+    bool grabbed;
+};
+
+class Lv2UiHost
+{
+public:
+    // An empty error() means the plug-in, its UI and the window are all there.
+    Lv2UiHost (const std::string& bundleDirectory, double sampleRate);
+    ~Lv2UiHost();
+
+    const std::string& error() const noexcept { return failure; }
+
+    uint32_t portIndex (const char* symbol) const;
+    float& control (uint32_t port) { return controls[port]; }
+
+    // The host's side of the UI.
+    void portEvent (uint32_t port, float value);
+    // Runs the UI's idle calls and the display for about this long.
+    void idleFor (int milliseconds);
+    std::vector<PortWrite> takeWrites();
+    std::vector<PortTouch> takeTouches();
+    std::vector<std::pair<int, int>> resizeRequests() const { return resizes; }
+
+    // Runs the plug-in on this stereo signal, in blocks, with the UI's idle calls in between.
+    void run (const std::vector<float>& left, const std::vector<float>& right, int blockSize);
+
+    // The UI's window as the display has it, and the pointer in the window's own coordinates.
+    struct WindowState
+    {
+        int width = 0, height = 0;
+        bool viewable = false, childOfHostWindow = false;
+    };
+    WindowState uiWindowState();
+    void click (int x, int y);
+    void doubleClick (int x, int y);
+    void drag (int x, int y, int dx, int dy);
+    // How many different colours the window shows.
+    int distinctColours();
+
+    // What the bundle's Turtle says of the UI.
+    std::string uiClass;
+    bool uiBinaryIsPluginBinary = false;
+    std::vector<std::string> uiRequiredFeatures;
+
+private:
+    static LV2_URID map (LV2_URID_Map_Handle, const char* uri);
+    static void write (LV2UI_Controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
+    static void touch (LV2UI_Feature_Handle, uint32_t port, bool grabbed);
+    static int resize (LV2UI_Feature_Handle, int width, int height);
+
+    void openPlugin (const std::string& bundleDirectory, double sampleRate);
+    void openUi (const LilvUI* ui);
+    void moveTo (int x, int y);
+    void button (int number, bool down);
+
+    std::string failure;
+    std::vector<std::string> uris;
+    LV2_URID_Map uridMap{this, map};
+
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+    std::vector<float> controls;
+    std::vector<float> audioIn[2], audioOut[2];
+
+    // Xlib's Display and Window, kept out of this header, whose macros clash with the tests'.
+    ::_XDisplay* x11 = nullptr;
+    unsigned long parent = 0;
+    unsigned long widget = 0;
+    void* uiLibrary = nullptr;
+    const LV2UI_Descriptor* uiDescriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* uiIdle = nullptr;
+    LV2UI_Touch touchFeature{this, touch};
+    LV2UI_Resize resizeFeature{this, resize};
+
+    std::vector<PortWrite> writes;
+    std::vector<PortTouch> touches;
+    std::vector<std::pair<int, int>> resizes;
+};
+
+} // namespace aurvel::test

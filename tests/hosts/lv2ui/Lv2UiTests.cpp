@@ -1,0 +1,132 @@
+// The editor as the LV2 plug-in's UI, in a host of the tests' own that gives it the instance and a
+// window: it appears at its size, its controls reach the host's ports, the host's port changes move
+// its controls, and LISTEN started in it reaches the processor.
+
+#include "Lv2UiHost.h"
+
+#include <SyntheticMix.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace aurvel::test
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int editorWidth = 1040, editorHeight = 700;
+// The centre of the PUSH dial and of the LISTEN button, in the editor's design layout.
+constexpr int pushX = 567, pushY = 211;
+constexpr int listenX = 811, listenY = 40;
+
+class Lv2UiTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display";
+        host = std::make_unique<Lv2UiHost> (AURVEL_LV2_BUNDLE_DIR, sampleRate);
+        ASSERT_EQ (host->error(), "");
+        push = host->portIndex ("push");
+        ASSERT_NE (push, UINT32_MAX);
+        host->idleFor (300);
+        host->takeWrites();
+        host->takeTouches();
+    }
+
+    std::vector<PortWrite> writesTo (uint32_t port, const std::vector<PortWrite>& writes)
+    {
+        std::vector<PortWrite> found;
+        std::copy_if (writes.begin(), writes.end(), std::back_inserter (found),
+                      [port] (const PortWrite& w) { return w.port == port; });
+        return found;
+    }
+
+    std::unique_ptr<Lv2UiHost> host;
+    uint32_t push = 0;
+};
+
+TEST_F (Lv2UiTest, TurtleNamesAnX11UiInThePluginsOwnBinaryThatNeedsOnlyWhatHostsOffer)
+{
+    EXPECT_TRUE (host->uiBinaryIsPluginBinary);
+    const std::vector<std::string> offered{"http://lv2plug.in/ns/ext/instance-access",
+                                           "http://lv2plug.in/ns/extensions/ui#parent",
+                                           "http://lv2plug.in/ns/extensions/ui#idleInterface"};
+    for (const auto& feature : host->uiRequiredFeatures)
+        EXPECT_NE (std::find (offered.begin(), offered.end(), feature), offered.end()) << feature;
+}
+
+TEST_F (Lv2UiTest, EditorWindowAppearsInTheHostsWindowAtItsSize)
+{
+    const auto window = host->uiWindowState();
+    EXPECT_EQ (window.width, editorWidth);
+    EXPECT_EQ (window.height, editorHeight);
+    EXPECT_TRUE (window.viewable);
+    EXPECT_TRUE (window.childOfHostWindow);
+
+    ASSERT_FALSE (host->resizeRequests().empty());
+    EXPECT_EQ (host->resizeRequests().back(), std::make_pair (editorWidth, editorHeight));
+    // Painted, not a blank window.
+    EXPECT_GT (host->distinctColours(), 8);
+}
+
+TEST_F (Lv2UiTest, HostsPortChangeMovesTheControlWithoutBeingWrittenBack)
+{
+    host->portEvent (push, 150.0f);
+    host->idleFor (100);
+    EXPECT_TRUE (host->takeWrites().empty());
+
+    // A drag of a tenth of the dial's travel starts from where the host put it.
+    host->drag (pushX, pushY, 0, -40);
+    const auto writes = writesTo (push, host->takeWrites());
+    ASSERT_FALSE (writes.empty());
+    EXPECT_GT (writes.back().value, 160.0f);
+    EXPECT_LE (writes.back().value, 180.0f);
+    EXPECT_EQ (writes.back().value, std::round (writes.back().value)) << "push moves in whole percent";
+}
+
+TEST_F (Lv2UiTest, ControlWritesTheRawValueToItsPortInsideTheHostsTouch)
+{
+    host->portEvent (push, 150.0f);
+    host->idleFor (100);
+    host->doubleClick (pushX, pushY);
+
+    const auto writes = host->takeWrites();
+    ASSERT_EQ (writes.size(), 1u);
+    EXPECT_EQ (writes[0].port, push);
+    EXPECT_EQ (writes[0].value, 100.0f) << "the default, in percent";
+
+    const auto touches = host->takeTouches();
+    ASSERT_GE (touches.size(), 2u);
+    EXPECT_EQ (touches.front().port, push);
+    EXPECT_TRUE (touches.front().grabbed);
+    EXPECT_EQ (touches.back().port, push);
+    EXPECT_FALSE (touches.back().grabbed);
+}
+
+TEST_F (Lv2UiTest, ListenStartedInTheEditorReachesTheProcessorAndItsPicksReachThePorts)
+{
+    const auto mix = synthesiseMix (sampleRate, 8.0);
+    host->run (mix.left, mix.right, 512);
+    host->takeWrites();
+
+    host->click (listenX, listenY);
+    host->run (mix.left, mix.right, 512);
+    std::vector<PortWrite> writes;
+    for (int wait = 0; wait < 100 && writes.empty(); ++wait)
+    {
+        host->idleFor (100);
+        writes = host->takeWrites();
+    }
+    // The first pick was applied in the processor and handed to the host, PUSH among its settings.
+    ASSERT_FALSE (writes.empty()) << "no pick came in";
+    host->idleFor (300);
+    EXPECT_NE (host->control (push), 100.0f);
+}
+
+} // namespace
+} // namespace aurvel::test
