@@ -1,22 +1,14 @@
-// The framework's event loop for plug-ins on Linux is declared with its X11 types.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "Lv2EditorUi.h"
 
-#include <ParameterTable.h>
+#include "Lv2Ports.h"
 
-#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <ParameterTable.h>
 
 #include <cmath>
 #include <cstring>
 
-namespace aurvel
+namespace aurvel::lv2
 {
-
-struct Lv2EditorUi::HostDrivenMessages
-{
-    juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
-};
 
 namespace
 {
@@ -30,10 +22,8 @@ bool sameValue (const juce::RangedAudioParameter& parameter, float a, float b)
 }
 } // namespace
 
-Lv2EditorUi::Lv2EditorUi (AurvelProcessor& processorToShow, const PortIndices& portIndices, LV2UI_Widget parentWindow,
-                          const Lv2UiHost& hostFeatures) :
-    hostDrivenMessages (std::make_unique<HostDrivenMessages>()),
-    processor (processorToShow), ports (portIndices), host (hostFeatures)
+Lv2EditorUi::Lv2EditorUi (Lv2Instance& instanceToShow, LV2UI_Widget parentWindow, const Lv2UiHost& hostFeatures) :
+    instance (instanceToShow), processor (instanceToShow.getProcessor()), host (hostFeatures)
 {
     // One editor per processor: a second UI of the same instance would share the first's window.
     if (processor.getActiveEditor() != nullptr || !processor.hasEditor())
@@ -58,6 +48,7 @@ Lv2EditorUi::Lv2EditorUi (AurvelProcessor& processorToShow, const PortIndices& p
     addToDesktop (0, parentWindow);
     editor->addComponentListener (this);
     setVisible (true);
+    instance.setEditorShowing (true);
     askHostForEditorSize();
 }
 
@@ -68,6 +59,7 @@ Lv2EditorUi::~Lv2EditorUi()
             parameter->removeListener (this);
     if (editor != nullptr)
     {
+        instance.setEditorShowing (false);
         editor->removeComponentListener (this);
         processor.editorBeingDeleted (editor.get());
         editor.reset();
@@ -107,7 +99,7 @@ int Lv2EditorUi::hostResized (int width, int height)
 
 void Lv2EditorUi::idle()
 {
-    hostDrivenMessages->loop->processPendingEvents();
+    eventLoop->dispatchPending();
 }
 
 void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
@@ -124,7 +116,7 @@ void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
     if (sameValue (parameter, value, hostValues[(size_t) row]))
         return;
     hostValues[(size_t) row] = value;
-    host.write (host.controller, ports[(size_t) row], sizeof (float), floatProtocol, &value);
+    host.write (host.controller, portOfParameter (row), sizeof (float), floatProtocol, &value);
 }
 
 void Lv2EditorUi::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
@@ -133,7 +125,7 @@ void Lv2EditorUi::parameterGestureChanged (int parameterIndex, bool gestureIsSta
         return;
     const int row = rowOfProcessorParameter (parameterIndex);
     if (row >= 0)
-        host.touch->touch (host.touch->handle, ports[(size_t) row], gestureIsStarting);
+        host.touch->touch (host.touch->handle, portOfParameter (row), gestureIsStarting);
 }
 
 void Lv2EditorUi::componentMovedOrResized (juce::Component&, bool, bool wasResized)
@@ -165,10 +157,8 @@ int Lv2EditorUi::rowOfProcessorParameter (int parameterIndex) const noexcept
 
 int Lv2EditorUi::rowOfPort (uint32_t portIndex) const noexcept
 {
-    for (size_t row = 0; row < ports.size(); ++row)
-        if (ports[row] == portIndex && parameters[row] != nullptr)
-            return (int) row;
-    return -1;
+    const int row = parameterOfPort (portIndex);
+    return row >= 0 && parameters[(size_t) row] != nullptr ? row : -1;
 }
 
 void Lv2EditorUi::askHostForEditorSize()
@@ -184,4 +174,4 @@ void Lv2EditorUi::askHostForEditorSize()
         host.resize->ui_resize (host.resize->handle, width, height);
 }
 
-} // namespace aurvel
+} // namespace aurvel::lv2

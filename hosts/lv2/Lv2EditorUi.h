@@ -3,7 +3,8 @@
 // The editor as the LV2 plug-in's X11 UI: it reaches the processor through instance access, hands
 // every change a control makes to the host's port, and shows every change the host makes to one.
 
-#include <AurvelProcessor.h>
+#include "Lv2Instance.h"
+#include "Lv2UiEventLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace aurvel
+namespace aurvel::lv2
 {
 
 // What the host offered the UI: where the port values go, and the optional resize and touch.
@@ -30,10 +31,7 @@ class Lv2EditorUi final : private juce::Component,
                           private juce::AudioProcessorParameter::Listener
 {
 public:
-    // The control input port of each parameter, in the parameter table's order.
-    using PortIndices = std::array<uint32_t, numParameters>;
-
-    Lv2EditorUi (AurvelProcessor&, const PortIndices&, LV2UI_Widget parentWindow, const Lv2UiHost&);
+    Lv2EditorUi (Lv2Instance&, LV2UI_Widget parentWindow, const Lv2UiHost&);
     ~Lv2EditorUi() override;
 
     // False when the processor already shows an editor elsewhere, or has none.
@@ -57,14 +55,12 @@ private:
     void askHostForEditorSize();
 
     juce::ScopedJuceInitialiser_GUI framework;
-    // While a UI is open, the host's UI thread is the framework's message thread and runs its
-    // messages in idle(), as the framework needs of a plug-in on Linux; without one the plug-in's
-    // own message thread runs them. Declared before the editor, so that it outlives it.
-    struct HostDrivenMessages;
-    std::unique_ptr<HostDrivenMessages> hostDrivenMessages;
+    // Declared before the editor, so that the host's UI thread stays the message thread until the
+    // editor has gone.
+    juce::SharedResourcePointer<Lv2UiEventLoop> eventLoop;
 
+    Lv2Instance& instance;
     AurvelProcessor& processor;
-    const PortIndices ports;
     const Lv2UiHost host;
 
     std::array<juce::RangedAudioParameter*, numParameters> parameters{};
@@ -79,4 +75,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Lv2EditorUi)
 };
 
-} // namespace aurvel
+} // namespace aurvel::lv2

@@ -3,6 +3,8 @@
 
 #include "Lv2EditorUi.h"
 #include "Lv2Instance.h"
+#include "Lv2Ports.h"
+#include "Lv2UiTurtle.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -10,7 +12,7 @@
 
 #include <cstring>
 
-namespace aurvel
+namespace aurvel::lv2
 {
 namespace
 {
@@ -39,14 +41,14 @@ Lv2EditorUi& uiOf (LV2UI_Handle handle)
     return *static_cast<Lv2EditorUi*> (handle);
 }
 
-LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
+LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* hostsPluginUri, const char*, LV2UI_Write_Function write,
                           LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
     // Without the instance, its window or the host's idle calls there is nothing to show; the host
     // then offers its generic controls.
     auto* instance = static_cast<Lv2Instance*> (const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI)));
     const void* parent = findFeature (features, LV2_UI__parent);
-    if (pluginUri == nullptr || std::strcmp (pluginUri, Lv2Instance::pluginUri) != 0 || instance == nullptr ||
+    if (hostsPluginUri == nullptr || std::strcmp (hostsPluginUri, pluginUri) != 0 || instance == nullptr ||
         parent == nullptr || write == nullptr || widget == nullptr || !offersFeature (features, LV2_UI__idleInterface))
         return nullptr;
 
@@ -56,11 +58,7 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* pluginUri, const 
     host.resize = static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize));
     host.touch = static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch));
 
-    Lv2EditorUi::PortIndices ports{};
-    for (size_t row = 0; row < ports.size(); ++row)
-        ports[row] = Lv2Instance::parameterPortIndex ((int) row);
-
-    auto ui = std::make_unique<Lv2EditorUi> (instance->getProcessor(), ports, const_cast<void*> (parent), host);
+    auto ui = std::make_unique<Lv2EditorUi> (*instance, const_cast<void*> (parent), host);
     if (!ui->hasEditor())
         return nullptr;
     *widget = ui->getWidget();
@@ -99,11 +97,11 @@ const void* extensionData (const char* uri)
     return nullptr;
 }
 } // namespace
-} // namespace aurvel
+} // namespace aurvel::lv2
 
-LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
-    static const LV2UI_Descriptor descriptor{aurvel::Lv2Instance::uiUri, aurvel::instantiate, aurvel::cleanup,
-                                             aurvel::portEvent, aurvel::extensionData};
+    namespace ui = aurvel::lv2;
+    static const LV2UI_Descriptor descriptor{ui::uiUri, ui::instantiate, ui::cleanup, ui::portEvent, ui::extensionData};
     return index == 0 ? &descriptor : nullptr;
 }
