@@ -104,8 +104,8 @@ void Lv2EditorUi::idle()
 
 void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
 {
-    // Only the editor's changes go to the host: those arrive on the message thread, while the
-    // processor takes the host's own port values on the audio thread.
+    // What the editor, a program or a pick changes, on the message thread, goes to the host's port;
+    // a change made on another thread (a state a host restores there) reaches it with the state.
     if (applyingHostValue || !juce::MessageManager::existsAndIsCurrentThread())
         return;
     const int row = rowOfProcessorParameter (parameterIndex);
@@ -113,9 +113,12 @@ void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
         return;
     auto& parameter = *parameters[(size_t) row];
     float value = parameter.convertFrom0to1 (newValue);
-    if (sameValue (parameter, value, hostValues[(size_t) row]))
-        return;
+    // The instance also brings the ports' values into the tree; the host has those already.
+    const bool hostHasIt = sameValue (parameter, value, hostValues[(size_t) row]) ||
+                           sameValue (parameter, value, instance.getPortValue (row));
     hostValues[(size_t) row] = value;
+    if (hostHasIt)
+        return;
     host.write (host.controller, portOfParameter (row), sizeof (float), floatProtocol, &value);
 }
 
