@@ -331,4 +331,22 @@ bool ProcessorState::load (const void* data, int sizeInBytes)
     return true;
 }
 
+void ProcessorState::restoreIdentity (const std::optional<juce::String>& presetName, std::optional<int> program,
+                                      std::optional<int> locks)
+{
+    const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
+    if (presetName.has_value())
+        setCurrentPresetName (*presetName);
+    if (program.has_value())
+    {
+        const auto& presets = getFactoryPresets();
+        currentProgram = juce::jlimit (0, (int) presets.size() - 1, *program);
+        // As with a whole state: a program asked for before this restore is superseded by it.
+        const int pending = pendingProgram.exchange (-1);
+        programRestored = pending != currentProgram.load();
+    }
+    if (locks.has_value())
+        tabLocks = *locks & allTabLocks;
+}
+
 } // namespace aurvel

@@ -51,7 +51,7 @@ ensure_ardour
 [ -d "$build" ] || checks_fail "no build directory at $build"
 vst3="$(artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
 [ -n "$vst3" ] || checks_fail "no Aurvel.vst3 in $build"
-lv2="$(artefact Aurvel_LV2 -path '*/Aurvel_artefacts/*/LV2/Aurvel.lv2' -type d -prune)"
+lv2="$(artefact aurvel_lv2_plugin -path '*/lv2/Aurvel.lv2' -type d -prune)"
 [ -n "$lv2" ] || checks_fail "no Aurvel.lv2 in $build"
 wavcheck="$(artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
 [ -n "$wavcheck" ] || checks_fail "no aurvel-wavcheck in $build"
