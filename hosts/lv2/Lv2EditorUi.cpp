@@ -35,6 +35,7 @@ Lv2EditorUi::Lv2EditorUi (Lv2Instance& instanceToShow, LV2UI_Widget parentWindow
         parameters[row] = tree.getParameter (parameterTable()[row].id);
         jassert (parameters[row] != nullptr);
         hostValues[row] = parameters[row]->convertFrom0to1 (parameters[row]->getValue());
+        seenPortChanges[row] = instance.getPortChanges ((int) row);
         parameters[row]->addListener (this);
     }
 
@@ -82,7 +83,9 @@ void Lv2EditorUi::portEvent (uint32_t portIndex, uint32_t bufferSize, uint32_t f
     if (!std::isfinite (value))
         return;
 
+    // The host's newest value: any earlier change of the port is superseded by it.
     hostValues[(size_t) row] = value;
+    seenPortChanges[(size_t) row] = instance.getPortChanges (row);
     auto& parameter = *parameters[(size_t) row];
     if (sameValue (parameter, parameter.convertFrom0to1 (parameter.getValue()), value))
         return;
@@ -113,9 +116,12 @@ void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
         return;
     auto& parameter = *parameters[(size_t) row];
     float value = parameter.convertFrom0to1 (newValue);
-    // The instance also brings the ports' values into the tree; the host has those already.
-    const bool hostHasIt = sameValue (parameter, value, hostValues[(size_t) row]) ||
-                           sameValue (parameter, value, instance.getPortValue (row));
+    // The instance also brings a port's new value into the tree, which the host has already.
+    const auto portChanges = instance.getPortChanges (row);
+    const bool newFromPort =
+        portChanges != seenPortChanges[(size_t) row] && sameValue (parameter, value, instance.getPortValue (row));
+    seenPortChanges[(size_t) row] = portChanges;
+    const bool hostHasIt = newFromPort || sameValue (parameter, value, hostValues[(size_t) row]);
     hostValues[(size_t) row] = value;
     if (hostHasIt)
         return;
