@@ -212,6 +212,17 @@ void Lv2UiHost::portEvent (uint32_t port, float value)
     uiDescriptor->port_event (ui, port, sizeof (float), 0, &value);
 }
 
+bool Lv2UiHost::resizeUi (int width, int height)
+{
+    const auto* uiResize = uiDescriptor->extension_data != nullptr
+                               ? static_cast<const LV2UI_Resize*> (uiDescriptor->extension_data (LV2_UI__resize))
+                               : nullptr;
+    if (uiResize == nullptr || uiResize->ui_resize == nullptr)
+        return false;
+    uiResize->ui_resize (ui, width, height);
+    return true;
+}
+
 void Lv2UiHost::idleFor (int milliseconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);

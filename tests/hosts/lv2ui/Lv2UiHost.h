@@ -43,6 +43,8 @@ public:
 
     // The host's side of the UI.
     void portEvent (uint32_t port, float value);
+    // The host resizing the UI through the UI's own resize interface; false when it has none.
+    bool resizeUi (int width, int height);
     // Runs the UI's idle calls and the display for about this long.
     void idleFor (int milliseconds);
     std::vector<PortWrite> takeWrites();

@@ -21,6 +21,9 @@ constexpr int editorWidth = 1040, editorHeight = 700;
 // The centre of the PUSH dial and of the LISTEN button, in the editor's design layout.
 constexpr int pushX = 567, pushY = 211;
 constexpr int listenX = 811, listenY = 40;
+// The GLUE tab's button, and the last of its four mode pills (Tight).
+constexpr int glueTabX = 668, glueTabY = 360;
+constexpr int tightX = 444 + 572 * 7 / 8, tightY = 467;
 
 class Lv2UiTest : public testing::Test
 {
@@ -74,6 +77,22 @@ TEST_F (Lv2UiTest, EditorWindowAppearsInTheHostsWindowAtItsSize)
     EXPECT_GT (host->distinctColours(), 8);
 }
 
+TEST_F (Lv2UiTest, HostResizesTheEditorThroughTheUisResizeInterface)
+{
+    ASSERT_TRUE (host->resizeUi (1300, 875));
+    host->idleFor (200);
+    const auto window = host->uiWindowState();
+    EXPECT_EQ (window.width, 1300);
+    EXPECT_EQ (window.height, 875);
+    // The dial, drawn larger, is where the larger layout puts it.
+    host->portEvent (push, 150.0f);
+    host->idleFor (100);
+    host->drag (pushX * 1300 / editorWidth, pushY * 875 / editorHeight, 0, -40);
+    const auto writes = writesTo (push, host->takeWrites());
+    ASSERT_FALSE (writes.empty());
+    EXPECT_GT (writes.back().value, 160.0f);
+}
+
 TEST_F (Lv2UiTest, HostsPortChangeMovesTheControlWithoutBeingWrittenBack)
 {
     host->portEvent (push, 150.0f);
@@ -106,6 +125,16 @@ TEST_F (Lv2UiTest, ControlWritesTheRawValueToItsPortInsideTheHostsTouch)
     EXPECT_TRUE (touches.front().grabbed);
     EXPECT_EQ (touches.back().port, push);
     EXPECT_FALSE (touches.back().grabbed);
+}
+
+TEST_F (Lv2UiTest, ChoiceWritesItsIndexNotItsPositionOnTheRange)
+{
+    const uint32_t glue = host->portIndex ("glue");
+    host->click (glueTabX, glueTabY);
+    host->click (tightX, tightY);
+    const auto writes = writesTo (glue, host->takeWrites());
+    ASSERT_EQ (writes.size(), 1u);
+    EXPECT_EQ (writes[0].value, 3.0f);
 }
 
 TEST_F (Lv2UiTest, ListenStartedInTheEditorReachesTheProcessorAndItsPicksReachThePorts)
