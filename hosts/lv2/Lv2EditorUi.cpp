@@ -34,8 +34,9 @@ Lv2EditorUi::Lv2EditorUi (Lv2Instance& instanceToShow, LV2UI_Widget parentWindow
     {
         parameters[row] = tree.getParameter (parameterTable()[row].id);
         jassert (parameters[row] != nullptr);
-        hostValues[row] = parameters[row]->convertFrom0to1 (parameters[row]->getValue());
+        // The port's value as the audio thread last took it, which the tree may not have yet.
         seenPortChanges[row] = instance.getPortChanges ((int) row);
+        hostValues[row] = instance.getPortValue ((int) row);
         parameters[row]->addListener (this);
     }
 

@@ -47,8 +47,8 @@ Lv2UiHost::Lv2UiHost (const std::string& bundleDirectory, double sampleRate)
 
 Lv2UiHost::~Lv2UiHost()
 {
-    if (ui != nullptr)
-        uiDescriptor->cleanup (ui);
+    if (ui != nullptr || secondUi != nullptr)
+        closeUi();
     if (instance != nullptr)
     {
         lilv_instance_deactivate (instance);
@@ -174,6 +174,17 @@ void Lv2UiHost::openUi (const LilvUI* x11Ui)
     XMapWindow (x11, parent);
     XSync (x11, False);
 
+    char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (x11Ui)), nullptr);
+    uiBundlePath = bundlePath;
+    lilv_free (bundlePath);
+    if (!openUiAgain())
+        failure = "the UI did not instantiate";
+    else if (uiIdle == nullptr)
+        failure = "the UI has no idle interface";
+}
+
+bool Lv2UiHost::openUiAgain()
+{
     const LV2_Feature instanceFeature{LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance)};
     const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*> (parent)};
     const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
@@ -183,19 +194,32 @@ void Lv2UiHost::openUi (const LilvUI* x11Ui)
     const LV2_Feature* uiFeatures[] = {&instanceFeature,   &parentFeature,      &idleFeature, &mapFeature,
                                        &touchFeatureEntry, &resizeFeatureEntry, nullptr};
     LV2UI_Widget uiWidget = nullptr;
-    char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (x11Ui)), nullptr);
-    ui = uiDescriptor->instantiate (uiDescriptor, pluginUri, bundlePath, write, this, &uiWidget, uiFeatures);
-    lilv_free (bundlePath);
+    LV2UI_Handle opened =
+        uiDescriptor->instantiate (uiDescriptor, pluginUri, uiBundlePath.c_str(), write, this, &uiWidget, uiFeatures);
+    if (opened == nullptr)
+        return false;
     if (ui == nullptr)
     {
-        failure = "the UI did not instantiate";
-        return;
+        ui = opened;
+        widget = (Window) reinterpret_cast<uintptr_t> (uiWidget);
     }
-    widget = (Window) reinterpret_cast<uintptr_t> (uiWidget);
+    else
+    {
+        secondUi = opened;
+    }
     if (uiDescriptor->extension_data != nullptr)
         uiIdle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
-    if (uiIdle == nullptr)
-        failure = "the UI has no idle interface";
+    return true;
+}
+
+void Lv2UiHost::closeUi()
+{
+    if (secondUi != nullptr)
+        uiDescriptor->cleanup (std::exchange (secondUi, nullptr));
+    if (ui != nullptr)
+        uiDescriptor->cleanup (std::exchange (ui, nullptr));
+    widget = 0;
+    XSync (x11, False);
 }
 
 uint32_t Lv2UiHost::portIndex (const char* symbol) const
@@ -228,7 +252,7 @@ void Lv2UiHost::idleFor (int milliseconds)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
     do
     {
-        if (uiIdle != nullptr)
+        if (uiIdle != nullptr && ui != nullptr)
             uiIdle->idle (ui);
         XSync (x11, False);
         std::this_thread::sleep_for (std::chrono::milliseconds (5));

@@ -41,6 +41,11 @@ public:
     uint32_t portIndex (const char* symbol) const;
     float& control (uint32_t port) { return controls[port]; }
 
+    // Closes the UI (and a second one), as a host does when its window closes.
+    void closeUi();
+    // Opens the UI again, or a second one while one is open; false when the UI declines.
+    bool openUiAgain();
+
     // The host's side of the UI.
     void portEvent (uint32_t port, float value);
     // The host resizing the UI through the UI's own resize interface; false when it has none.
@@ -99,7 +104,9 @@ private:
     unsigned long widget = 0;
     void* uiLibrary = nullptr;
     const LV2UI_Descriptor* uiDescriptor = nullptr;
+    std::string uiBundlePath;
     LV2UI_Handle ui = nullptr;
+    LV2UI_Handle secondUi = nullptr;
     const LV2UI_Idle_Interface* uiIdle = nullptr;
     LV2UI_Touch touchFeature{this, touch};
     LV2UI_Resize resizeFeature{this, resize};

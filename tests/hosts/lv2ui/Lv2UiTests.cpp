@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 namespace aurvel::test
@@ -125,6 +126,51 @@ TEST_F (Lv2UiTest, ControlWritesTheRawValueToItsPortInsideTheHostsTouch)
     EXPECT_TRUE (touches.front().grabbed);
     EXPECT_EQ (touches.back().port, push);
     EXPECT_FALSE (touches.back().grabbed);
+}
+
+int threadsOfThisProcess()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST_F (Lv2UiTest, ClosedAndOpenedAgainShowsWhatTheHostChangedMeanwhile)
+{
+    // While the UI is open its host's thread runs the framework's messages, in place of the bundle's
+    // own message thread, which runs them again once it has closed.
+    const int threadsWithUi = threadsOfThisProcess();
+    host->closeUi();
+    host->idleFor (100);
+    EXPECT_EQ (threadsOfThisProcess(), threadsWithUi + 1);
+
+    // With no UI open, the bundle's own message thread brings the host's port change into the processor.
+    host->control (push) = 150.0f;
+    const std::vector<float> silence (4096, 0.0f);
+    host->run (silence, silence, 512);
+    host->idleFor (300);
+    ASSERT_TRUE (host->openUiAgain());
+    host->idleFor (300);
+    EXPECT_EQ (host->uiWindowState().width, editorWidth);
+    EXPECT_TRUE (host->takeWrites().empty()) << "the host's own value was written back to it";
+
+    host->drag (pushX, pushY, 0, -40);
+    const auto writes = writesTo (push, host->takeWrites());
+    ASSERT_FALSE (writes.empty());
+    EXPECT_GT (writes.back().value, 160.0f);
+}
+
+TEST_F (Lv2UiTest, SecondUiOfOneInstanceIsDeclinedAndTheFirstKeepsWorking)
+{
+    EXPECT_FALSE (host->openUiAgain());
+    host->doubleClick (pushX, pushY);
+    host->portEvent (push, 150.0f);
+    host->idleFor (100);
+    host->doubleClick (pushX, pushY);
+    const auto writes = writesTo (push, host->takeWrites());
+    ASSERT_FALSE (writes.empty());
+    EXPECT_EQ (writes.back().value, 100.0f);
 }
 
 TEST_F (Lv2UiTest, ChoiceWritesItsIndexNotItsPositionOnTheRange)
