@@ -75,6 +75,14 @@ public:
     {
         state.restoreIdentity (presetName, program, locks);
     }
+    bool loadStateParts (const juce::String& presetName, int program, int locks,
+                         const std::array<float, numParameters>& values)
+    {
+        const bool loaded = state.loadParts (presetName, program, locks, values);
+        if (loaded)
+            hearMode.exchange (Processed);
+        return loaded;
+    }
     void takeParameterSnapshot() { state.takeParameterSnapshot(); }
     bool isModifiedSincePreset() const override { return state.isModifiedSincePreset(); }
     bool saveUserPreset (const juce::String& typedName) override;

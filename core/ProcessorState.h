@@ -56,6 +56,10 @@ public:
     // when the host's values have arrived.
     void restoreIdentity (const std::optional<juce::String>& presetName, std::optional<int> program,
                           std::optional<int> locks);
+    // A whole state given as its parts, as a host that keeps them apart saves them; loaded as load()
+    // loads a saved block, with the same checks.
+    bool loadParts (const juce::String& presetName, int program, int locks,
+                    const std::array<float, numParameters>& values);
 
 private:
     juce::AudioProcessor& processor;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 // The plug-in's entry, which the VST3 and the standalone program use too.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -60,8 +62,9 @@ Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features) :
     if (uridMap != nullptr)
     {
         const auto map = [this] (const char* uri) { return uridMap->map (uridMap->handle, uri); };
-        urids = {map (LV2_ATOM__String), map (LV2_ATOM__Int),        map (statePresetNameKey), map (stateProgramKey),
-                 map (stateTabLocksKey), map (legacyStateStringKey), map (legacyProgramKey)};
+        urids = {map (LV2_ATOM__String), map (LV2_ATOM__Int),        map (statePresetNameKey),
+                 map (stateProgramKey),  map (stateTabLocksKey),     map (stateParametersKey),
+                 map (statePortsKey),    map (legacyStateStringKey), map (legacyProgramKey)};
     }
     if (const int offered = findMaxBlockLength (features, uridMap); offered > 0)
         maxBlockLength = offered;
@@ -94,6 +97,8 @@ Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features) :
         portChanges[(size_t) i].store (0);
         // A port the host leaves at its default then changes nothing that a restored state set.
         lastPortValues[(size_t) i] = parameterTable()[(size_t) i].defaultValue;
+        portsAsSeen[(size_t) i].store (lastPortValues[(size_t) i]);
+        latestValues[(size_t) i].store (value);
     }
     startTimer (20);
 }
@@ -178,8 +183,10 @@ void Lv2Instance::takePortChanges() noexcept
         if (value == lastPortValues[i] || !std::isfinite (value))
             continue;
         lastPortValues[i] = value;
+        portsAsSeen[i].store (value);
         values[i] = legalValue ((int) i, value);
         portValues[i].store (values[i]);
+        latestValues[i].store (values[i]);
         portChanges[i].fetch_add (1, std::memory_order_release);
     }
 }
@@ -280,23 +287,76 @@ void Lv2Instance::publishTreeValues()
             continue;
         lastTreeValues[i] = value;
         treeValues[i].store (value);
+        latestValues[i].store (value);
         treeChanges[i].fetch_add (1, std::memory_order_release);
     }
 }
 
 //==============================================================================
+namespace
+{
+std::string valuesAsText (const std::array<float, numParameters>& list)
+{
+    std::string text;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        char value[32];
+        std::snprintf (value, sizeof value, "%.9g", (double) list[i]);
+        text += (i > 0 ? " " : "") + std::string (parameterIds[i]) + "=" + value;
+    }
+    return text;
+}
+
+// Reads "id=value ..." over the given values; an unknown id or a value that is no finite number
+// leaves that parameter as it was.
+void readValues (const juce::String& text, std::array<float, numParameters>& list)
+{
+    for (const auto& token : juce::StringArray::fromTokens (text, " \t\n", ""))
+    {
+        const int port = Lv2Instance::portOfParameterId (token.upToFirstOccurrenceOf ("=", false, false).toRawUTF8());
+        const auto number = token.fromFirstOccurrenceOf ("=", false, false).trim();
+        if (port < 0 || number.isEmpty() || !number.containsOnly ("0123456789+-.eE"))
+            continue;
+        const double value = number.getDoubleValue();
+        if (std::isfinite (value))
+            list[(size_t) parameterOfPort ((std::uint32_t) port)] = (float) value;
+    }
+}
+} // namespace
+
 LV2_State_Status Lv2Instance::saveState (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (uridMap == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
     const auto flags = (std::uint32_t) (LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    const auto name = processor->getCurrentPresetName().toStdString();
-    const std::int32_t program = processor->getCurrentProgram();
-    const std::int32_t locks = processor->getTabLocks();
-    store (handle, urids.presetName, name.c_str(), name.size() + 1, urids.atomString, flags);
-    store (handle, urids.program, &program, sizeof program, urids.atomInt, flags);
-    store (handle, urids.tabLocks, &locks, sizeof locks, urids.atomInt, flags);
+    const auto storeText = [&] (LV2_URID key, const std::string& text)
+    { store (handle, key, text.c_str(), text.size() + 1, urids.atomString, flags); };
+    const auto storeInt = [&] (LV2_URID key, std::int32_t value)
+    { store (handle, key, &value, sizeof value, urids.atomInt, flags); };
+
+    std::array<float, numParameters> running{}, seen{};
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+    {
+        running[i] = latestValues[i].load();
+        seen[i] = portsAsSeen[i].load();
+    }
+    storeText (urids.presetName, processor->getCurrentPresetName().toStdString());
+    storeInt (urids.program, processor->getCurrentProgram());
+    storeInt (urids.tabLocks, processor->getTabLocks());
+    storeText (urids.parameters, valuesAsText (running));
+    storeText (urids.portValues, valuesAsText (seen));
     return LV2_STATE_SUCCESS;
+}
+
+void Lv2Instance::publishRestoredValues()
+{
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+    {
+        const float value = treeParameters[i]->convertFrom0to1 (treeParameters[i]->getValue());
+        treeValues[i].store (value);
+        latestValues[i].store (value);
+        treeChanges[i].fetch_add (1, std::memory_order_release);
+    }
 }
 
 LV2_State_Status Lv2Instance::restoreState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
@@ -321,20 +381,23 @@ LV2_State_Status Lv2Instance::restoreState (LV2_State_Retrieve_Function retrieve
         std::memcpy (&value, data, sizeof value);
         return value;
     };
+    const auto fetchText = [&] (LV2_URID key) -> std::optional<juce::String>
+    {
+        size_t size = 0;
+        const auto* text = static_cast<const char*> (fetch (key, urids.atomString, size));
+        if (text == nullptr)
+            return std::nullopt;
+        return juce::String::fromUTF8 (text, (int) strnlen (text, size));
+    };
 
     // A state from the framework's earlier build: the processor's whole state in its base64.
-    size_t size = 0;
-    if (const auto* text = static_cast<const char*> (fetch (urids.legacyState, urids.atomString, size)))
+    if (const auto text = fetchText (urids.legacyState))
     {
         juce::MemoryBlock block;
-        if (!block.fromBase64Encoding (juce::String::fromUTF8 (text, (int) strnlen (text, size))))
+        if (!block.fromBase64Encoding (*text))
             return LV2_STATE_ERR_UNKNOWN;
         processor->setStateInformation (block.getData(), (int) block.getSize());
-        for (size_t i = 0; i < (size_t) numParameters; ++i)
-        {
-            treeValues[i].store (treeParameters[i]->convertFrom0to1 (treeParameters[i]->getValue()));
-            treeChanges[i].fetch_add (1, std::memory_order_release);
-        }
+        publishRestoredValues();
         return LV2_STATE_SUCCESS;
     }
     if (const auto program = fetchInt (urids.legacyProgram))
@@ -343,16 +406,46 @@ LV2_State_Status Lv2Instance::restoreState (LV2_State_Retrieve_Function retrieve
         return LV2_STATE_SUCCESS;
     }
 
-    std::optional<juce::String> name;
-    if (const auto* text = static_cast<const char*> (fetch (urids.presetName, urids.atomString, size)))
-        name = juce::String::fromUTF8 (text, (int) strnlen (text, size));
+    const auto name = fetchText (urids.presetName);
     const auto program = fetchInt (urids.program);
     const auto locks = fetchInt (urids.tabLocks);
-    if (!name && !program && !locks)
+    const auto parameters = fetchText (urids.parameters);
+    if (!name && !program && !locks && !parameters)
         return LV2_STATE_ERR_NO_PROPERTY;
-    processor->restoreIdentity (name, program, locks);
-    runsAtRestore = runs.load();
-    snapshotPending = true;
+
+    if (parameters)
+    {
+        // A whole state as this wrapper saves it, loaded as the other formats load theirs.
+        std::array<float, numParameters> restored{};
+        for (size_t i = 0; i < (size_t) numParameters; ++i)
+            restored[i] = treeParameters[i]->convertFrom0to1 (treeParameters[i]->getValue());
+        readValues (*parameters, restored);
+        if (!processor->loadStateParts (name.value_or (processor->getCurrentPresetName()),
+                                        program.value_or (processor->getCurrentProgram()),
+                                        locks.value_or (processor->getTabLocks()), restored))
+            return LV2_STATE_ERR_UNKNOWN;
+        publishRestoredValues();
+    }
+    else
+    {
+        // A preset: its values come on the ports, and the preset snapshot waits for them.
+        processor->restoreIdentity (name, program, locks);
+        runsAtRestore = runs.load();
+        snapshotPending = true;
+    }
+
+    // Restore is never concurrent with run, so the ports' earlier values go straight to the audio
+    // side: the host setting the ports back to them then changes nothing.
+    if (const auto seen = fetchText (urids.portValues))
+    {
+        std::array<float, numParameters> ports = lastPortValues;
+        readValues (*seen, ports);
+        for (size_t i = 0; i < (size_t) numParameters; ++i)
+        {
+            lastPortValues[i] = ports[i];
+            portsAsSeen[i].store (ports[i]);
+        }
+    }
     return LV2_STATE_SUCCESS;
 }
 

@@ -62,6 +62,7 @@ private:
     void process (std::uint32_t numSamples) noexcept;
     void writeOutputs() noexcept;
     void publishTreeValues();
+    void publishRestoredValues();
     float legalValue (int parameterIndex, float value) const noexcept;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -76,8 +77,8 @@ private:
     LV2_URID_Map* uridMap = nullptr;
     struct Urids
     {
-        LV2_URID atomString = 0, atomInt = 0, presetName = 0, program = 0, tabLocks = 0, legacyState = 0,
-                 legacyProgram = 0;
+        LV2_URID atomString = 0, atomInt = 0, presetName = 0, program = 0, tabLocks = 0, parameters = 0, portValues = 0,
+                 legacyState = 0, legacyProgram = 0;
     } urids;
 
     std::array<void*, numPorts> ports{};
@@ -92,6 +93,10 @@ private:
     // Audio thread to message thread: each port's latest value and the count of its changes.
     std::array<std::atomic<float>, numParameters> portValues;
     std::array<std::atomic<std::uint32_t>, numParameters> portChanges;
+    // For the state: the raw value last seen on each port, and the latest value of each parameter,
+    // taken from a port or from the tree, whichever changed last.
+    std::array<std::atomic<float>, numParameters> portsAsSeen;
+    std::array<std::atomic<float>, numParameters> latestValues;
     std::atomic<std::uint32_t> runs{0};
     // Message thread to audio thread: a tree value and the count of its changes.
     std::array<std::atomic<float>, numParameters> treeValues;

@@ -58,10 +58,16 @@ inline constexpr std::array<MeterPort, 4> meterPorts{{
     {portPeak, "peak", "Output Peak", -70.0f, 6.0f, false},
 }};
 
-// State keys beyond the port values, and the one key the framework's earlier LV2 build wrote.
+// State keys: what the ports do not carry (preset name, program, tab locks), the values the instance
+// runs with and the port values it last saw. The last two are text, "push=150 low=0 ...": a state
+// restored from the framework's build leaves the ports at their defaults while the settings differ,
+// and only the ports' own earlier values tell a host's later change from the ports as they were.
 inline constexpr const char* statePresetNameKey = "urn:kestrow:aurvel#presetName";
 inline constexpr const char* stateProgramKey = "urn:kestrow:aurvel#program";
 inline constexpr const char* stateTabLocksKey = "urn:kestrow:aurvel#tabLocks";
+inline constexpr const char* stateParametersKey = "urn:kestrow:aurvel#parameters";
+inline constexpr const char* statePortsKey = "urn:kestrow:aurvel#ports";
+// The one key the framework's earlier LV2 build wrote, and its program presets' key.
 inline constexpr const char* legacyStateStringKey = "urn:kestrow:aurvel:StateString";
 inline constexpr const char* legacyProgramKey = "urn:kestrow:aurvel:Program";
 

@@ -35,21 +35,18 @@ const char* const prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n
                              "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
                              "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
-// The shortest decimal that reads back as the same float, always with a point, as Turtle's
-// decimals need one.
+// The shortest decimal that reads back as the same float, in fixed notation with a point, as
+// Turtle's decimals need one.
 std::string number (float value)
 {
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits)
+    char text[64];
+    for (int decimals = 1; decimals <= 9; ++decimals)
     {
-        std::snprintf (text, sizeof text, "%.*g", digits, (double) value);
+        std::snprintf (text, sizeof text, "%.*f", decimals, (double) value);
         if (std::strtof (text, nullptr) == value)
             break;
     }
-    std::string written = text;
-    if (written.find_first_of (".e") == std::string::npos)
-        written += ".0";
-    return written;
+    return text;
 }
 
 std::string quoted (const std::string& text)
@@ -153,7 +150,7 @@ std::string plugin (const std::string& release)
         << "\tunits:symbol \"LUFS\" ;\n\tunits:render \"%.1f LUFS\" .\n\n";
 
     out << "<" << pluginUri << ">\n"
-        << "\ta lv2:Plugin , lv2:LimiterPlugin ;\n"
+        << "\ta lv2:Plugin , lv2:LimiterPlugin , doap:Project ;\n"
         << "\tdoap:name \"Aurvel\" ;\n"
         << "\trdfs:comment \"One-knob loudness and finishing for a finished stereo mix\" ;\n"
         << "\tdoap:license <http://usefulinc.com/doap/licenses/gpl> ;\n"
@@ -215,6 +212,20 @@ std::string presets()
 {
     std::ostringstream out;
     out << prefixes;
+    // The plug-in's own state keys, which the presets use and saved states carry.
+    const std::pair<const char*, const char*> keys[] = {
+        {statePresetNameKey, "the name of the preset the settings came from"},
+        {stateProgramKey, "the built-in preset's program number, from 0"},
+        {stateTabLocksKey, "the locked tabs, one bit each from EQ (1) to LIMIT (16)"},
+        {stateParametersKey, "the parameter values the instance runs with, as id=value"},
+        {statePortsKey, "the control port values the instance last saw, as id=value"},
+    };
+    for (const auto& [key, comment] : keys)
+    {
+        const std::string uri = key;
+        out << "<" << uri << ">\n\ta rdf:Property ;\n\trdfs:label " << quoted (uri.substr (uri.find ('#') + 1))
+            << " ;\n\trdfs:comment " << quoted (comment) << " .\n\n";
+    }
     const auto& list = getFactoryPresets();
     for (size_t i = 0; i < list.size(); ++i)
     {
