@@ -33,7 +33,8 @@ Lv2EditorUi::Lv2EditorUi (Lv2Instance& instanceToShow, LV2UI_Widget parentWindow
     for (size_t row = 0; row < parameters.size(); ++row)
     {
         parameters[row] = tree.getParameter (parameterTable()[row].id);
-        jassert (parameters[row] != nullptr);
+        if (parameters[row] == nullptr)
+            continue;
         // The port's value as the audio thread last took it, which the tree may not have yet.
         seenPortChanges[row] = instance.getPortChanges ((int) row);
         hostValues[row] = instance.getPortValue ((int) row);

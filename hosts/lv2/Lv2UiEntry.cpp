@@ -26,16 +26,6 @@ const void* findFeature (const LV2_Feature* const* features, const char* uri)
     return nullptr;
 }
 
-bool offersFeature (const LV2_Feature* const* features, const char* uri)
-{
-    if (features == nullptr)
-        return false;
-    for (auto* const* feature = features; *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return true;
-    return false;
-}
-
 Lv2EditorUi& uiOf (LV2UI_Handle handle)
 {
     return *static_cast<Lv2EditorUi*> (handle);
@@ -44,12 +34,13 @@ Lv2EditorUi& uiOf (LV2UI_Handle handle)
 LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* hostsPluginUri, const char*, LV2UI_Write_Function write,
                           LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
-    // Without the instance, its window or the host's idle calls there is nothing to show; the host
-    // then offers its generic controls.
+    // Without the instance or its window there is nothing to show; the host then offers its generic
+    // controls. The idle calls are required by the Turtle, not looked for here, so that a host that
+    // makes them without naming the feature gets the window, as it did from the framework's build.
     auto* instance = static_cast<Lv2Instance*> (const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI)));
     const void* parent = findFeature (features, LV2_UI__parent);
     if (hostsPluginUri == nullptr || std::strcmp (hostsPluginUri, pluginUri) != 0 || instance == nullptr ||
-        parent == nullptr || write == nullptr || widget == nullptr || !offersFeature (features, LV2_UI__idleInterface))
+        parent == nullptr || write == nullptr || widget == nullptr)
         return nullptr;
 
     Lv2UiHost host;
@@ -58,11 +49,18 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* hostsPluginUri, c
     host.resize = static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize));
     host.touch = static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch));
 
-    auto ui = std::make_unique<Lv2EditorUi> (*instance, const_cast<void*> (parent), host);
-    if (!ui->hasEditor())
+    try
+    {
+        auto ui = std::make_unique<Lv2EditorUi> (*instance, const_cast<void*> (parent), host);
+        if (!ui->hasEditor())
+            return nullptr;
+        *widget = ui->getWidget();
+        return ui.release();
+    }
+    catch (...)
+    {
         return nullptr;
-    *widget = ui->getWidget();
-    return ui.release();
+    }
 }
 
 void cleanup (LV2UI_Handle handle)
