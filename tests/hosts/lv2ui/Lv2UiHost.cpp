@@ -47,6 +47,7 @@ Lv2UiHost::Lv2UiHost (const std::string& bundleDirectory, double sampleRate)
 
 Lv2UiHost::~Lv2UiHost()
 {
+    stopAudioThread();
     if (ui != nullptr || secondUi != nullptr)
         closeUi();
     if (instance != nullptr)
@@ -94,6 +95,7 @@ void Lv2UiHost::openPlugin (const std::string& bundleDirectory, double sampleRat
 
     const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
     controls.assign (numPorts, 0.0f);
+    hostControls = std::make_unique<std::atomic<float>[]> (numPorts);
     std::vector<float> defaults (numPorts, 0.0f);
     lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
     LilvNode* audioClass = lilv_new_uri (world, LILV_URI_AUDIO_PORT);
@@ -117,6 +119,7 @@ void Lv2UiHost::openPlugin (const std::string& bundleDirectory, double sampleRat
         else
         {
             controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+            hostControls[i].store (controls[i]);
             lilv_instance_connect_port (instance, i, &controls[i]);
         }
     }
@@ -232,7 +235,7 @@ uint32_t Lv2UiHost::portIndex (const char* symbol) const
 
 void Lv2UiHost::portEvent (uint32_t port, float value)
 {
-    controls[port] = value;
+    hostControls[port].store (value);
     uiDescriptor->port_event (ui, port, sizeof (float), 0, &value);
 }
 
@@ -269,6 +272,13 @@ std::vector<PortTouch> Lv2UiHost::takeTouches()
     return std::exchange (touches, {});
 }
 
+void Lv2UiHost::runBlock (int numSamples)
+{
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i] = hostControls[i].load();
+    lilv_instance_run (instance, (uint32_t) numSamples);
+}
+
 void Lv2UiHost::run (const std::vector<float>& left, const std::vector<float>& right, int blockSize)
 {
     const int length = (int) std::min (left.size(), right.size());
@@ -277,10 +287,37 @@ void Lv2UiHost::run (const std::vector<float>& left, const std::vector<float>& r
         const int n = std::min (blockSize, length - start);
         std::copy_n (left.begin() + start, n, audioIn[0].begin());
         std::copy_n (right.begin() + start, n, audioIn[1].begin());
-        lilv_instance_run (instance, (uint32_t) n);
+        runBlock (n);
         if (block % 8 == 0)
             idleFor (0);
     }
+}
+
+void Lv2UiHost::startAudioThread (int blockSize)
+{
+    audioRuns = true;
+    audioThread = std::thread (
+        [this, blockSize]
+        {
+            for (uint32_t noise = 1; audioRuns.load();)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        noise = noise * 1664525u + 1013904223u;
+                        audioIn[c][(size_t) i] = (float) (noise >> 8) / 16777216.0f - 0.5f;
+                    }
+                runBlock (blockSize);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+}
+
+void Lv2UiHost::stopAudioThread()
+{
+    audioRuns = false;
+    if (audioThread.joinable())
+        audioThread.join();
 }
 
 void Lv2UiHost::moveTo (int x, int y)
@@ -378,7 +415,7 @@ LV2_URID Lv2UiHost::map (LV2_URID_Map_Handle handle, const char* uri)
 void Lv2UiHost::write (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
 {
     auto& host = *static_cast<Lv2UiHost*> (controller);
-    if (protocol != 0 || size != sizeof (float) || port >= host.controls.size())
+    if (protocol != 0 || size != sizeof (float) || port >= host.controls.size() || buffer == nullptr)
     {
         host.writes.push_back ({port, std::nanf ("")});
         return;
@@ -386,7 +423,7 @@ void Lv2UiHost::write (LV2UI_Controller controller, uint32_t port, uint32_t size
     float value = 0.0f;
     std::memcpy (&value, buffer, sizeof (float));
     // As a host does: the port takes the value, and the plug-in reads it in its next run.
-    host.controls[port] = value;
+    host.hostControls[port].store (value);
     host.writes.push_back ({port, value});
 }
 

@@ -8,8 +8,11 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct _XDisplay;
@@ -39,7 +42,9 @@ public:
     const std::string& error() const noexcept { return failure; }
 
     uint32_t portIndex (const char* symbol) const;
-    float& control (uint32_t port) { return controls[port]; }
+    // A control port's value at the host, which the plug-in takes at its next run.
+    float control (uint32_t port) const { return hostControls[port].load(); }
+    void setControl (uint32_t port, float value) { hostControls[port].store (value); }
 
     // Closes the UI (and a second one), as a host does when its window closes.
     void closeUi();
@@ -58,6 +63,9 @@ public:
 
     // Runs the plug-in on this stereo signal, in blocks, with the UI's idle calls in between.
     void run (const std::vector<float>& left, const std::vector<float>& right, int blockSize);
+    // Runs the plug-in on a thread of its own, as a host's audio thread does, until stopped.
+    void startAudioThread (int blockSize);
+    void stopAudioThread();
 
     // The UI's window as the display has it, and the pointer in the window's own coordinates.
     struct WindowState
@@ -95,7 +103,14 @@ private:
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
+    void runBlock (int numSamples);
+
+    // The host's port values, written by the UI's thread, and the buffers the plug-in reads them
+    // from, which only the thread that runs it fills.
+    std::unique_ptr<std::atomic<float>[]> hostControls;
     std::vector<float> controls;
+    std::thread audioThread;
+    std::atomic<bool> audioRuns{false};
     std::vector<float> audioIn[2], audioOut[2];
 
     // Xlib's Display and Window, kept out of this header, whose macros clash with the tests'.

@@ -146,7 +146,7 @@ TEST_F (Lv2UiTest, ClosedAndOpenedAgainShowsWhatTheHostChangedMeanwhile)
     EXPECT_EQ (threadsOfThisProcess(), threadsWithUi + 1);
 
     // With no UI open, the bundle's own message thread brings the host's port change into the processor.
-    host->control (push) = 150.0f;
+    host->setControl (push, 150.0f);
     const std::vector<float> silence (4096, 0.0f);
     host->run (silence, silence, 512);
     host->idleFor (300);
@@ -171,6 +171,30 @@ TEST_F (Lv2UiTest, SecondUiOfOneInstanceIsDeclinedAndTheFirstKeepsWorking)
     const auto writes = writesTo (push, host->takeWrites());
     ASSERT_FALSE (writes.empty());
     EXPECT_EQ (writes.back().value, 100.0f);
+}
+
+TEST_F (Lv2UiTest, ControlsGoBothWaysWhileAudioRunsOnAnotherThread)
+{
+    host->startAudioThread (256);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        host->portEvent (push, 150.0f);
+        host->idleFor (100);
+        host->drag (pushX, pushY, 0, -40);
+        host->idleFor (100);
+        const auto writes = writesTo (push, host->takeWrites());
+        ASSERT_FALSE (writes.empty());
+        EXPECT_GT (writes.back().value, 160.0f);
+        host->doubleClick (pushX, pushY);
+        EXPECT_EQ (host->control (push), 100.0f);
+        host->takeWrites();
+    }
+    host->closeUi();
+    host->idleFor (100);
+    ASSERT_TRUE (host->openUiAgain());
+    host->idleFor (200);
+    host->stopAudioThread();
 }
 
 TEST_F (Lv2UiTest, ChoiceWritesItsIndexNotItsPositionOnTheRange)
