@@ -402,6 +402,19 @@ int Lv2UiHost::distinctColours()
     return (int) colours.size();
 }
 
+std::vector<unsigned long> Lv2UiHost::pixels (int x, int y, int width, int height)
+{
+    std::vector<unsigned long> found;
+    XImage* image = XGetImage (x11, widget, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return found;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            found.push_back (XGetPixel (image, column, row));
+    XDestroyImage (image);
+    return found;
+}
+
 LV2_URID Lv2UiHost::map (LV2_URID_Map_Handle handle, const char* uri)
 {
     auto& uris = static_cast<Lv2UiHost*> (handle)->uris;

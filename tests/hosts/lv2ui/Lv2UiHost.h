@@ -79,6 +79,8 @@ public:
     void drag (int x, int y, int dx, int dy);
     // How many different colours the window shows.
     int distinctColours();
+    // The window's pixels in an area, one value per pixel.
+    std::vector<unsigned long> pixels (int x, int y, int width, int height);
 
     // What the bundle's Turtle says of the UI.
     std::string uiClass;

@@ -197,6 +197,23 @@ TEST_F (Lv2UiTest, ControlsGoBothWaysWhileAudioRunsOnAnotherThread)
     host->stopAudioThread();
 }
 
+TEST_F (Lv2UiTest, MeterShowsTheAudioTheHostRuns)
+{
+    // The meter's panel in the editor's layout.
+    constexpr int x = 24, y = 92, width = 400, height = 560;
+    host->idleFor (200);
+    const auto silent = host->pixels (x, y, width, height);
+    host->startAudioThread (256);
+    host->idleFor (800);
+    const auto playing = host->pixels (x, y, width, height);
+    host->stopAudioThread();
+    ASSERT_EQ (silent.size(), playing.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < silent.size(); ++i)
+        changed += silent[i] != playing[i] ? 1 : 0;
+    EXPECT_GT (changed, silent.size() / 100) << "the meter did not move";
+}
+
 TEST_F (Lv2UiTest, ChoiceWritesItsIndexNotItsPositionOnTheRange)
 {
     const uint32_t glue = host->portIndex ("glue");
