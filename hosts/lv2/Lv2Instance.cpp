@@ -97,7 +97,8 @@ Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features) :
         portChanges[(size_t) i].store (0);
         // A port the host leaves at its default then changes nothing that a restored state set.
         lastPortValues[(size_t) i] = parameterTable()[(size_t) i].defaultValue;
-        portsAsSeen[(size_t) i].store (lastPortValues[(size_t) i]);
+        lastPortSettings[(size_t) i] = legalValue (i, lastPortValues[(size_t) i]);
+        portsAsSeen[(size_t) i].store (lastPortSettings[(size_t) i]);
         latestValues[(size_t) i].store (value);
     }
     startTimer (20);
@@ -144,7 +145,11 @@ std::uint32_t Lv2Instance::getPortChanges (int parameterIndex) const noexcept
 void Lv2Instance::connectPort (std::uint32_t port, void* data) noexcept
 {
     if (port < numPorts)
+    {
         ports[port] = data;
+        if (const int index = parameterOfPort (port); index >= 0)
+            parameterPorts[(size_t) index].store (static_cast<const float*> (data));
+    }
 }
 
 void Lv2Instance::activate()
@@ -156,7 +161,7 @@ float Lv2Instance::legalValue (int index, float value) const noexcept
 {
     // As the parameter tree stores a value a host sets: clamped and on the parameter's steps.
     const auto& range = ranges[(size_t) index];
-    return range.convertFrom0to1 (range.convertTo0to1 (value));
+    return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (value)));
 }
 
 void Lv2Instance::takeTreeChanges() noexcept
@@ -174,6 +179,12 @@ void Lv2Instance::takeTreeChanges() noexcept
 
 void Lv2Instance::takePortChanges() noexcept
 {
+    if (const auto restores = portRestores.load (std::memory_order_acquire); restores != seenPortRestores)
+    {
+        seenPortRestores = restores;
+        for (size_t i = 0; i < (size_t) numParameters; ++i)
+            lastPortValues[i] = lastPortSettings[i] = restoredPortSettings[i].load();
+    }
     for (size_t i = 0; i < (size_t) numParameters; ++i)
     {
         const auto* port = static_cast<const float*> (ports[portOfParameter ((int) i)]);
@@ -182,9 +193,13 @@ void Lv2Instance::takePortChanges() noexcept
         const float value = *port;
         if (value == lastPortValues[i] || !std::isfinite (value))
             continue;
+        const float setting = legalValue ((int) i, value);
+        if (setting == lastPortSettings[i])
+            continue;
         lastPortValues[i] = value;
-        portsAsSeen[i].store (value);
-        values[i] = legalValue ((int) i, value);
+        lastPortSettings[i] = setting;
+        portsAsSeen[i].store (setting);
+        values[i] = setting;
         portValues[i].store (values[i]);
         latestValues[i].store (values[i]);
         portChanges[i].fetch_add (1, std::memory_order_release);
@@ -288,6 +303,8 @@ void Lv2Instance::publishTreeValues()
         lastTreeValues[i] = value;
         treeValues[i].store (value);
         latestValues[i].store (value);
+        // A port change that the message thread has yet to apply would otherwise undo the restore.
+        portValues[i].store (value);
         treeChanges[i].fetch_add (1, std::memory_order_release);
     }
 }
@@ -339,6 +356,17 @@ LV2_State_Status Lv2Instance::saveState (LV2_State_Store_Function store, LV2_Sta
     {
         running[i] = latestValues[i].load();
         seen[i] = portsAsSeen[i].load();
+        // A port the host changed since the last run is what the next run takes.
+        // Read as the host may write it, from another thread.
+        float port = seen[i];
+        if (const auto* buffer = parameterPorts[i].load())
+            __atomic_load (buffer, &port, __ATOMIC_RELAXED);
+        if (std::isfinite (port) && port != seen[i])
+            if (const float setting = legalValue ((int) i, port); setting != seen[i])
+            {
+                seen[i] = setting;
+                running[i] = setting;
+            }
     }
     storeText (urids.presetName, processor->getCurrentPresetName().toStdString());
     storeInt (urids.program, processor->getCurrentProgram());
@@ -434,17 +462,21 @@ LV2_State_Status Lv2Instance::restoreState (LV2_State_Retrieve_Function retrieve
         snapshotPending = true;
     }
 
-    // Restore is never concurrent with run, so the ports' earlier values go straight to the audio
-    // side: the host setting the ports back to them then changes nothing.
+    // The settings the ports stood for when the state was saved: the host setting the ports back to
+    // them then changes nothing. Handed to the audio thread, as a host may restore while it runs.
     if (const auto seen = fetchText (urids.portValues))
     {
-        std::array<float, numParameters> ports = lastPortValues;
+        std::array<float, numParameters> ports{};
+        for (size_t i = 0; i < (size_t) numParameters; ++i)
+            ports[i] = portsAsSeen[i].load();
         readValues (*seen, ports);
         for (size_t i = 0; i < (size_t) numParameters; ++i)
         {
-            lastPortValues[i] = ports[i];
-            portsAsSeen[i].store (ports[i]);
+            const float setting = legalValue ((int) i, ports[i]);
+            restoredPortSettings[i].store (setting);
+            portsAsSeen[i].store (setting);
         }
+        portRestores.fetch_add (1, std::memory_order_release);
     }
     return LV2_STATE_SUCCESS;
 }

@@ -82,21 +82,30 @@ private:
     } urids;
 
     std::array<void*, numPorts> ports{};
+    // The parameter ports again, for a state save, which may come while the audio thread runs.
+    std::array<std::atomic<const float*>, numParameters> parameterPorts{};
     std::array<juce::NormalisableRange<float>, numParameters> ranges;
     std::array<juce::RangedAudioParameter*, numParameters> treeParameters{};
 
     // The audio thread's own: the values it runs with and what it last saw on each port.
     std::array<float, numParameters> values{};
     std::array<float, numParameters> lastPortValues{};
+    // The setting each of those values stands for: a host that hands a port back a little off
+    // (a saved state's value written with fewer digits) has changed nothing.
+    std::array<float, numParameters> lastPortSettings{};
     std::array<std::uint32_t, numParameters> seenTreeChanges{};
 
     // Audio thread to message thread: each port's latest value and the count of its changes.
     std::array<std::atomic<float>, numParameters> portValues;
     std::array<std::atomic<std::uint32_t>, numParameters> portChanges;
-    // For the state: the raw value last seen on each port, and the latest value of each parameter,
-    // taken from a port or from the tree, whichever changed last.
+    // For the state: the setting that each port last stood for, and the latest value of each
+    // parameter, taken from a port or from the tree, whichever changed last.
     std::array<std::atomic<float>, numParameters> portsAsSeen;
     std::array<std::atomic<float>, numParameters> latestValues;
+    // A restored state's port settings, which the next run takes as what the ports stood for.
+    std::array<std::atomic<float>, numParameters> restoredPortSettings;
+    std::atomic<std::uint32_t> portRestores{0};
+    std::uint32_t seenPortRestores = 0;
     std::atomic<std::uint32_t> runs{0};
     // Message thread to audio thread: a tree value and the count of its changes.
     std::array<std::atomic<float>, numParameters> treeValues;

@@ -59,7 +59,7 @@ inline constexpr std::array<MeterPort, 4> meterPorts{{
 }};
 
 // State keys: what the ports do not carry (preset name, program, tab locks), the values the instance
-// runs with and the port values it last saw. The last two are text, "push=150 low=0 ...": a state
+// runs with and the settings its ports last stood for. The last two are text, "push=150 low=0 ...": a state
 // restored from the framework's build leaves the ports at their defaults while the settings differ,
 // and only the ports' own earlier values tell a host's later change from the ports as they were.
 inline constexpr const char* statePresetNameKey = "urn:kestrow:aurvel#presetName";

@@ -218,7 +218,7 @@ std::string presets()
         {stateProgramKey, "the built-in preset's program number, from 0"},
         {stateTabLocksKey, "the locked tabs, one bit each from EQ (1) to LIMIT (16)"},
         {stateParametersKey, "the parameter values the instance runs with, as id=value"},
-        {statePortsKey, "the control port values the instance last saw, as id=value"},
+        {statePortsKey, "the settings the control ports last stood for, as id=value"},
     };
     for (const auto& [key, comment] : keys)
     {

@@ -108,19 +108,22 @@ run() { # run NAME MODE BUNDLE ARGS...: start a session run in the background
 }
 
 # Normalised values, as Ardour sets VST3 parameters: (plain - minimum) / (maximum - minimum); an LV2
-# parameter takes its plain value, as the command line does.
+# control port, set by its name, takes its plain value, as the command line does.
 settings=(--set Push=0.6 --set "EQ Low=0.75" --set "EQ Presence=0.4" --set Punch=0.7 --set Glue=0
           --set Drive=0.25 --set Ceiling=0.5 --set Mix=0.8 --set "Width High=0.8")
 plain_settings=(--set push=120 --set low=3 --set presence=-1.2 --set punch=40 --set glue=0
                 --set drive=25 --set ceiling=-1.5 --set mix=80 --set whigh=120)
+lv2_settings=(--set Push=120 --set "EQ Low=3" --set "EQ Presence=-1.2" --set Punch=40 --set Glue=0
+              --set Drive=25 --set Ceiling=-1.5 --set Mix=80 --set "Width High=120")
 state_settings=(--set Push=0.685 --set "EQ Low=0.7" --set "EQ Low-Mid=0.45" --set "EQ Mid=0.55"
                 --set "EQ Presence=0.2" --set "EQ Air=0.95" --set Punch=0.3 --set Glue=1
                 --set "Width Low=0.4" --set "Width Low-Mid=0.6" --set "Width High-Mid=0.9"
                 --set "Width High=1" --set Ceiling=0.2 --set Drive=0.12 --set Limiter=1 --set Mix=0.73
                 --set Target=1)
-plain_state_settings=(--set push=137 --set low=2.4 --set lowmid=-0.6 --set mid=0.6 --set presence=-3.6
-                      --set air=5.4 --set punch=-40 --set glue=3 --set wlow=40 --set wlowmid=90 --set whimid=135
-                      --set whigh=150 --set ceiling=-2.4 --set drive=12 --set limit=1 --set mix=73 --set target=2)
+lv2_state_settings=(--set Push=137 --set "EQ Low=2.4" --set "EQ Low-Mid=-0.6" --set "EQ Mid=0.6"
+                    --set "EQ Presence=-3.6" --set "EQ Air=5.4" --set Punch=-40 --set Glue=3 --set "Width Low=40"
+                    --set "Width Low-Mid=90" --set "Width High-Mid=135" --set "Width High=150" --set Ceiling=-2.4
+                    --set Drive=12 --set Limiter=1 --set Mix=73 --set Target=2)
 state_values=(push=137.0 low=2.4 lowmid=-0.6 mid=0.6 presence=-3.6 air=5.4 punch=-40.0 glue=3.0 wlow=40.0
               wlowmid=90.0 whimid=135.0 whigh=150.0 ceiling=-2.4 drive=12.0 limit=1.0 mix=73.0 target=2.0)
 
@@ -143,10 +146,15 @@ run state reopen "$vst3" --settle 600 "${state_settings[@]}"
 run state-program reopen "$vst3" --settle 600 --program 1 --set Push=0.685 --set Drive=0.3 --set Glue=0 --set "EQ Air=0.25"
 export_run lv2-default "$lv2" "$s48"
 export_run lv2-program4 "$lv2" "$s48" --program 4
-export_run lv2-settings "$lv2" "$s48" "${plain_settings[@]}"
+export_run lv2-settings "$lv2" "$s48" "${lv2_settings[@]}"
 export_run lv2-rate96000 "$lv2" "$work/stimulus-96000.wav"
-run lv2-state reopen "$lv2" --settle 600 "${plain_state_settings[@]}"
-run lv2-state-program reopen "$lv2" --settle 600 --program 1 --set push=137 --set drive=30 --set glue=0 --set air=-3
+run lv2-state reopen "$lv2" --settle 600 "${lv2_state_settings[@]}"
+run lv2-state-program reopen "$lv2" --settle 600 --program 1 --set Push=137 --set Drive=30 --set Glue=0 --set "EQ Air=-3"
+# A session saved with the framework's earlier LV2 build of 2.0.0, which has no port values: it must
+# open with its settings, preset name and tab locks, and save them again.
+mkdir -p "$work/framework-session"
+cp -r "$root/tests/hosts/lv2/fixtures/framework-session" "$work/framework-session/framework-lv2"
+run lv2-framework-session resave "$lv2" --settle 600 --session "$work/framework-session/framework-lv2/framework-lv2"
 
 # The scanner is quick and needs no session: run it while the sessions start.
 scan_log="$work/scan.log"
@@ -313,6 +321,17 @@ for format in "" lv2-; do
         check_state_names "${format}state-program" "resaved state" STREAMING 1
     fi
 done
+
+if run_passed lv2-framework-session; then
+    check_state_values lv2-framework-session "resaved state" push=137.0 low=2.4 glue=3.0 ceiling=-2.4 whigh=120.0 \
+        drive=12.0 mix=73.0 air=-1.0 wlowmid=100.0
+    check_state_names lv2-framework-session "resaved state" WARM 7
+    if grep -q '^resaved state: .*locks="9"' "$work/lv2-framework-session.log"; then
+        checks_ok "lv2-framework-session: the resaved state keeps the EQ and WIDTH tab locks"
+    else
+        checks_not_ok "lv2-framework-session: the resaved state lost the tab locks"
+    fi
+fi
 
 if run_passed rate44100; then
     check_latency rate44100 82

@@ -124,8 +124,9 @@ function S.latency(track, processor)
 end
 
 -- The plug-in's controls by name, as the host sets them: a VST3 parameter by its label, normalised 0 to
--- 1; an LV2 parameter by its symbol, in its own units. The framework writes LV2 parameters as properties,
--- not ports, and Ardour knows of those only the values it sent (sent_only), not the plug-in's own.
+-- 1; an LV2 control port by its name, in its own units. LV2 parameters written as properties (the
+-- framework's earlier LV2 build) go by their symbol, and Ardour knows of those only the values it sent
+-- (sent_only), not the plug-in's own.
 function S.controls(processor, plugin)
     local controls = {}
     local automatable = processor:to_automatable()
@@ -331,8 +332,25 @@ function S.saved_state(dir, name, unique_id)
     local id, state_dir = processor:match('^<Processor id="(%d+)"'), processor:match('state%-dir="([^"]+)"')
     if not (id and state_dir) then return nil end
     local ok, state = pcall(S.read, string.format("%s/plugins/%s/%s/state.ttl", dir, id, state_dir))
-    local text = ok and state:match('StateString> "([^"]*)"')
-    return text and framed_xml(from_framework64(text))
+    if not ok then return nil end
+    local text = state:match('StateString> "([^"]*)"')
+    if text then return framed_xml(from_framework64(text)) end
+    return S.lv2_state_as_xml(state)
+end
+
+-- The plug-in's own LV2 state keys, written out as the XML the other formats' states hold, so that
+-- the checks read every format's state alike.
+function S.lv2_state_as_xml(state)
+    local parameters = state:match('#parameters> "([^"]*)"')
+    if not parameters then return nil end
+    local parts = { string.format('<AURVEL preset="%s" program="%s" locks="%s">',
+                                  state:match('#presetName> "([^"]*)"') or "",
+                                  state:match('#program> "?(%-?%d+)') or "0",
+                                  state:match('#tabLocks> "?(%-?%d+)') or "0") }
+    for id, value in parameters:gmatch("(%w+)=(%S+)") do
+        parts[#parts + 1] = string.format('<PARAM id="%s" value="%s"/>', id, value)
+    end
+    return table.concat(parts) .. "</AURVEL>"
 end
 
 return S

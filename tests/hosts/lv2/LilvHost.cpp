@@ -21,7 +21,7 @@ BundleWorld& BundleWorld::get()
 
 BundleWorld::BundleWorld()
 {
-    uris.emplace_back(); // URID 0 means none
+    uris.push_back (std::make_unique<std::string>()); // URID 0 means none
     mapFeature = {this,
                   [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<BundleWorld*> (h)->urid (uri); }};
     unmapFeature = {this,
@@ -47,18 +47,20 @@ BundleWorld::~BundleWorld()
 
 LV2_URID BundleWorld::urid (const char* uri)
 {
+    const std::lock_guard<std::mutex> guard (mapLock);
     const auto found = ids.find (uri);
     if (found != ids.end())
         return found->second;
     const auto id = (LV2_URID) uris.size();
-    uris.emplace_back (uri);
+    uris.push_back (std::make_unique<std::string> (uri));
     ids.emplace (uri, id);
     return id;
 }
 
 const char* BundleWorld::uri (LV2_URID id) const
 {
-    return id > 0 && id < uris.size() ? uris[id].c_str() : nullptr;
+    const std::lock_guard<std::mutex> guard (mapLock);
+    return id > 0 && id < uris.size() ? uris[id]->c_str() : nullptr;
 }
 
 //==============================================================================
@@ -67,6 +69,7 @@ HostedLv2::HostedLv2 (double rate, HostFeatures wanted) : world (BundleWorld::ge
     const auto* plugin = world.plugin();
     if (plugin == nullptr)
         return;
+    const std::lock_guard<std::mutex> guard (world.worldLock());
 
     if (wanted.uridMap)
     {
@@ -121,6 +124,7 @@ HostedLv2::HostedLv2 (double rate, HostFeatures wanted) : world (BundleWorld::ge
 
 HostedLv2::~HostedLv2()
 {
+    const std::lock_guard<std::mutex> guard (world.worldLock());
     if (instance != nullptr)
     {
         lilv_instance_deactivate (instance);
@@ -130,7 +134,8 @@ HostedLv2::~HostedLv2()
 
 void HostedLv2::set (const std::string& symbol, float value)
 {
-    controls.at (portBySymbol.at (symbol)) = value;
+    // As a careful host writes a control that the plug-in's state save may read on another thread.
+    __atomic_store (&controls.at (portBySymbol.at (symbol)), &value, __ATOMIC_RELAXED);
 }
 
 float HostedLv2::get (const std::string& symbol) const

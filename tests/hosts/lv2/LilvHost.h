@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,16 @@ public:
     LV2_URID_Unmap* unmap() noexcept { return &unmapFeature; }
     LV2_URID urid (const char* uri);
     const char* uri (LV2_URID id) const;
+    // lilv's world is for one thread at a time: instances are made and ended under this lock.
+    std::mutex& worldLock() noexcept { return lock; }
 
 private:
     LilvWorld* lilv = nullptr;
     const LilvPlugin* aurvel = nullptr;
+    mutable std::mutex mapLock;
+    std::mutex lock;
     std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
+    std::vector<std::unique_ptr<std::string>> uris;
     LV2_URID_Map mapFeature{};
     LV2_URID_Unmap unmapFeature{};
 };

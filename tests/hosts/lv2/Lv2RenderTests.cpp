@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace aurvel::lv2test
@@ -354,5 +357,68 @@ TEST (Lv2State, SavedStateAndPortValuesRestoreTheSameInstance)
     EXPECT_EQ (restored.saveState(), saved);
 }
 
+} // namespace
+} // namespace aurvel::lv2test
+
+namespace aurvel::lv2test
+{
+namespace
+{
+//==============================================================================
+// The host's audio thread runs and changes ports while another thread saves the state, and the
+// bundle's message thread carries the ports into the parameter tree.
+TEST (Lv2Threaded, StateSavedWhileAudioRunsAndPortsChange)
+{
+    const double rate = 48000;
+    HostedLv2 host (rate);
+    ASSERT_TRUE (host.valid());
+    const auto input = stimulus (rate);
+    std::atomic<bool> done{false};
+    std::thread audio (
+        [&]
+        {
+            for (int round = 0; round < 40; ++round)
+            {
+                host.set ("push", (float) (round * 5));
+                host.set ("glue", (float) (round % 4));
+                host.render ({{input[0].begin(), input[0].begin() + 2048}, {input[1].begin(), input[1].begin() + 2048}},
+                             {256});
+            }
+            done = true;
+        });
+    int saves = 0;
+    while (!done)
+    {
+        EXPECT_FALSE (host.stateValue ("urn:kestrow:aurvel#parameters").empty());
+        ++saves;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    audio.join();
+    EXPECT_GT (saves, 0);
+    const auto parameters = host.stateValue ("urn:kestrow:aurvel#parameters");
+    EXPECT_NE (parameters.find ("push=195 "), std::string::npos) << parameters;
+    EXPECT_NE (parameters.find ("glue=3 "), std::string::npos) << parameters;
+}
+
+// Instances made and ended on threads of the host's own, while the others' timers run.
+TEST (Lv2Threaded, InstancesMadeAndEndedOnHostThreads)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back (
+            [t]
+            {
+                for (int round = 0; round < 4; ++round)
+                {
+                    HostedLv2 host (44100.0 + 3900.0 * t);
+                    EXPECT_TRUE (host.valid());
+                    host.set ("push", 150);
+                    host.render ({std::vector<float> (4096, 0.1f), std::vector<float> (4096, -0.1f)}, {512});
+                    std::this_thread::sleep_for (std::chrono::milliseconds (25));
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+}
 } // namespace
 } // namespace aurvel::lv2test
