@@ -109,6 +109,30 @@ TEST_F (Lv2UiTest, HostsPortChangeMovesTheControlWithoutBeingWrittenBack)
     EXPECT_EQ (writes.back().value, std::round (writes.back().value)) << "push moves in whole percent";
 }
 
+TEST_F (Lv2UiTest, HostsValueOutsideTheRangeIsClampedAndOneThatIsNoNumberIgnored)
+{
+    struct Case
+    {
+        float sent;
+        float draggedFrom;
+    };
+    for (const Case& c : {Case{std::nanf (""), 100.0f}, Case{INFINITY, 100.0f}, Case{1.0e9f, 200.0f}})
+    {
+        SCOPED_TRACE (c.sent);
+        host->doubleClick (pushX, pushY);
+        host->portEvent (push, 100.0f);
+        host->idleFor (50);
+        host->takeWrites();
+        host->portEvent (push, c.sent);
+        host->idleFor (100);
+        // A drag down by a tenth of the dial's travel lands 20 % below where the dial stood.
+        host->drag (pushX, pushY, 0, 40);
+        const auto writes = writesTo (push, host->takeWrites());
+        ASSERT_FALSE (writes.empty());
+        EXPECT_NEAR (writes.back().value, c.draggedFrom - 20.0f, 4.0f);
+    }
+}
+
 TEST_F (Lv2UiTest, ControlWritesTheRawValueToItsPortInsideTheHostsTouch)
 {
     host->portEvent (push, 150.0f);
