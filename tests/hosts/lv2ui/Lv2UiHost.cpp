@@ -96,6 +96,7 @@ void Lv2UiHost::openPlugin (const std::string& bundleDirectory, double sampleRat
     const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
     controls.assign (numPorts, 0.0f);
     hostControls = std::make_unique<std::atomic<float>[]> (numPorts);
+    isControlOutput.assign (numPorts, false);
     std::vector<float> defaults (numPorts, 0.0f);
     lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
     LilvNode* audioClass = lilv_new_uri (world, LILV_URI_AUDIO_PORT);
@@ -118,6 +119,7 @@ void Lv2UiHost::openPlugin (const std::string& bundleDirectory, double sampleRat
         }
         else
         {
+            isControlOutput[i] = !isInput;
             controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
             hostControls[i].store (controls[i]);
             lilv_instance_connect_port (instance, i, &controls[i]);
@@ -275,8 +277,12 @@ std::vector<PortTouch> Lv2UiHost::takeTouches()
 void Lv2UiHost::runBlock (int numSamples)
 {
     for (size_t i = 0; i < controls.size(); ++i)
-        controls[i] = hostControls[i].load();
+        if (!isControlOutput[i])
+            controls[i] = hostControls[i].load();
     lilv_instance_run (instance, (uint32_t) numSamples);
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (isControlOutput[i])
+            hostControls[i].store (controls[i]);
 }
 
 void Lv2UiHost::run (const std::vector<float>& left, const std::vector<float>& right, int blockSize)
@@ -288,6 +294,8 @@ void Lv2UiHost::run (const std::vector<float>& left, const std::vector<float>& r
         std::copy_n (left.begin() + start, n, audioIn[0].begin());
         std::copy_n (right.begin() + start, n, audioIn[1].begin());
         runBlock (n);
+        for (int c = 0; c < 2; ++c)
+            output[c].insert (output[c].end(), audioOut[c].begin(), audioOut[c].begin() + n);
         if (block % 8 == 0)
             idleFor (0);
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -63,6 +64,12 @@ public:
 
     // Runs the plug-in on this stereo signal, in blocks, with the UI's idle calls in between.
     void run (const std::vector<float>& left, const std::vector<float>& right, int blockSize);
+    // What the plug-in wrote to its left output in the runs since the last call.
+    std::vector<float> takeLeftOutput()
+    {
+        output[1].clear();
+        return std::exchange (output[0], {});
+    }
     // Runs the plug-in on a thread of its own, as a host's audio thread does, until stopped.
     void startAudioThread (int blockSize);
     void stopAudioThread();
@@ -111,9 +118,11 @@ private:
     // from, which only the thread that runs it fills.
     std::unique_ptr<std::atomic<float>[]> hostControls;
     std::vector<float> controls;
+    std::vector<bool> isControlOutput;
     std::thread audioThread;
     std::atomic<bool> audioRuns{false};
     std::vector<float> audioIn[2], audioOut[2];
+    std::vector<float> output[2];
 
     // Xlib's Display and Window, kept out of this header, whose macros clash with the tests'.
     ::_XDisplay* x11 = nullptr;

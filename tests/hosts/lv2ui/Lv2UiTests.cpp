@@ -22,6 +22,8 @@ constexpr int editorWidth = 1040, editorHeight = 700;
 // The centre of the PUSH dial and of the LISTEN button, in the editor's design layout.
 constexpr int pushX = 567, pushY = 211;
 constexpr int listenX = 811, listenY = 40;
+// HEAR's first two buttons: AURVEL and BEFORE.
+constexpr int hearProcessedX = 712 + 47, hearBeforeX = 812 + 47, hearY = 272;
 // The GLUE tab's button, and the last of its four mode pills (Tight).
 constexpr int glueTabX = 668, glueTabY = 360;
 constexpr int tightX = 444 + 572 * 7 / 8, tightY = 467;
@@ -236,6 +238,33 @@ TEST_F (Lv2UiTest, MeterShowsTheAudioTheHostRuns)
     for (size_t i = 0; i < silent.size(); ++i)
         changed += silent[i] != playing[i] ? 1 : 0;
     EXPECT_GT (changed, silent.size() / 100) << "the meter did not move";
+}
+
+TEST_F (Lv2UiTest, HearBeforeInTheEditorPlaysTheDelayedInput)
+{
+    const auto mix = synthesiseMix (sampleRate, 1.0);
+    host->run (mix.left, mix.right, 512);
+    host->takeLeftOutput();
+    const auto latency = (size_t) host->control (host->portIndex ("latency"));
+    ASSERT_GT (latency, 0u);
+    const auto heardAgainstInput = [&]
+    {
+        host->run (mix.left, mix.right, 512);
+        const auto out = host->takeLeftOutput();
+        EXPECT_EQ (out.size(), mix.left.size());
+        // The second half, after the switch's crossfade.
+        float largest = 0.0f;
+        for (size_t i = out.size() / 2; i < out.size(); ++i)
+            largest = std::max (largest, std::abs (out[i] - mix.left[i - latency]));
+        return largest;
+    };
+
+    host->click (hearBeforeX, hearY);
+    heardAgainstInput();
+    EXPECT_EQ (heardAgainstInput(), 0.0f);
+    host->click (hearProcessedX, hearY);
+    heardAgainstInput();
+    EXPECT_GT (heardAgainstInput(), 0.01f);
 }
 
 TEST_F (Lv2UiTest, ChoiceWritesItsIndexNotItsPositionOnTheRange)
