@@ -111,7 +111,8 @@ void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
 {
     // What the editor, a program or a pick changes, on the message thread, goes to the host's port;
     // a change made on another thread (a state a host restores there) reaches it with the state.
-    if (applyingHostValue || !juce::MessageManager::existsAndIsCurrentThread())
+    // The thread first: the flag below belongs to the message thread.
+    if (!juce::MessageManager::existsAndIsCurrentThread() || applyingHostValue)
         return;
     const int row = rowOfProcessorParameter (parameterIndex);
     if (row < 0)
