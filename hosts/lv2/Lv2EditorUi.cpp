@@ -85,14 +85,11 @@ void Lv2EditorUi::portEvent (uint32_t portIndex, uint32_t bufferSize, uint32_t f
     if (!std::isfinite (value))
         return;
 
-    // The host's newest value: any earlier change of the port is superseded by it.
+    // Only taken note of: the instance brings the port's value into the tree from the run that
+    // reads it, and the control follows the tree. Setting the tree here as well would let an event
+    // a host queued before a restored state undo that state.
     hostValues[(size_t) row] = value;
     seenPortChanges[(size_t) row] = instance.getPortChanges (row);
-    auto& parameter = *parameters[(size_t) row];
-    if (sameValue (parameter, parameter.convertFrom0to1 (parameter.getValue()), value))
-        return;
-    const juce::ScopedValueSetter<bool> echoGuard (applyingHostValue, true);
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
 int Lv2EditorUi::hostResized (int width, int height)
@@ -111,8 +108,7 @@ void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
 {
     // What the editor, a program or a pick changes, on the message thread, goes to the host's port;
     // a change made on another thread (a state a host restores there) reaches it with the state.
-    // The thread first: the flag below belongs to the message thread.
-    if (!juce::MessageManager::existsAndIsCurrentThread() || applyingHostValue)
+    if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
     const int row = rowOfProcessorParameter (parameterIndex);
     if (row < 0)

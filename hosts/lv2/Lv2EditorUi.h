@@ -69,7 +69,6 @@ private:
     std::array<float, numParameters> hostValues{};
     // The instance's count of each port's changes, as far as this UI has taken them into account.
     std::array<uint32_t, numParameters> seenPortChanges{};
-    bool applyingHostValue = false;
     bool applyingHostSize = false;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;

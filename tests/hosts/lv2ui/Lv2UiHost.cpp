@@ -237,7 +237,14 @@ uint32_t Lv2UiHost::portIndex (const char* symbol) const
 
 void Lv2UiHost::portEvent (uint32_t port, float value)
 {
+    // As a host does: the port takes the value, the plug-in runs with it, and the UI hears of it.
     hostControls[port].store (value);
+    if (!audioRuns.load())
+    {
+        std::fill_n (audioIn[0].begin(), 64, 0.0f);
+        std::fill_n (audioIn[1].begin(), 64, 0.0f);
+        runBlock (64);
+    }
     uiDescriptor->port_event (ui, port, sizeof (float), 0, &value);
 }
 
