@@ -129,7 +129,8 @@ void Lv2UiHost::openPlugin (const std::string& bundleDirectory, double sampleRat
     lilv_node_free (inputClass);
     lilv_instance_activate (instance);
 
-    const LilvUIs* uis = lilv_plugin_get_uis (plugin);
+    // The caller's to free, after the UI it names is open.
+    LilvUIs* uis = lilv_plugin_get_uis (plugin);
     LilvNode* x11Class = lilv_new_uri (world, LV2_UI__X11UI);
     const LilvUI* x11Ui = nullptr;
     LILV_FOREACH (uis, it, uis)
@@ -140,12 +141,10 @@ void Lv2UiHost::openPlugin (const std::string& bundleDirectory, double sampleRat
     }
     lilv_node_free (x11Class);
     if (x11Ui == nullptr)
-    {
         failure = "the plug-in names no X11 UI";
-        return;
-    }
-    uiClass = LV2_UI__X11UI;
-    openUi (x11Ui);
+    else
+        openUi (x11Ui);
+    lilv_uis_free (uis);
 }
 
 void Lv2UiHost::openUi (const LilvUI* x11Ui)

@@ -90,7 +90,6 @@ public:
     std::vector<unsigned long> pixels (int x, int y, int width, int height);
 
     // What the bundle's Turtle says of the UI.
-    std::string uiClass;
     bool uiBinaryIsPluginBinary = false;
     std::vector<std::string> uiRequiredFeatures;
 
