@@ -143,13 +143,18 @@ function S.controls(processor, plugin)
         end
     end
     if #controls > 0 then return controls end
-    for i = 0, plugin:parameter_count() - 1 do
-        local _, descriptor = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
-        controls[#controls + 1] = {
-            name = descriptor[2].label,
-            get = function() return (ARDOUR.LuaAPI.get_processor_param(processor, i)) end,
-            set = function(value) return ARDOUR.LuaAPI.set_processor_param(processor, i, value) end,
-        }
+    -- The processor's parameters count the plug-in's controls; an LV2's descriptors go by port index.
+    for n = 0, plugin:parameter_count() - 1 do
+        local control, refs = plugin:nth_parameter(n, false)
+        if not refs[2] then break end
+        if plugin:parameter_is_input(control) then
+            local _, descriptor = plugin:get_parameter_descriptor(control, ARDOUR.ParameterDescriptor())
+            controls[#controls + 1] = {
+                name = descriptor[2].label,
+                get = function() return (ARDOUR.LuaAPI.get_processor_param(processor, n)) end,
+                set = function(value) return ARDOUR.LuaAPI.set_processor_param(processor, n, value) end,
+            }
+        end
     end
     return controls
 end

@@ -38,15 +38,28 @@ const char* const tabLocksKey = "urn:kestrow:aurvel#tabLocks";
 const Settings fixtureSettings{{"push", 137},  {"low", 2.4f}, {"glue", 3}, {"ceiling", -2.4f},
                                {"whigh", 120}, {"drive", 12}, {"mix", 73}};
 
+// A folder of this run's own (made unique by mkdtemp, as runs in other sandboxes may share both
+// the temporary folder and process ids), removed when the program ends.
 fs::path scratchFolder()
 {
-    static const fs::path folder = []
+    struct Scratch
     {
-        auto path = fs::temp_directory_path() / ("aurvel-lv2-tests-" + std::to_string (getpid()));
-        fs::create_directories (path);
-        return path;
-    }();
-    return folder;
+        fs::path path;
+        Scratch()
+        {
+            std::string pattern = (fs::temp_directory_path() / "aurvel-lv2-tests-XXXXXX").string();
+            if (mkdtemp (pattern.data()) != nullptr)
+                path = pattern;
+        }
+        ~Scratch()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                fs::remove_all (path, ignored);
+        }
+    };
+    static const Scratch scratch;
+    return scratch.path;
 }
 
 int expectedLatency (double rate)
@@ -294,7 +307,9 @@ TEST (Lv2Presets, EveryBuiltInPresetRendersAsItsProgram)
 TEST (Lv2Presets, PresetsAreListedWithTheProgramNames)
 {
     auto& world = BundleWorld::get();
-    LilvNodes* presets = lilv_plugin_get_related (world.plugin(), lilv_new_uri (world.world(), LV2_PRESETS__Preset));
+    LilvNode* presetClass = lilv_new_uri (world.world(), LV2_PRESETS__Preset);
+    LilvNodes* presets = lilv_plugin_get_related (world.plugin(), presetClass);
+    lilv_node_free (presetClass);
     std::map<std::string, std::string> labels;
     LilvNode* label = lilv_new_uri (world.world(), LILV_NS_RDFS "label");
     LILV_FOREACH (nodes, i, presets)
