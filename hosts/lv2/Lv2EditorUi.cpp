@@ -36,7 +36,6 @@ Lv2EditorUi::Lv2EditorUi (Lv2Instance& instanceToShow, LV2UI_Widget parentWindow
         if (parameters[row] == nullptr)
             continue;
         // The port's value as the audio thread last took it, which the tree may not have yet.
-        seenPortChanges[row] = instance.getPortChanges ((int) row);
         hostValues[row] = instance.getPortValue ((int) row);
         parameters[row]->addListener (this);
     }
@@ -89,7 +88,6 @@ void Lv2EditorUi::portEvent (uint32_t portIndex, uint32_t bufferSize, uint32_t f
     // reads it, and the control follows the tree. Setting the tree here as well would let an event
     // a host queued before a restored state undo that state.
     hostValues[(size_t) row] = value;
-    seenPortChanges[(size_t) row] = instance.getPortChanges (row);
 }
 
 int Lv2EditorUi::hostResized (int width, int height)
@@ -115,12 +113,8 @@ void Lv2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
         return;
     auto& parameter = *parameters[(size_t) row];
     float value = parameter.convertFrom0to1 (newValue);
-    // The instance also brings a port's new value into the tree, which the host has already.
-    const auto portChanges = instance.getPortChanges (row);
-    const bool newFromPort =
-        portChanges != seenPortChanges[(size_t) row] && sameValue (parameter, value, instance.getPortValue (row));
-    seenPortChanges[(size_t) row] = portChanges;
-    const bool hostHasIt = newFromPort || sameValue (parameter, value, hostValues[(size_t) row]);
+    // The instance's bringing of the host's port values into the tree, and values the host has.
+    const bool hostHasIt = instance.isTakingPortValues() || sameValue (parameter, value, hostValues[(size_t) row]);
     hostValues[(size_t) row] = value;
     if (hostHasIt)
         return;

@@ -67,8 +67,6 @@ private:
     // The value each port has at the host, as last heard from it or written to it; a change the
     // processor's parameter already matches is not written back.
     std::array<float, numParameters> hostValues{};
-    // The instance's count of each port's changes, as far as this UI has taken them into account.
-    std::array<uint32_t, numParameters> seenPortChanges{};
     bool applyingHostSize = false;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
