@@ -304,8 +304,6 @@ void Lv2Instance::publishTreeValues()
         lastTreeValues[i] = value;
         treeValues[i].store (value);
         latestValues[i].store (value);
-        // A port change that the message thread has yet to apply would otherwise undo the restore.
-        portValues[i].store (value);
         treeChanges[i].fetch_add (1, std::memory_order_release);
     }
 }
@@ -377,13 +375,17 @@ LV2_State_Status Lv2Instance::saveState (LV2_State_Store_Function store, LV2_Sta
     return LV2_STATE_SUCCESS;
 }
 
-void Lv2Instance::publishRestoredValues()
+// GCC 12 takes a function whose only writes are atomic stores for one without side effects and
+// drops the calls to it, so this one is kept out of its interprocedural analysis.
+__attribute__ ((noipa)) void Lv2Instance::publishRestoredValues()
 {
     for (size_t i = 0; i < (size_t) numParameters; ++i)
     {
         const float value = treeParameters[i]->convertFrom0to1 (treeParameters[i]->getValue());
         treeValues[i].store (value);
         latestValues[i].store (value);
+        // A port change that the message thread has yet to apply would otherwise undo the restore.
+        portValues[i].store (value);
         treeChanges[i].fetch_add (1, std::memory_order_release);
     }
 }

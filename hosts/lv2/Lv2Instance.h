@@ -44,8 +44,8 @@ public:
     // What a UI uses. The port of a parameter id (as the parameter table spells it), or -1.
     static int portOfParameterId (const char* id) noexcept;
     AurvelProcessor& getProcessor() noexcept { return *processor; }
-    // The value the audio thread last took from a parameter's port, and how many times that
-    // port has changed, so a UI can tell a host's change from its own echo.
+    // The value the audio thread last took from a parameter's port (or a restored state set), and
+    // how many times that port has changed, so a UI can tell a host's change from its own echo.
     float getPortValue (int parameterIndex) const noexcept;
     std::uint32_t getPortChanges (int parameterIndex) const noexcept;
     // While an editor is open it takes the max-hold meters itself, and the meter ports read them
