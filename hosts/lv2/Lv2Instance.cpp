@@ -268,6 +268,7 @@ void Lv2Instance::writeOutputs() noexcept
 void Lv2Instance::runMessageStep()
 {
     // Ports the host changed, into the tree, as the tree's own (already legal) values.
+    const juce::ScopedValueSetter<bool> taking (takingPortValues, true);
     for (size_t i = 0; i < (size_t) numParameters; ++i)
     {
         const auto changes = portChanges[i].load (std::memory_order_acquire);

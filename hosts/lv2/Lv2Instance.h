@@ -51,6 +51,9 @@ public:
     // While an editor is open it takes the max-hold meters itself, and the meter ports read them
     // without taking them; without one, the audio thread takes them every run.
     void setEditorShowing (bool showing) noexcept { editorShowing.store (showing); }
+    // True while the message thread brings the ports' values into the tree: a UI takes those
+    // changes as the host's own, not as changes to hand back to the host.
+    bool isTakingPortValues() const noexcept { return takingPortValues; }
 
     // The message thread's share of the handoff, which the tests also run by hand.
     void runMessageStep();
@@ -119,6 +122,8 @@ private:
     std::atomic<std::uint32_t> runsAtRestore{0};
 
     std::atomic<bool> editorShowing{false};
+    // The message thread's own.
+    bool takingPortValues = false;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Instance)
 };
