@@ -1,7 +1,7 @@
 #pragma once
 
 // The records that cross the chain's boundary: what a block is processed with,
-// the fixed tuning, what the audio thread publishes, and the LISTEN capture.
+// the fixed tuning and what the audio thread publishes.
 
 #include "LevelUnits.h"
 
@@ -73,16 +73,6 @@ struct MeterReadings
     std::atomic<float> limiterReductionDb{0.0f};
     std::atomic<float> outputPeak{0.0f};
     std::atomic<float> glueReductionDb[3]{{0.0f}, {0.0f}, {0.0f}};
-};
-
-// The audio-thread side of LISTEN: buffers sized in prepare, flags handed over by atomics.
-struct ListenCapture
-{
-    std::atomic<bool> startRequested{false};
-    std::atomic<bool> capturing{false};
-    std::atomic<std::int32_t> writePosition{0};
-    std::int32_t capacity = 0;
-    std::vector<float> buffers[2];
 };
 
 } // namespace aurvel

@@ -81,13 +81,7 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     limiter.prepare (sampleRate, lookahead);
     loudness.prepare (sampleRate);
 
-    capture.capturing = false;
-    capture.startRequested = false;
-    captureDone = false;
-    capture.writePosition = 0;
-    capture.capacity = metering ? (std::int32_t) (6.0 * sampleRate) : 0;
-    for (auto& b : capture.buffers)
-        b.assign ((size_t) capture.capacity, 0.0f);
+    capture.prepare (sampleRate, numChannels, metering);
 
     prepareStages (kernels);
     smoothingCoeff = onePoleCoefficient (0.02, sampleRate);
@@ -115,32 +109,6 @@ int SignalChain::getLatencySamples() const noexcept
     return lookahead + 16;
 }
 
-double SignalChain::getCaptureProgress() const noexcept
-{
-    if (!capture.capturing.load())
-        return 0.0;
-    return (double) capture.writePosition.load() / (double) std::max (capture.capacity, 1);
-}
-
-void SignalChain::startCaptureIfRequested() noexcept
-{
-    if (capture.startRequested.exchange (false))
-    {
-        capture.writePosition = 0;
-        capture.capturing = true;
-    }
-}
-
-void SignalChain::advanceCapture() noexcept
-{
-    if (capture.writePosition.fetch_add (1) + 1 >= capture.capacity)
-    {
-        bool expected = true;
-        if (capture.capturing.compare_exchange_strong (expected, false))
-            captureDone = true;
-    }
-}
-
 void SignalChain::process (float* const* channelData, int numChannelsIn, int numSamples,
                            const ChainSettings& settings) noexcept
 {
@@ -150,7 +118,7 @@ void SignalChain::process (float* const* channelData, int numChannelsIn, int num
 
     const DenormalGuard noDenormals;
 
-    startCaptureIfRequested();
+    capture.startIfRequested();
 
     // A block without samples only publishes the glue meters: it must not use up the snap.
     if (numSamples > 0)
@@ -223,7 +191,7 @@ void SignalChain::processChunk (float* const* channelData, int offset, int lengt
     limit (numProcessed, length, amounts);
 
     // The taps after the path, and the output, written here alone.
-    captureInput (numProcessed, length);
+    capture.write (path.dry, numProcessed, length);
     measureLoudness (stereo, length);
     hearOutput (numProcessed, length, amounts);
     for (int ch = 0; ch < numProcessed; ++ch)
@@ -318,24 +286,6 @@ void SignalChain::limit (int numProcessed, int length, const BlockAmounts& amoun
             l.delayedDry[i][ch] = dry;
             l.processed[i][ch] = !used ? 0.0f : bypassed ? dry : (float) (gain * (double) l.delayedWet[i][ch]);
         }
-    }
-}
-
-void SignalChain::captureInput (int numProcessed, int length) noexcept
-{
-    // Only this thread starts a capture, so one that is off here stays off through the chunk.
-    if (!capture.capturing.load())
-        return;
-    for (int i = 0; i < length && capture.capturing.load(); ++i)
-    {
-        const std::int32_t position = capture.writePosition.load();
-        if (position >= 0 && position < capture.capacity)
-        {
-            capture.buffers[0][(size_t) position] = (float) path.dry[i].left();
-            if (numProcessed == 2)
-                capture.buffers[1][(size_t) position] = (float) path.dry[i].right();
-        }
-        advanceCapture();
     }
 }
 

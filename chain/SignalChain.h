@@ -11,6 +11,7 @@
 #include "DriveClipMix.h"
 #include "Glue.h"
 #include "HearMonitor.h"
+#include "ListenCapture.h"
 #include "MaxHoldMeter.h"
 #include "OutputLoudness.h"
 #include "Punch.h"
@@ -50,15 +51,16 @@ public:
     void process (float* const* channelData, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
 
     int getLatencySamples() const noexcept;
-    double getCaptureProgress() const noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
 
-    // Shared with the editor and the LISTEN timer, read and exchanged directly.
-    std::atomic<bool> captureDone{false};
+    // Shared with the editor, read and exchanged directly.
     MeterReadings meters;
-    ListenCapture capture;
+
+    // LISTEN's tap on the input, which the chain writes and the LISTEN timer asks for and takes.
+    ListenCapture& getCapture() noexcept { return capture; }
+    const ListenCapture& getCapture() const noexcept { return capture; }
 
 private:
     // Hands each stage its part of the set's kernels, at the current rate and channels.
@@ -113,9 +115,6 @@ private:
     void limit (int numProcessed, int length, const BlockAmounts& amounts) noexcept;
 
     // The taps after the path.
-    void startCaptureIfRequested() noexcept;
-    void captureInput (int numProcessed, int length) noexcept;
-    void advanceCapture() noexcept;
     void measureLoudness (bool stereo, int length) noexcept;
     void hearOutput (int numProcessed, int length, const BlockAmounts& amounts) noexcept;
     void publishMeters (bool stereo, int length) noexcept;
@@ -142,6 +141,7 @@ private:
     TruePeakLimiter limiter;
     OutputLoudness loudness;
     HearMonitor hear;
+    ListenCapture capture;
 
     bool snapPending = true;
     SmoothedControls smoothed;

@@ -54,8 +54,7 @@ void ListenController::request()
     lastProgress = -1;
     stallTicks = 0;
 
-    chain.captureDone = false;
-    chain.capture.startRequested = true;
+    chain.getCapture().request();
 }
 
 bool ListenController::update (const std::function<ListenStart()>& startingPoint)
@@ -96,26 +95,26 @@ bool ListenController::update (const std::function<ListenStart()>& startingPoint
         return false;
     }
 
-    auto& capture = chain.capture;
+    auto& capture = chain.getCapture();
 
-    if (!building.load() && chain.captureDone.exchange (false))
-    {
-        const std::lock_guard<std::mutex> captureLock (captureMutex);
-        const float* buffers[2] = {capture.buffers[0].data(), capture.buffers[1].data()};
-        heardLufs = measureLoudness (buffers, chain.getNumChannels(), capture.capacity, chain.getSampleRate());
-
-        if (heardLufs < quietestListenLufs)
+    if (!building.load())
+        if (const auto finished = capture.takeFinished())
         {
-            statusText = statusTexts::tooQuiet;
-            return false;
+            heardLufs = measureLoudness (finished->channels(), finished->numChannels(), finished->length(),
+                                         finished->sampleRate());
+
+            if (heardLufs < quietestListenLufs)
+            {
+                statusText = statusTexts::tooQuiet;
+                return false;
+            }
+
+            startBuild (*finished, startingPoint());
         }
 
-        startBuild (startingPoint());
-    }
-
-    if (capture.startRequested.load() || capture.capturing.load())
+    if (capture.isRequested() || capture.isCapturing())
     {
-        const int progress = (int) ((float) chain.getCaptureProgress() * 1000000.0f);
+        const int progress = (int) ((float) capture.progress() * 1000000.0f);
         if (progress != lastProgress)
         {
             stallTicks = 0;
@@ -125,19 +124,15 @@ bool ListenController::update (const std::function<ListenStart()>& startingPoint
 
         if (++stallTicks > stallTicksBeforeGivingUp)
         {
-            capture.startRequested = false;
-            capture.capturing = false;
-            chain.captureDone = false;
+            capture.abandon();
             statusText = statusTexts::pressPlay;
         }
     }
     return false;
 }
 
-void ListenController::startBuild (const ListenStart& start)
+void ListenController::startBuild (const ListenCapture::Finished& captured, const ListenStart& start)
 {
-    auto& capture = chain.capture;
-
     building = true;
     picksFitted = 0;
     statusText = statusTexts::building;
@@ -145,11 +140,11 @@ void ListenController::startBuild (const ListenStart& start)
         builderThread.join();
 
     auto job = std::make_unique<PickJob>();
-    job->capture[0] = capture.buffers[0];
-    job->capture[1] = capture.buffers[1];
-    job->length = capture.capacity;
-    job->channels = chain.getNumChannels();
-    job->sampleRate = chain.getSampleRate();
+    job->capture[0] = captured.copyOf (0);
+    job->capture[1] = captured.copyOf (1);
+    job->length = captured.length();
+    job->channels = captured.numChannels();
+    job->sampleRate = captured.sampleRate();
     job->snapshot = start.snapshot;
     job->locks = start.locks;
     job->targetLufs = start.targetLufs;
@@ -183,14 +178,12 @@ const Pick* ListenController::choosePick (int index)
 
 ListenSnapshot ListenController::snapshot() const
 {
-    const auto& capture = chain.capture;
-    const bool requested = capture.startRequested.load();
-    const bool capturing = capture.capturing.load();
+    const auto& capture = chain.getCapture();
 
     ListenSnapshot s;
-    s.listening = requested || capturing;
-    s.capturePercent = capturing ? (int) (100.0 * capture.writePosition.load() / std::max (capture.capacity, 1)) : 0;
-    s.captureWaiting = chain.captureDone.load();
+    s.listening = capture.isRequested() || capture.isCapturing();
+    s.capturePercent = capture.percentDone();
+    s.captureWaiting = capture.isFinished();
     s.building = building.load();
     s.picksFitted = picksFitted.load();
     s.status = statusText;

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -67,9 +66,6 @@ public:
     void noteStateLoad() noexcept { ++stateLoadCount; }
     int getStateLoadCount() const noexcept { return stateLoadCount.load(); }
 
-    // Held while the chain is prepared, which reallocates the capture the timer copies out.
-    std::unique_lock<std::mutex> holdCapture() { return std::unique_lock<std::mutex> (captureMutex); }
-
     // Tests swap the launcher to rehearse a refused thread.
     void setThreadLauncher (ThreadLauncher launcher) { threadLauncher = std::move (launcher); }
 
@@ -79,11 +75,10 @@ public:
 private:
     friend struct ListenAccess; // tests set up what a build would have left
 
-    void startBuild (const ListenStart& start);
+    void startBuild (const ListenCapture::Finished& captured, const ListenStart& start);
     void buildPicks (PickJob* job);
 
     SignalChain& chain;
-    std::mutex captureMutex;
 
     juce::String statusText;
     std::vector<Pick> picks;

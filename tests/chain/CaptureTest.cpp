@@ -2,6 +2,8 @@
 
 #include "TestSignals.h"
 
+#include <ListenCaptureAccess.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -13,8 +15,17 @@ namespace
 {
 void request (SignalChain& chain)
 {
-    chain.captureDone = false;
-    chain.capture.startRequested = true;
+    chain.getCapture().request();
+}
+
+std::int32_t written (SignalChain& chain)
+{
+    return ListenCaptureAccess::writePosition (chain.getCapture()).load();
+}
+
+float captured (SignalChain& chain, int channel, int frame)
+{
+    return ListenCaptureAccess::buffer (chain.getCapture(), channel)[(size_t) frame];
 }
 
 // Six seconds of frames at 44100 Hz, however the host cuts them.
@@ -24,7 +35,7 @@ TEST (Capture, EndsAfterExactlySixSecondsOfFrames)
     {
         SignalChain chain;
         chain.prepare (44100.0, 2);
-        ASSERT_EQ (chain.capture.capacity, 264600);
+        ASSERT_EQ (ListenCaptureAccess::capacity (chain.getCapture()).load(), 264600);
         request (chain);
 
         std::mt19937 random (seed);
@@ -40,25 +51,25 @@ TEST (Capture, EndsAfterExactlySixSecondsOfFrames)
                 left[(size_t) i] = right[(size_t) i] = (float) ((frames + i) % 1000) / 1000.0f;
             chain.process (channels, 2, n, ChainSettings{});
             frames += n;
-            if (chain.captureDone && framesWhenDone < 0)
+            if (chain.getCapture().isFinished() && framesWhenDone < 0)
             {
                 framesWhenDone = frames;
-                EXPECT_EQ (chain.getCaptureProgress(), 0.0);
+                EXPECT_EQ (chain.getCapture().progress(), 0.0);
             }
             else if (framesWhenDone < 0)
             {
-                EXPECT_GE (chain.getCaptureProgress(), lastProgress);
-                lastProgress = chain.getCaptureProgress();
+                EXPECT_GE (chain.getCapture().progress(), lastProgress);
+                lastProgress = chain.getCapture().progress();
             }
         }
         ASSERT_GE (framesWhenDone, 264600);
         EXPECT_LT (framesWhenDone - 2000, 264600); // done within the block that held frame 264600
-        EXPECT_EQ (chain.capture.writePosition.load(), 264600);
-        EXPECT_FALSE (chain.capture.capturing.load());
+        EXPECT_EQ (written (chain), 264600);
+        EXPECT_FALSE (chain.getCapture().isCapturing());
 
         // The buffer holds the input from the first frame on, in order.
         for (int i = 0; i < 264600; i += 997)
-            ASSERT_EQ (chain.capture.buffers[0][(size_t) i], (float) (i % 1000) / 1000.0f) << i;
+            ASSERT_EQ (captured (chain, 0, i), (float) (i % 1000) / 1000.0f) << i;
     }
 }
 
@@ -77,13 +88,13 @@ TEST (Capture, StartsAtTheNextBlockAndHoldsTheScrubbedInput)
     right[5] = std::numeric_limits<float>::infinity();
     chain.process (channels, 2, 256, ChainSettings{});
 
-    EXPECT_TRUE (chain.capture.capturing.load());
-    EXPECT_EQ (chain.capture.writePosition.load(), 256);
-    EXPECT_EQ (chain.capture.buffers[0][0], 0.75f);
-    EXPECT_EQ (chain.capture.buffers[0][3], 0.0f);
-    EXPECT_EQ (chain.capture.buffers[1][5], 0.0f);
-    EXPECT_EQ (chain.capture.buffers[1][6], -0.5f);
-    EXPECT_NEAR (chain.getCaptureProgress(), 256.0 / 288000.0, 1e-12);
+    EXPECT_TRUE (chain.getCapture().isCapturing());
+    EXPECT_EQ (written (chain), 256);
+    EXPECT_EQ (captured (chain, 0, 0), 0.75f);
+    EXPECT_EQ (captured (chain, 0, 3), 0.0f);
+    EXPECT_EQ (captured (chain, 1, 5), 0.0f);
+    EXPECT_EQ (captured (chain, 1, 6), -0.5f);
+    EXPECT_NEAR (chain.getCapture().progress(), 256.0 / 288000.0, 1e-12);
 }
 
 TEST (Capture, AbandonedCaptureStopsWriting)
@@ -94,11 +105,10 @@ TEST (Capture, AbandonedCaptureStopsWriting)
     float* channels[2] = {left.data(), right.data()};
     request (chain);
     chain.process (channels, 2, 100, ChainSettings{});
-    chain.capture.startRequested = false;
-    chain.capture.capturing = false;
+    chain.getCapture().abandon();
     chain.process (channels, 2, 100, ChainSettings{});
-    EXPECT_EQ (chain.capture.writePosition.load(), 100);
-    EXPECT_FALSE (chain.captureDone.load());
+    EXPECT_EQ (written (chain), 100);
+    EXPECT_FALSE (chain.getCapture().isFinished());
 }
 
 TEST (Capture, MonoFillsOnlyTheFirstBuffer)
@@ -109,9 +119,9 @@ TEST (Capture, MonoFillsOnlyTheFirstBuffer)
     std::vector<float> left (512, 0.3f), right (512, 0.6f);
     float* channels[2] = {left.data(), right.data()};
     chain.process (channels, 2, 512, ChainSettings{});
-    EXPECT_EQ (chain.capture.buffers[0][511], 0.3f);
-    EXPECT_EQ (chain.capture.buffers[1][0], 0.0f);
-    EXPECT_EQ (chain.capture.buffers[1][511], 0.0f);
+    EXPECT_EQ (captured (chain, 0, 511), 0.3f);
+    EXPECT_EQ (captured (chain, 1, 0), 0.0f);
+    EXPECT_EQ (captured (chain, 1, 511), 0.0f);
 }
 
 TEST (Capture, ZeroSampleBlockHandlesTheRequest)
@@ -121,9 +131,9 @@ TEST (Capture, ZeroSampleBlockHandlesTheRequest)
     request (chain);
     float* none[2] = {nullptr, nullptr};
     chain.process (none, 2, 0, ChainSettings{});
-    EXPECT_FALSE (chain.capture.startRequested.load());
-    EXPECT_TRUE (chain.capture.capturing.load());
-    EXPECT_EQ (chain.capture.writePosition.load(), 0);
+    EXPECT_FALSE (chain.getCapture().isRequested());
+    EXPECT_TRUE (chain.getCapture().isCapturing());
+    EXPECT_EQ (written (chain), 0);
 }
 
 TEST (Capture, BeforePrepareNothingIsWrittenOutOfBounds)
@@ -133,8 +143,8 @@ TEST (Capture, BeforePrepareNothingIsWrittenOutOfBounds)
     std::vector<float> left (64, 0.3f), right (64, 0.6f);
     float* channels[2] = {left.data(), right.data()};
     chain.process (channels, 2, 64, ChainSettings{});
-    EXPECT_TRUE (chain.captureDone.load());
-    EXPECT_FALSE (chain.capture.capturing.load());
+    EXPECT_TRUE (chain.getCapture().isFinished());
+    EXPECT_FALSE (chain.getCapture().isCapturing());
 }
 
 } // namespace

@@ -49,8 +49,7 @@ TEST (SignalChain, ProcessNeverAllocates)
     s.eqLow = 3.0f;
     s.punch = 0.5f;
     s.hearMode = SameLoud;
-    chain.captureDone = false;
-    chain.capture.startRequested = true;
+    chain.getCapture().request();
 
     // The counter itself must see an allocation, or the check below would prove nothing.
     counting = true;
@@ -72,7 +71,7 @@ TEST (SignalChain, ProcessNeverAllocates)
     counting = false;
 
     EXPECT_EQ (allocations.load(), 0);
-    EXPECT_TRUE (chain.captureDone.load());
+    EXPECT_TRUE (chain.getCapture().isFinished());
 }
 } // namespace
 } // namespace aurvel

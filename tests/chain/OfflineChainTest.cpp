@@ -2,6 +2,8 @@
 
 #include "TestSignals.h"
 
+#include <ListenCaptureAccess.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -95,12 +97,12 @@ TEST (OfflineChain, HoldsNoCaptureAndPublishesNoMeters)
 {
     SignalChain chain;
     chain.prepare (48000.0, 2, SignalChain::Use::offline);
-    chain.capture.startRequested = true;
+    chain.getCapture().request();
     Stereo audio = test::musicLike (48000.0, 1.0, 2.0);
     test::runChain (chain, audio, test::settingsWithPush (2.0f), 256);
 
-    EXPECT_TRUE (chain.capture.buffers[0].empty());
-    EXPECT_FALSE (chain.capture.capturing.load());
+    EXPECT_TRUE (ListenCaptureAccess::buffer (chain.getCapture(), 0).empty());
+    EXPECT_FALSE (chain.getCapture().isCapturing());
     EXPECT_EQ (chain.meters.outputLufs.load(), -70.0f);
     EXPECT_EQ (chain.meters.limiterReductionDb.load(), 0.0f);
     EXPECT_EQ (chain.meters.outputPeak.load(), 0.0f);

@@ -4,6 +4,7 @@
 
 #include <CommaLocale.h>
 #include <ListenAccess.h>
+#include <ListenCaptureAccess.h>
 
 namespace aurvel::test
 {
@@ -77,13 +78,13 @@ TEST (EditorTimer, ListenButtonAndStatusLineFollowTheCaptureAndTheBuild)
     };
 
     EditorFixture f;
-    auto& capture = f.processor.getChain().capture;
-    capture.capacity = 10000;
+    auto& capture = f.processor.getChain().getCapture();
+    ListenCaptureAccess::capacity (capture) = 10000;
     for (const auto& c : cases)
     {
-        capture.startRequested = c.requested;
-        capture.capturing = c.capturing;
-        capture.writePosition = c.written;
+        ListenCaptureAccess::startRequested (capture) = c.requested;
+        ListenCaptureAccess::capturing (capture) = c.capturing;
+        ListenCaptureAccess::writePosition (capture) = c.written;
         ListenAccess::building (f.processor.getListen()) = c.building;
         ListenAccess::picksFitted (f.processor.getListen()) = c.fitted;
         ListenAccess::status (f.processor.getListen()) = c.building ? "BUILDING 10 PICKS FOR THIS SONG..." : "";
@@ -95,8 +96,7 @@ TEST (EditorTimer, ListenButtonAndStatusLineFollowTheCaptureAndTheBuild)
         EXPECT_EQ (EditorAccess::statusLine (*f.editor),
                    juce::String ("DELAY 1.9 MS   CEILING -1.0 DBTP") + c.statusTail);
     }
-    capture.startRequested = false;
-    capture.capturing = false;
+    capture.abandon();
     ListenAccess::building (f.processor.getListen()) = false;
 }
 
@@ -106,15 +106,15 @@ TEST (EditorTimer, ListenIsIgnoredWhilePicksAreBuilt)
     ListenAccess::building (f.processor.getListen()) = true;
     ListenAccess::status (f.processor.getListen()) = "BUILDING 10 PICKS FOR THIS SONG...";
     click (EditorAccess::listenButton (*f.editor));
-    EXPECT_FALSE (f.processor.getChain().capture.startRequested.load());
+    EXPECT_FALSE (f.processor.getChain().getCapture().isRequested());
     EXPECT_EQ (f.processor.getListen().snapshot().status, "BUILDING 10 PICKS FOR THIS SONG...");
     ListenAccess::building (f.processor.getListen()) = false;
 
     click (EditorAccess::listenButton (*f.editor));
-    EXPECT_TRUE (f.processor.getChain().capture.startRequested.load());
+    EXPECT_TRUE (f.processor.getChain().getCapture().isRequested());
     f.editor->timerCallback();
     EXPECT_EQ (EditorAccess::listenButton (*f.editor).getButtonText(), "LISTENING 0%");
-    f.processor.getChain().capture.startRequested = false;
+    f.processor.getChain().getCapture().abandon();
 }
 
 TEST (EditorTimer, StatusLineReportsLatencyCeilingAndLimiterMode)

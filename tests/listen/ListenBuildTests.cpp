@@ -176,7 +176,7 @@ TEST (ListenThreaded, AStateLoadDuringTheBuildDropsItsPicks)
 
     // LISTEN works again.
     processor.requestListen();
-    EXPECT_TRUE (processor.getChain().capture.startRequested.load());
+    EXPECT_TRUE (processor.getChain().getCapture().isRequested());
 }
 
 TEST (ListenThreaded, RefusedWorkersLeaveTheFittingToTheBackgroundThread)

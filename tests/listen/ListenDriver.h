@@ -25,7 +25,7 @@ inline int play (AurvelProcessor& processor, const StereoSignal& signal, int fro
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     int position = from;
-    while (position < end && !processor.getChain().captureDone.load())
+    while (position < end && !processor.getChain().getCapture().isFinished())
     {
         const int n = std::min (512, end - position);
         buffer.setSize (2, n, false, false, true);

@@ -40,11 +40,11 @@ TEST (ListenState, WithoutAudioTheFortySecondTickSaysPressPlay)
     }
     processor.updateListen();
     EXPECT_EQ (processor.getListen().snapshot().status, "PRESS PLAY FIRST, THEN LISTEN");
-    EXPECT_FALSE (processor.getChain().capture.startRequested.load());
+    EXPECT_FALSE (processor.getChain().getCapture().isRequested());
 
     // The abandoned capture does not start later when audio arrives.
     play (processor, silence (7.0));
-    EXPECT_FALSE (processor.getChain().captureDone.load());
+    EXPECT_FALSE (processor.getChain().getCapture().isFinished());
 }
 
 TEST (ListenState, AudioThatStopsHalfWayIsAbandonedFortyOneTicksLater)
@@ -55,7 +55,7 @@ TEST (ListenState, AudioThatStopsHalfWayIsAbandonedFortyOneTicksLater)
     processor.requestListen();
     processor.updateListen();
     play (processor, song, 0, (int) (2.0 * rate));
-    EXPECT_TRUE (processor.getChain().capture.capturing.load());
+    EXPECT_TRUE (processor.getChain().getCapture().isCapturing());
 
     processor.updateListen(); // sees the progress move
     for (int tick = 1; tick <= 40; ++tick)
@@ -63,7 +63,7 @@ TEST (ListenState, AudioThatStopsHalfWayIsAbandonedFortyOneTicksLater)
     EXPECT_EQ (processor.getListen().snapshot().status, "");
     processor.updateListen();
     EXPECT_EQ (processor.getListen().snapshot().status, "PRESS PLAY FIRST, THEN LISTEN");
-    EXPECT_FALSE (processor.getChain().capture.capturing.load());
+    EXPECT_FALSE (processor.getChain().getCapture().isCapturing());
 }
 
 TEST (ListenState, ProgressKeepsTheStallWatchQuiet)
@@ -87,14 +87,14 @@ TEST (ListenState, ListenClearsTheStatusAndIsIgnoredWhileBuilding)
     ListenAccess::status (processor.getListen()) = "PRESS PLAY FIRST, THEN LISTEN";
     processor.requestListen();
     EXPECT_EQ (processor.getListen().snapshot().status, "");
-    EXPECT_TRUE (processor.getChain().capture.startRequested.load());
+    EXPECT_TRUE (processor.getChain().getCapture().isRequested());
 
-    processor.getChain().capture.startRequested = false;
+    processor.getChain().getCapture().abandon();
     ListenAccess::building (processor.getListen()) = true;
     ListenAccess::status (processor.getListen()) = "BUILDING 10 PICKS FOR THIS SONG...";
     processor.requestListen();
     EXPECT_EQ (processor.getListen().snapshot().status, "BUILDING 10 PICKS FOR THIS SONG...");
-    EXPECT_FALSE (processor.getChain().capture.startRequested.load());
+    EXPECT_FALSE (processor.getChain().getCapture().isRequested());
     ListenAccess::building (processor.getListen()) = false;
 }
 
@@ -107,7 +107,7 @@ TEST (ListenState, ASecondPressRestartsTheSixSeconds)
     play (processor, song, 0, (int) (3.0 * rate));
     processor.requestListen();
     const int played = play (processor, song, (int) (3.0 * rate));
-    EXPECT_TRUE (processor.getChain().captureDone.load());
+    EXPECT_TRUE (processor.getChain().getCapture().isFinished());
     // Six seconds after the second press, rounded up to the block in which the capture fills.
     EXPECT_GE (played, (int) (6.0 * rate));
     EXPECT_LT (played, (int) (6.0 * rate) + 512);
@@ -123,7 +123,7 @@ TEST (ListenState, SilenceIsTooQuietAndLeavesThePicksAlone)
     listenTo (processor, silence (7.0));
     EXPECT_EQ (processor.getListen().snapshot().status, "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN");
     EXPECT_FALSE (processor.getListen().snapshot().building);
-    EXPECT_FALSE (processor.getChain().captureDone.load());
+    EXPECT_FALSE (processor.getChain().getCapture().isFinished());
     EXPECT_EQ (processor.getListen().getPicks().size(), 3u);
     EXPECT_EQ (processor.getListen().getCurrentPick(), 1);
     EXPECT_LT (processor.getListen().snapshot().heardLufs, -50.0);
@@ -170,7 +170,7 @@ TEST (ListenState, ARefusedBackgroundThreadLeavesListenUsable)
 
     processor.requestListen();
     EXPECT_EQ (processor.getListen().snapshot().status, "");
-    EXPECT_TRUE (processor.getChain().capture.startRequested.load());
+    EXPECT_TRUE (processor.getChain().getCapture().isRequested());
 }
 
 } // namespace
