@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace aurvel
 {
@@ -145,6 +148,83 @@ TEST (Capture, BeforePrepareNothingIsWrittenOutOfBounds)
     chain.process (channels, 2, 64, ChainSettings{});
     EXPECT_TRUE (chain.getCapture().isFinished());
     EXPECT_FALSE (chain.getCapture().isCapturing());
+}
+
+// Fills the whole capture with the frame's index over the capacity in the left channel, and -0.5 in the right.
+void fill (SignalChain& chain)
+{
+    request (chain);
+    std::vector<float> left (1000), right (1000);
+    float* channels[2] = {left.data(), right.data()};
+    int frames = 0;
+    while (!chain.getCapture().isFinished())
+    {
+        // The chain processes in place, so the input is written anew for every block.
+        for (int i = 0; i < 1000; ++i)
+        {
+            left[(size_t) i] = (float) ((frames + i) % 1000) / 1000.0f;
+            right[(size_t) i] = -0.5f;
+        }
+        chain.process (channels, 2, 1000, ChainSettings{});
+        frames += 1000;
+    }
+}
+
+TEST (Capture, AFinishedCaptureIsTakenOnceWithItsFramesRateAndChannels)
+{
+    SignalChain chain;
+    chain.prepare (8000.0, 2);
+    EXPECT_FALSE (chain.getCapture().takeFinished().has_value());
+    fill (chain);
+
+    {
+        const auto finished = chain.getCapture().takeFinished();
+        ASSERT_TRUE (finished.has_value());
+        EXPECT_FALSE (chain.getCapture().isFinished());
+        EXPECT_EQ (finished->length(), 48000);
+        EXPECT_EQ (finished->numChannels(), 2);
+        EXPECT_EQ (finished->sampleRate(), 8000.0);
+        EXPECT_EQ (finished->channels()[0][1234], 0.234f);
+        EXPECT_EQ (finished->channels()[1][47999], -0.5f);
+        const auto right = finished->copyOf (1);
+        EXPECT_EQ (right.size(), 48000u);
+        EXPECT_EQ (right.back(), -0.5f);
+    }
+    EXPECT_FALSE (chain.getCapture().takeFinished().has_value());
+}
+
+TEST (Capture, APrepareEndsAFinishedCaptureUntaken)
+{
+    SignalChain chain;
+    chain.prepare (8000.0, 2);
+    fill (chain);
+    chain.prepare (8000.0, 1);
+    EXPECT_FALSE (chain.getCapture().isFinished());
+    EXPECT_FALSE (chain.getCapture().takeFinished().has_value());
+}
+
+TEST (Capture, APrepareOnAnotherThreadWaitsWhileTheCaptureIsRead)
+{
+    SignalChain chain;
+    chain.prepare (8000.0, 2);
+    fill (chain);
+
+    auto finished = chain.getCapture().takeFinished();
+    ASSERT_TRUE (finished.has_value());
+    std::atomic<bool> prepared{false};
+    std::thread host (
+        [&]
+        {
+            chain.prepare (16000.0, 2);
+            prepared = true;
+        });
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_FALSE (prepared.load());
+    EXPECT_EQ (finished->channels()[0][999], 0.999f); // still the buffer that was filled
+    finished.reset();
+    host.join();
+    EXPECT_TRUE (prepared.load());
+    EXPECT_EQ (ListenCaptureAccess::capacity (chain.getCapture()).load(), 96000);
 }
 
 } // namespace

@@ -217,5 +217,26 @@ TEST (ListenThreaded, DestroyingTheProcessorDuringABuildStopsAndJoinsIt)
     }
 }
 
+TEST (ListenThreaded, APrepareOnAHostThreadRacingTheTimersTakeLeavesNoCaptureBehind)
+{
+    const double rate = 8000.0;
+    const auto song = synthesiseMix (rate, 7.0);
+    for (int round = 0; round < 3; ++round)
+    {
+        AurvelProcessor processor;
+        prepare (processor, rate);
+        processor.requestListen();
+        play (processor, song);
+        ASSERT_TRUE (processor.getChain().getCapture().isFinished());
+
+        // Either the timer takes the six seconds before the buffers are resized, or the prepare ends them first.
+        std::thread host ([&] { processor.prepareToPlay (rate, 512); });
+        processor.updateListen();
+        host.join();
+        EXPECT_FALSE (processor.getChain().getCapture().isFinished());
+        ASSERT_TRUE (tickUntilBuilt (processor));
+    }
+}
+
 } // namespace
 } // namespace aurvel
