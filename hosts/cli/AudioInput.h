@@ -30,8 +30,11 @@ public:
     juce::int64 getLengthInSamples() const noexcept { return lengthInSamples; }
 
     // Reads the next numFrames frames (or fewer, at the end) into dest from its frame 0; returns how many.
-    // Samples that are not finite read as silence.
+    // Samples that are not finite read as silence, and are counted.
     int read (juce::AudioBuffer<float>& dest, int numFrames);
+
+    // The NaN and infinite samples read so far.
+    juce::int64 getNonFiniteSamples() const noexcept { return nonFiniteSamples; }
 
     // The frames read so far.
     juce::int64 getPosition() const noexcept { return position; }
@@ -46,6 +49,9 @@ protected:
     juce::int64 declaredLength = 0;
     juce::int64 lengthInSamples = 0;
     juce::int64 position = 0;
+
+private:
+    juce::int64 nonFiniteSamples = 0;
 };
 
 // WAV (also RF64 and 64-bit float), AIFF, FLAC or Ogg Vorbis; mono or stereo; 22050..192000 Hz.
@@ -55,10 +61,28 @@ std::unique_ptr<AudioInput> openAudioInput (const juce::File& file);
 // The path in double quotes, as every message names a file.
 std::string quotedPath (const juce::File& file);
 
-// Throws the one-line refusal for a channel count or a rate the processor does not take.
-void checkChannelsAndRate (const juce::File& file, int numChannels, double sampleRate);
+// The kinds of file a reader exists for, told by their first 64 bytes (zeros past a shorter file's end).
+enum class Container
+{
+    wav,
+    aiff,
+    flac,
+    oggVorbis,
+    unknown
+};
+Container identifyContainer (const char (&head)[64]);
 
-// "... ends early: ..." when the file holds less than its header announces, or an empty string.
-juce::String describeShortfall (const juce::File& file, const AudioInput& input);
+// The end of the sentence that refuses a file of that kind of first bytes: "is ..., which is not supported; ...".
+std::string describeUnreadable (const char (&head)[64]);
+
+// Throws the one-line refusal for a channel count or a rate the processor does not take.
+void checkChannelsAndRate (const std::string& shownName, int numChannels, double sampleRate);
+
+// "... ends early: ..." when the input holds less than its header announces, or an empty string;
+// shownName is the path in double quotes, or standard input.
+juce::String describeShortfall (const juce::String& shownName, const AudioInput& input);
+
+// "... holds N samples that are not finite ..." when the input held NaN or infinite samples, or an empty string.
+juce::String describeNonFinite (const juce::String& shownName, const AudioInput& input);
 
 } // namespace aurvel::cli

@@ -28,7 +28,7 @@ public:
             throw CliError (name + " cannot be read as FLAC");
         if (!FLAC__stream_decoder_process_until_end_of_metadata (decoder) || !sawStreamInfo)
             throw CliError (name + " is a FLAC file without a readable stream header");
-        checkChannelsAndRate (file, numChannels, sampleRate);
+        checkChannelsAndRate (quotedPath (file), numChannels, sampleRate);
         formatName = "FLAC, " + juce::String (bitsPerSample) + "-bit";
         if (declaredLength <= 0)
             throw CliError (name + " holds no audio");

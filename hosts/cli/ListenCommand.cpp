@@ -216,7 +216,7 @@ int runListen (const Arguments& arguments)
 
     // The song is streamed, never held: once for the loudest six seconds when none is asked for, once to take
     // the six seconds heard, and once more for the pick's render.
-    const InputFile inputFile (commandLine.getPositionals()[0]);
+    const InputFile inputFile (commandLine.getPositionals()[0], InputReading::again);
     auto input = inputFile.open();
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
@@ -227,11 +227,11 @@ int runListen (const Arguments& arguments)
     {
         const auto loudness = streamLoudness (*input);
         songLength = input->getPosition();
-        warnIfEndedEarly (in, *input);
+        warnAboutInput (inputFile.getShownName(), *input);
         start = loudestStretchStart (loudness.getStepEnergies(), loudness.getStepSamples(), songLength, rate, 6.0);
         input = inputFile.open();
     }
-    warnIfEndedEarly (in, *input);
+    warnAboutInput (inputFile.getShownName(), *input);
     if (songLength < frames)
         throw CliError ("\"" + in.getFullPathName().toStdString() + "\" is shorter than the six seconds LISTEN hears");
 
@@ -300,7 +300,7 @@ int runListen (const Arguments& arguments)
         host.prepare();
         const auto song = inputFile.open();
         AudioOutput output (*request.out, rate, channels, request.format);
-        const auto streamed = renderIntoFile (host, in, *song, output, nullptr);
+        const auto streamed = renderIntoFile (host, inputFile.getShownName(), *song, output, nullptr);
         output.commit();
         rendered = PickRender{*request.out, streamed.output.integratedLufs, streamed.output.truePeakDb};
     }

@@ -1,6 +1,7 @@
 #include "MeterTrace.h"
 
 #include "Report.h"
+#include "TruePeakMeter.h"
 
 #include <TruePeakLimiter.h>
 
@@ -46,7 +47,7 @@ void MeterTrace::addOutput (const float* const* channels, int numChannels, int n
         detectors.resize ((size_t) numChannels);
         for (auto& detector : detectors)
             detector.design();
-        peaks.assign ((size_t) stepsWanted, 0.0f);
+        peaks.assign ((size_t) stepsWanted, 0.0);
     }
 
     // The detector's level belongs to the sample it looked back to, and a zero threshold makes it interpolate
@@ -58,13 +59,15 @@ void MeterTrace::addOutput (const float* const* channels, int numChannels, int n
         {
             const juce::int64 frame = outputFrames + i;
             const float sample = channels == nullptr ? 0.0f : channels[c][i];
-            const float level = detectors[(size_t) c].process (sample, true, alwaysInterpolate);
+            const double level =
+                (double) detectors[(size_t) c].process (sample * detectorInputScale, true, alwaysInterpolate) *
+                detectorLevelScale;
             const juce::int64 source = std::max<juce::int64> (0, frame - TruePeakDetector::lookback);
             if (source < covered)
                 peaks[(size_t) (source / stepSamples)] = std::max (peaks[(size_t) (source / stepSamples)], level);
             if (channels != nullptr && frame < covered)
                 peaks[(size_t) (frame / stepSamples)] =
-                    std::max (peaks[(size_t) (frame / stepSamples)], std::fabs (sample));
+                    std::max (peaks[(size_t) (frame / stepSamples)], (double) std::fabs (sample));
         }
     outputFrames += numFrames;
 }

@@ -53,7 +53,7 @@ private:
     float limiterSinceLastStep = 0.0f;
     std::vector<MeterStep> steps;
     std::vector<TruePeakDetector> detectors;
-    std::vector<float> peaks; // of every wanted step
+    std::vector<double> peaks; // of every wanted step
     juce::int64 outputFrames = 0;
 };
 

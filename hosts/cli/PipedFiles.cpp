@@ -3,7 +3,9 @@
 #include "AudioFileIO.h"
 #include "CliError.h"
 #include "Platform.h"
+#include "WavInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,87 +33,193 @@ bool writeAll (int descriptor, const char* bytes, size_t size)
     return true;
 }
 
-// Copies everything the descriptor delivers until its end into the file.
-void copyToEnd (int from, const juce::File& to, const std::string& what)
+// Reads until numBytes are read or the descriptor ends; the count read, or -1 with errno set.
+long readFully (int from, char* bytes, size_t numBytes)
+{
+    size_t done = 0;
+    while (done < numBytes)
+    {
+        const long got = platform::readSome (from, bytes + done, numBytes - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += (size_t) got;
+    }
+    return (long) done;
+}
+
+// The bytes already taken, then everything the descriptor delivers until its end, into the file.
+void copyToEnd (const std::vector<char>& taken, int from, const juce::File& to, const std::string& what)
 {
     const int out = platform::createOrTruncate (to);
     if (out < 0)
         throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
+    const auto fail = [out, &what] (const std::string& why)
+    {
+        const std::string reason = std::strerror (errno);
+        platform::closeFile (out);
+        return CliError (why + reason);
+    };
+    if (!writeAll (out, taken.data(), taken.size()))
+        throw fail ("could not keep " + what + " in the temporary folder: ");
     std::vector<char> piece (1 << 16);
     for (;;)
     {
-        const long got = platform::readSome (from, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR)
-            continue;
+        const long got = readFully (from, piece.data(), piece.size());
         if (got < 0)
-        {
-            platform::closeFile (out);
-            throw CliError (what + " could not be read: " + std::strerror (errno));
-        }
+            throw fail (what + " could not be read: ");
         if (got == 0)
             break;
         if (!writeAll (out, piece.data(), (size_t) got))
-        {
-            platform::closeFile (out);
-            throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
-        }
+            throw fail ("could not keep " + what + " in the temporary folder: ");
     }
     if (!platform::closeFile (out))
         throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
 }
+
+// A pipe read forward only: first the bytes already taken from it, then what it delivers until its end.
+class PipeInputStream final : public juce::InputStream
+{
+public:
+    PipeInputStream (int pipe, std::vector<char> alreadyTaken) : descriptor (pipe), taken (std::move (alreadyTaken)) {}
+
+    juce::int64 getTotalLength() override { return -1; }
+    bool isExhausted() override { return ended && served == taken.size(); }
+    juce::int64 getPosition() override { return position; }
+
+    int read (void* destination, int numBytes) override
+    {
+        auto* bytes = static_cast<char*> (destination);
+        int done = 0;
+        if (served < taken.size())
+        {
+            done = (int) std::min<size_t> ((size_t) std::max (0, numBytes), taken.size() - served);
+            std::memcpy (bytes, taken.data() + served, (size_t) done);
+            served += (size_t) done;
+        }
+        if (done < numBytes && !ended)
+        {
+            // A read error ends the audio where it stopped, as a cut-off file does.
+            const long got = readFully (descriptor, bytes + done, (size_t) (numBytes - done));
+            ended = got < numBytes - done;
+            done += (int) std::max (0L, got);
+        }
+        position += done;
+        return done;
+    }
+
+    // Forward only, by reading past what is skipped.
+    bool setPosition (juce::int64 target) override
+    {
+        char skipped[1 << 12];
+        while (position < target)
+            if (read (skipped, (int) std::min<juce::int64> (sizeof (skipped), target - position)) <= 0)
+                return false;
+        return position == target;
+    }
+
+private:
+    int descriptor;
+    std::vector<char> taken;
+    size_t served = 0;
+    juce::int64 position = 0;
+    bool ended = false;
+};
 } // namespace
 
-InputFile::InputFile (const std::string& argument)
+InputFile::InputFile (const std::string& argument, InputReading reading)
 {
     if (argument == "-")
     {
         if (platform::isTerminal (0))
             throw usageError ("IN is \"-\", standard input, but that is a terminal; pipe the audio in");
         platform::readStandardInputAsBytes();
-        spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile ("aurvel-cli-stdin"));
-        copyToEnd (0, spool->getFile(), "standard input");
-        file = spool->getFile();
-        shownAs = "standard input";
+        shownName = "\"standard input\"";
+        takePipe (0, reading);
         return;
     }
 
     file = fileFromArgument (argument);
+    shownName = quotedPath (file);
     if (!platform::isFifo (file))
         return;
 
-    const auto what = "\"" + file.getFullPathName().toStdString() + "\"";
-    const int descriptor = platform::openFifoOnceWritten (file, fifoWriterTimeoutMs);
-    if (descriptor == -2)
+    const auto what = shownName.toStdString();
+    const int fifo = platform::openFifoOnceWritten (file, fifoWriterTimeoutMs);
+    if (fifo == -2)
         throw CliError (what + " is a FIFO that no program wrote into within " +
                         std::to_string (fifoWriterTimeoutMs / 1000) + " s");
-    if (descriptor < 0)
+    if (fifo < 0)
         throw CliError (what + " cannot be read: " + std::strerror (errno));
-    spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile ("aurvel-cli-fifo"));
     try
     {
-        copyToEnd (descriptor, spool->getFile(), what);
+        takePipe (fifo, reading);
     }
     catch (...)
     {
-        platform::closeFile (descriptor);
+        platform::closeFile (fifo);
         throw;
     }
-    platform::closeFile (descriptor);
-    shownAs = file.getFullPathName();
+    if (descriptor == fifo)
+        ownsDescriptor = true;
+    else
+        platform::closeFile (fifo);
+}
+
+InputFile::~InputFile()
+{
+    if (ownsDescriptor)
+        platform::closeFile (descriptor);
+}
+
+void InputFile::takePipe (int pipe, InputReading reading)
+{
+    // Only the first bytes are read before the input is judged, so a pipe of anything else is refused at once.
+    char first[64] = {};
+    const long got = readFully (pipe, first, sizeof (first));
+    const auto what = shownName.toStdString();
+    if (got < 0)
+        throw CliError (what + " could not be read: " + std::strerror (errno));
+    if (got == 0)
+        throw CliError (what + " is empty: no audio came through it");
+    head.assign (first, first + got);
+
+    const auto container = identifyContainer (first);
+    if (container == Container::unknown)
+        throw CliError (what + " " + describeUnreadable (first));
+    if (container == Container::wav && reading == InputReading::once)
+    {
+        descriptor = pipe;
+        return;
+    }
+
+    // The other readers seek, so the audio is kept in a hidden temporary file, removed however the command ends.
+    spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile ("aurvel-cli-stdin"));
+    copyToEnd (head, pipe, spool->getFile(), what);
     file = spool->getFile();
 }
 
 std::unique_ptr<AudioInput> InputFile::open() const
 {
+    if (descriptor >= 0)
+    {
+        if (opened)
+            throw CliError (shownName.toStdString() + " has been read already and cannot be read again");
+        opened = true;
+        return openWavStream (std::make_unique<PipeInputStream> (descriptor, head), shownName.toStdString());
+    }
     try
     {
         return openAudioInput (file);
     }
     catch (const CliError& error)
     {
-        if (!isPipe())
+        if (spool == nullptr)
             throw;
-        const auto message = juce::String (error.what()).replace (file.getFullPathName(), shownAs);
+        const auto message = juce::String (error.what()).replace (quotedPath (file), shownName);
         throw CliError (message.toStdString(), error.getExitCode());
     }
 }

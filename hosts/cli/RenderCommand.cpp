@@ -46,7 +46,8 @@ struct RenderFigures
     double outputTruePeakDb = silenceDb;
     float maxLimiterReductionDb = 0.0f;
     int latencySamples = 0;
-    juce::int64 clippedSamples = 0; // by a 16- or 24-bit writer
+    juce::int64 clippedSamples = 0;        // by a 16- or 24-bit writer
+    juce::int64 nonFiniteInputSamples = 0; // NaN or infinite, read as silence
     int channels = 0;
     double sampleRate = 0.0;
     juce::String formatName;
@@ -152,6 +153,7 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
                    .set ("clippedSamples", f.clippedSamples)
+                   .set ("nonFiniteInputSamples", f.nonFiniteInputSamples)
                    .set ("savedState", savedState ? juce::var (savedState->getFullPathName()) : juce::var())
                    .set ("plot", plotFile ? juce::var (plotFile->getFullPathName()) : juce::var())
                    .toVar());
@@ -244,7 +246,8 @@ int runRender (const Arguments& arguments)
 
     // With OUT "-" the audio has standard output to itself, and the report goes to stderr.
     const int audioDescriptor = toStandardOutput ? takeStandardOutputForAudio() : -1;
-    const InputFile inputFile (commandLine.getPositionals()[0]);
+    // The plot needs the song's length before it is read, which a WAV coming through a pipe may not tell.
+    const InputFile inputFile (commandLine.getPositionals()[0], plot ? InputReading::again : InputReading::once);
     const auto input = inputFile.open();
     const int channels = input->getNumChannels();
     const double sampleRate = input->getSampleRate();
@@ -259,9 +262,8 @@ int runRender (const Arguments& arguments)
     figures.channels = channels;
     figures.sampleRate = sampleRate;
     figures.formatName = input->getFormatName();
-    figures.inputName = inputFile.isPipe() && isStandardStream (commandLine.getPositionals()[0])
-                            ? juce::String ("standard input")
-                            : in.getFullPathName();
+    figures.inputName =
+        isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : in.getFullPathName();
     figures.outputName = toStandardOutput ? juce::String ("standard output") : out.getFullPathName();
 
     MeterTrace trace (sampleRate, figures.latencySamples, input->getLengthInSamples());
@@ -270,7 +272,7 @@ int runRender (const Arguments& arguments)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });
 
     AudioOutput output (out, sampleRate, channels, format);
-    const auto streamed = renderIntoFile (host, in, *input, output, plot ? &trace : nullptr);
+    const auto streamed = renderIntoFile (host, inputFile.getShownName(), *input, output, plot ? &trace : nullptr);
     figures.seconds = streamed.seconds;
     figures.renderSeconds = streamed.renderSeconds;
     figures.maxLimiterReductionDb = host.getMaxLimiterReductionDb();
@@ -279,6 +281,7 @@ int runRender (const Arguments& arguments)
     figures.outputSamplePeakDb = streamed.output.samplePeakDb;
     figures.outputTruePeakDb = streamed.output.truePeakDb;
     figures.clippedSamples = streamed.clippedSamples;
+    figures.nonFiniteInputSamples = input->getNonFiniteSamples();
 
     // The picture is written out before OUT and put in place after it, so a failure of either leaves neither.
     std::optional<StagedPlot> stagedPlot;

@@ -20,15 +20,17 @@ TruePeakMeter::TruePeakMeter (int numChannels) : detectors ((size_t) numChannels
 void TruePeakMeter::process (const float* const* channels, int numSamples)
 {
     // Runs of samples through the detector's own run path, which returns what the per-sample one would.
-    float levels[TruePeakDetector::maxRun];
+    float scaled[TruePeakDetector::maxRun], levels[TruePeakDetector::maxRun];
     float sampleLargest = (float) samplePeak;
-    float largest = (float) truePeak;
+    float largest = (float) (truePeak / detectorLevelScale);
     for (size_t c = 0; c < detectors.size(); ++c)
         for (int start = 0; start < numSamples; start += TruePeakDetector::maxRun)
         {
             const int count = std::min (TruePeakDetector::maxRun, numSamples - start);
             const float* samples = channels[c] + start;
-            detectors[c].process (samples, count, true, alwaysInterpolate, levels);
+            for (int i = 0; i < count; ++i)
+                scaled[i] = samples[i] * detectorInputScale;
+            detectors[c].process (scaled, count, true, alwaysInterpolate, levels);
             for (int i = 0; i < count; ++i)
             {
                 largest = std::max (largest, levels[i]);
@@ -36,7 +38,7 @@ void TruePeakMeter::process (const float* const* channels, int numSamples)
             }
         }
     samplePeak = sampleLargest;
-    truePeak = std::max ((double) largest, samplePeak);
+    truePeak = std::max ((double) largest * detectorLevelScale, samplePeak);
 }
 
 void TruePeakMeter::finish()
@@ -44,7 +46,8 @@ void TruePeakMeter::finish()
     // The detector looks 16 samples back, so silence after the end brings the last samples through it.
     for (auto& detector : detectors)
         for (int i = 0; i < TruePeakDetector::historyLength; ++i)
-            truePeak = std::max (truePeak, (double) detector.process (0.0f, true, alwaysInterpolate));
+            truePeak =
+                std::max (truePeak, (double) detector.process (0.0f, true, alwaysInterpolate) * detectorLevelScale);
 }
 
 double measureTruePeak (const float* const* channels, int numChannels, int numSamples)

@@ -10,6 +10,11 @@
 namespace aurvel::cli
 {
 
+// Samples go through the detector scaled down by 2^-32, which is exact for every float of audible size and
+// keeps the interpolation finite up to the largest float; the levels are scaled back in double.
+constexpr float detectorInputScale = 1.0f / 4294967296.0f;
+constexpr double detectorLevelScale = 4294967296.0;
+
 class TruePeakMeter
 {
 public:

@@ -3,6 +3,7 @@
 #include "CliError.h"
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace aurvel::cli
@@ -11,6 +12,9 @@ namespace
 {
 constexpr juce::uint32 streamedDataSize = 0xffffffffu;
 constexpr int framesPerPiece = 4096;
+// What a pipe may carry before its audio: far more than any real header, far less than a disk.
+constexpr juce::int64 largestPipedHeader = 16 << 20;
+constexpr juce::int64 unbounded = std::numeric_limits<juce::int64>::max() / 2;
 
 enum FormatTag : juce::uint16
 {
@@ -58,12 +62,13 @@ struct WavLayout
     juce::int64 dataStart = 0;
     juce::int64 declaredBytes = 0;
     juce::int64 availableBytes = 0;
+    bool runsToEnd = false; // a pipe's data whose size is told by its end
 };
 
 class WavInput final : public AudioInput
 {
 public:
-    WavInput (std::unique_ptr<juce::FileInputStream> source, const WavLayout& wav) :
+    WavInput (std::unique_ptr<juce::InputStream> source, const WavLayout& wav) :
         stream (std::move (source)), layout (wav), bytesPerSample (wav.bits / 8),
         piece ((size_t) framesPerPiece * (size_t) wav.blockAlign)
     {
@@ -91,7 +96,13 @@ protected:
                 convert (piece.data() + c * bytesPerSample, channels[c] + done, frames);
             done += frames;
             if (got < wanted)
-                break; // the file shrank while it was read
+            {
+                // The file shrank while it was read, or the pipe ended: what was there is the song.
+                lengthInSamples = position + done;
+                if (layout.runsToEnd)
+                    declaredLength = lengthInSamples;
+                break;
+            }
         }
         return done;
     }
@@ -143,7 +154,7 @@ private:
         }
     }
 
-    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<juce::InputStream> stream;
     WavLayout layout;
     int bytesPerSample;
     std::vector<char> piece;
@@ -164,17 +175,18 @@ void readFormatChunk (juce::InputStream& in, juce::uint32 size, WavLayout& wav)
         wav.tag = juce::ByteOrder::littleEndianShort (fmt + 24);
 }
 
-WavLayout walkChunks (juce::FileInputStream& in, bool rf64)
+// A stream of unknown length (a pipe) is walked forward only, and ends at its data chunk.
+WavLayout walkChunks (juce::InputStream& in, bool rf64)
 {
-    const juce::int64 fileSize = in.getTotalLength();
+    const bool piped = in.getTotalLength() < 0;
+    const juce::int64 fileSize = piped ? unbounded : in.getTotalLength();
     WavLayout wav;
     juce::int64 rf64DataBytes = -1;
 
     for (juce::int64 chunk = 12; chunk + 8 <= fileSize;)
     {
         char header[8];
-        in.setPosition (chunk);
-        if (in.read (header, 8) != 8)
+        if ((piped && chunk > largestPipedHeader) || !in.setPosition (chunk) || in.read (header, 8) != 8)
             break;
         const juce::uint32 size = juce::ByteOrder::littleEndianInt (header + 4);
         const juce::int64 body = chunk + 8;
@@ -197,17 +209,45 @@ WavLayout walkChunks (juce::FileInputStream& in, bool rf64)
             if (rf64 && size == streamedDataSize && rf64DataBytes >= 0)
                 wav.declaredBytes = rf64DataBytes;
             else if (size == streamedDataSize)
+            {
                 wav.declaredBytes = wav.availableBytes; // streamed: the data runs to the end of the file
+                wav.runsToEnd = piped;
+            }
             else
                 wav.declaredBytes = size;
-            if (wav.declaredBytes >= wav.availableBytes)
-                break; // nothing can follow data that reaches the end
+            if (piped || wav.declaredBytes >= wav.availableBytes)
+                break; // nothing can follow data that reaches the end, and a pipe cannot come back to it
             chunk = body + wav.declaredBytes + (wav.declaredBytes & 1);
             continue;
         }
         chunk = body + (juce::int64) size + (size & 1);
     }
     return wav;
+}
+
+// The stream is past the 12 bytes of a RIFF, RF64 or BW64 WAVE header.
+std::unique_ptr<AudioInput> openWav (std::unique_ptr<juce::InputStream> stream, bool rf64, const std::string& name)
+{
+    const WavLayout wav = walkChunks (*stream, rf64);
+    if (!wav.hasFormat)
+        throw CliError (name + " is a WAV file without a format chunk, so its audio cannot be read");
+    if (wav.tag != pcmTag && wav.tag != floatTag)
+        throw CliError (name + " is a WAV file of " + describeFormatTag (wav.tag).toStdString() +
+                        " audio, which is not supported; PCM and float WAV are");
+    const bool pcmBits = wav.bits == 8 || wav.bits == 16 || wav.bits == 24 || wav.bits == 32;
+    const bool floatBits = wav.bits == 32 || wav.bits == 64;
+    if ((wav.tag == pcmTag && !pcmBits) || (wav.tag == floatTag && !floatBits))
+        throw CliError (name + " is a WAV file of " + std::to_string (wav.bits) + "-bit " +
+                        (wav.tag == floatTag ? "float" : "PCM") + " samples, which is not supported");
+    checkChannelsAndRate (name, wav.channels, wav.rate);
+    if (wav.blockAlign != wav.channels * wav.bits / 8)
+        throw CliError (name + " is a WAV file whose format chunk contradicts itself (" +
+                        std::to_string (wav.blockAlign) + " bytes a frame for " + std::to_string (wav.channels) +
+                        " channels of " + std::to_string (wav.bits) + " bits)");
+    if (!wav.hasData || std::min (wav.declaredBytes, wav.availableBytes) < wav.blockAlign)
+        throw CliError (name + " holds no audio");
+
+    return std::make_unique<WavInput> (std::move (stream), wav);
 }
 } // namespace
 
@@ -220,28 +260,18 @@ std::unique_ptr<AudioInput> openWavInput (const juce::File& file)
     const bool rf64 = sameId (head, "RF64") || sameId (head, "BW64");
     if (!rf64 && !sameId (head, "RIFF"))
         return nullptr;
+    return openWav (std::move (stream), rf64, quotedPath (file));
+}
 
-    const WavLayout wav = walkChunks (*stream, rf64);
-    const auto name = quotedPath (file);
-    if (!wav.hasFormat)
-        throw CliError (name + " is a WAV file without a format chunk, so its audio cannot be read");
-    if (wav.tag != pcmTag && wav.tag != floatTag)
-        throw CliError (name + " is a WAV file of " + describeFormatTag (wav.tag).toStdString() +
-                        " audio, which is not supported; PCM and float WAV are");
-    const bool pcmBits = wav.bits == 8 || wav.bits == 16 || wav.bits == 24 || wav.bits == 32;
-    const bool floatBits = wav.bits == 32 || wav.bits == 64;
-    if ((wav.tag == pcmTag && !pcmBits) || (wav.tag == floatTag && !floatBits))
-        throw CliError (name + " is a WAV file of " + std::to_string (wav.bits) + "-bit " +
-                        (wav.tag == floatTag ? "float" : "PCM") + " samples, which is not supported");
-    checkChannelsAndRate (file, wav.channels, wav.rate);
-    if (wav.blockAlign != wav.channels * wav.bits / 8)
-        throw CliError (name + " is a WAV file whose format chunk contradicts itself (" +
-                        std::to_string (wav.blockAlign) + " bytes a frame for " + std::to_string (wav.channels) +
-                        " channels of " + std::to_string (wav.bits) + " bits)");
-    if (!wav.hasData || std::min (wav.declaredBytes, wav.availableBytes) < wav.blockAlign)
-        throw CliError (name + " holds no audio");
-
-    return std::make_unique<WavInput> (std::move (stream), wav);
+std::unique_ptr<AudioInput> openWavStream (std::unique_ptr<juce::InputStream> stream, const std::string& shownName)
+{
+    char head[12] = {};
+    if (stream->read (head, 12) != 12 || !sameId (head + 8, "WAVE"))
+        throw CliError (shownName + " is not a WAV stream");
+    const bool rf64 = sameId (head, "RF64") || sameId (head, "BW64");
+    if (!rf64 && !sameId (head, "RIFF"))
+        throw CliError (shownName + " is not a WAV stream");
+    return openWav (std::move (stream), rf64, shownName);
 }
 
 } // namespace aurvel::cli

@@ -129,6 +129,8 @@ CliResult runCliAfter (const std::string& prelude, const std::vector<std::string
     ScratchFolder capture;
     const auto outFile = capture.file ("stdout");
     const auto errFile = capture.file ("stderr");
+    const auto temporaryFolder = capture.file ("tmp");
+    temporaryFolder.createDirectory();
 
     auto quote = [] (const std::string& text)
     {
@@ -138,8 +140,8 @@ CliResult runCliAfter (const std::string& prelude, const std::vector<std::string
         return quoted + "'";
     };
 
-    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) + " " +
-                          quote (AURVEL_CLI_PATH);
+    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) +
+                          " TMPDIR=" + quote (path (temporaryFolder)) + " " + quote (AURVEL_CLI_PATH);
     for (const auto& argument : arguments)
         command += " " + quote (argument);
     command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
@@ -153,6 +155,8 @@ CliResult runCliAfter (const std::string& prelude, const std::vector<std::string
     outFile.loadFileAsData (bytes);
     result.out.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
     result.err = errFile.loadFileAsString().toStdString();
+    for (const auto& left : temporaryFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        result.temporaryLeftovers.add (left.getFileName());
     return result;
 }
 

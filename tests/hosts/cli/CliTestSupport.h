@@ -56,12 +56,14 @@ struct CliResult
     int exitCode = -1;
     std::string out;
     std::string err;
+    juce::StringArray temporaryLeftovers; // what the run left in the temporary folder (TMPDIR) it was given
 
     juce::var json() const;
 };
 
 // Runs the aurvel-cli that this build made, with stdin closed, and waits for it. HOME is the given folder,
-// or else one scratch folder for the whole test run, so user presets never touch the real documents folder.
+// or else one scratch folder for the whole test run, so user presets never touch the real documents folder;
+// TMPDIR is an empty folder of the run's own, so what it leaves there is its own.
 CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home = {});
 
 // The same with standard input read from a file, and standard output kept as bytes in out.
