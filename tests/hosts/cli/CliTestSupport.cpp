@@ -123,7 +123,7 @@ std::string path (const juce::File& file)
 namespace
 {
 CliResult runCliAfter (const std::string& prelude, const std::vector<std::string>& arguments, const juce::File& home,
-                       const juce::File& standardInput = {})
+                       const juce::File& standardInput = {}, const std::string& environment = {})
 {
     static const ScratchFolder sharedHome;
     ScratchFolder capture;
@@ -141,7 +141,7 @@ CliResult runCliAfter (const std::string& prelude, const std::vector<std::string
     };
 
     std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) +
-                          " TMPDIR=" + quote (path (temporaryFolder)) + " " + quote (AURVEL_CLI_PATH);
+                          " TMPDIR=" + quote (path (temporaryFolder)) + " " + environment + " " + quote (AURVEL_CLI_PATH);
     for (const auto& argument : arguments)
         command += " " + quote (argument);
     command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
@@ -167,9 +167,10 @@ CliResult runCli (const std::vector<std::string>& arguments, const juce::File& h
     return runCliAfter ({}, arguments, home);
 }
 
-CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce::File& standardInput)
+CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce::File& standardInput,
+                           const std::string& environment)
 {
-    return runCliAfter ({}, arguments, {}, standardInput);
+    return runCliAfter ({}, arguments, {}, standardInput, environment);
 }
 
 CliResult runCliWithFileSizeLimit (const std::vector<std::string>& arguments, juce::int64 limitBytes)
