@@ -218,6 +218,8 @@ int runListen (const Arguments& arguments)
     // the six seconds heard, and once more for the pick's render.
     const InputFile inputFile (commandLine.getPositionals()[0], InputReading::again);
     auto input = inputFile.open();
+    const bool fromStandardInput = isStandardStream (commandLine.getPositionals()[0]);
+    const juce::String inputName = fromStandardInput ? juce::String ("standard input") : in.getFullPathName();
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
     const int frames = listenCaptureFrames (rate);
@@ -233,7 +235,7 @@ int runListen (const Arguments& arguments)
     }
     warnAboutInput (inputFile.getShownName(), *input);
     if (songLength < frames)
-        throw CliError ("\"" + in.getFullPathName().toStdString() + "\" is shorter than the six seconds LISTEN hears");
+        throw CliError (inputFile.getShownName().toStdString() + " is shorter than the six seconds LISTEN hears");
 
     // The start is checked as a real number first: a late --at must not wrap around as a sample position.
     const auto leavesTooLittle = [&]
@@ -280,7 +282,7 @@ int runListen (const Arguments& arguments)
     if (plot && outcome.picksBuilt)
     {
         ListenPlotFigures figures;
-        figures.inputName = in.getFileName();
+        figures.inputName = fromStandardInput ? inputName : in.getFileName();
         figures.heardFromSeconds = start / rate;
         figures.heardLufs = processor.getListen().snapshot().heardLufs;
         figures.targetLufs = processor.getTargetLufs();
@@ -327,7 +329,7 @@ int runListen (const Arguments& arguments)
 
         JsonObject result;
         result.set ("command", "listen")
-            .set ("input", in.getFullPathName())
+            .set ("input", inputName)
             .set ("heardLufs", jsonNumber (processor.getListen().snapshot().heardLufs, 2))
             .set ("atSeconds", jsonNumber (start / rate, 3))
             .set ("targetLufs", processor.getTargetLufs())
@@ -348,7 +350,7 @@ int runListen (const Arguments& arguments)
     }
 
     Report report ("Aurvel listen");
-    report.add ("input", in.getFullPathName() + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
+    report.add ("input", inputName + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
                              input->getFormatName() + ")");
     report.add ("heard", "6.00 s from " + juce::String (start / rate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +

@@ -162,7 +162,7 @@ RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& 
                                   const RenderFigures& f)
 {
     RenderPlotFigures plot;
-    plot.inputName = in.getFileName();
+    plot.inputName = f.inputName == "standard input" ? f.inputName : in.getFileName();
     plot.outputName = out.getFileName();
     plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
     plot.pushText = describeCurrentValue (processor, pPush);
