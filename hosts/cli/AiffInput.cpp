@@ -1,17 +1,15 @@
 #include "AiffInput.h"
 
 #include "CliError.h"
+#include "PcmInput.h"
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace aurvel::cli
 {
 namespace
 {
-constexpr int framesPerPiece = 4096;
-
 enum class SampleCoding
 {
     bigEndianInteger,
@@ -50,88 +48,6 @@ double extendedToDouble (const unsigned char* bytes)
     const double value = std::ldexp ((double) mantissa, exponent - 16383 - 63);
     return (bytes[0] & 0x80) != 0 ? -value : value;
 }
-
-class AiffInput final : public AudioInput
-{
-public:
-    AiffInput (std::unique_ptr<juce::FileInputStream> source, const AiffLayout& aiff) :
-        stream (std::move (source)), layout (aiff), bytesPerSample ((aiff.bits + 7) / 8),
-        bytesPerFrame (bytesPerSample * aiff.channels), piece ((size_t) framesPerPiece * (size_t) bytesPerFrame)
-    {
-        numChannels = aiff.channels;
-        sampleRate = aiff.rate;
-        formatName = juce::String (sameId (aiff.compression, "NONE") ? "AIFF, " : "AIFF-C, ") +
-                     juce::String (aiff.bits) + (aiff.coding == SampleCoding::bigEndianFloat ? "-bit float" : "-bit");
-        declaredLength = aiff.declaredFrames;
-        lengthInSamples = std::min (declaredLength, aiff.soundBytes / bytesPerFrame);
-        stream->setPosition (aiff.soundStart);
-        // The bits below the sample size are padding, whatever a writer left in them.
-        keptBits = aiff.bits >= 32 ? 0xffffffffu : ~(0xffffffffu >> aiff.bits);
-    }
-
-protected:
-    int readFrames (float* const* channels, int numFrames) override
-    {
-        int done = 0;
-        while (done < numFrames && position + done < lengthInSamples)
-        {
-            const int count = (int) std::min<juce::int64> (
-                {(juce::int64) framesPerPiece, (juce::int64) (numFrames - done), lengthInSamples - position - done});
-            const int wanted = count * bytesPerFrame;
-            const int got = stream->read (piece.data(), wanted);
-            const int frames = std::max (0, got) / bytesPerFrame;
-            for (int c = 0; c < numChannels; ++c)
-                convert (piece.data() + c * bytesPerSample, channels[c] + done, frames);
-            done += frames;
-            if (got < wanted)
-            {
-                lengthInSamples = position + done; // the file shrank while it was read
-                break;
-            }
-        }
-        return done;
-    }
-
-private:
-    // Integers as the WAV reader takes them (left-justified in 32 bits, scaled by 1 / 0x7fffffff).
-    void convert (const char* bytes, float* out, int frames) const
-    {
-        const auto* p = reinterpret_cast<const juce::uint8*> (bytes);
-        constexpr float scale = 1.0f / (float) 0x7fffffff;
-        for (int i = 0; i < frames; ++i, p += bytesPerFrame)
-        {
-            if (layout.coding == SampleCoding::bigEndianFloat)
-            {
-                if (layout.bits == 32)
-                {
-                    const auto raw = juce::ByteOrder::bigEndianInt (p);
-                    std::memcpy (out + i, &raw, sizeof (float));
-                }
-                else
-                {
-                    const auto raw = juce::ByteOrder::bigEndianInt64 (p);
-                    double value;
-                    std::memcpy (&value, &raw, sizeof (value));
-                    out[i] = (float) value;
-                }
-                continue;
-            }
-            juce::uint32 v = 0;
-            for (int b = 0; b < bytesPerSample; ++b)
-            {
-                const int byteIndex = layout.coding == SampleCoding::bigEndianInteger ? b : bytesPerSample - 1 - b;
-                v |= (juce::uint32) p[byteIndex] << (24 - 8 * b);
-            }
-            out[i] = (float) (juce::int32) (v & keptBits) * scale;
-        }
-    }
-
-    std::unique_ptr<juce::FileInputStream> stream;
-    AiffLayout layout;
-    int bytesPerSample, bytesPerFrame;
-    juce::uint32 keptBits = 0;
-    std::vector<char> piece;
-};
 
 void readCommonChunk (juce::InputStream& in, juce::uint32 size, bool compressed, AiffLayout& aiff)
 {
@@ -227,7 +143,19 @@ std::unique_ptr<AudioInput> openAiffInput (const juce::File& file)
     if (!aiff.hasSound || aiff.declaredFrames <= 0 || aiff.soundBytes < bytesPerFrame)
         throw CliError (name + " holds no audio");
 
-    return std::make_unique<AiffInput> (std::move (stream), aiff);
+    PcmLayout pcm;
+    pcm.coding.bits = aiff.bits;
+    pcm.coding.bytesPerSample = (aiff.bits + 7) / 8;
+    pcm.coding.bigEndian = aiff.coding != SampleCoding::littleEndianInteger;
+    pcm.coding.floating = aiff.coding == SampleCoding::bigEndianFloat;
+    pcm.channels = aiff.channels;
+    pcm.rate = aiff.rate;
+    pcm.declaredFrames = aiff.declaredFrames;
+    pcm.availableFrames = aiff.soundBytes / bytesPerFrame;
+    stream->setPosition (aiff.soundStart);
+    const juce::String kindName = compressed ? "AIFF-C, " : "AIFF, ";
+    return makePcmInput (std::move (stream), pcm,
+                         kindName + juce::String (aiff.bits) + (pcm.coding.floating ? "-bit float" : "-bit"));
 }
 
 } // namespace aurvel::cli

@@ -1,17 +1,16 @@
 #include "WavInput.h"
 
 #include "CliError.h"
+#include "PcmInput.h"
 
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace aurvel::cli
 {
 namespace
 {
 constexpr juce::uint32 streamedDataSize = 0xffffffffu;
-constexpr int framesPerPiece = 4096;
 // What a pipe may carry before its audio: far more than any real header, far less than a disk.
 constexpr juce::int64 largestPipedHeader = 16 << 20;
 constexpr juce::int64 unbounded = std::numeric_limits<juce::int64>::max() / 2;
@@ -63,101 +62,6 @@ struct WavLayout
     juce::int64 declaredBytes = 0;
     juce::int64 availableBytes = 0;
     bool runsToEnd = false; // a pipe's data whose size is told by its end
-};
-
-class WavInput final : public AudioInput
-{
-public:
-    WavInput (std::unique_ptr<juce::InputStream> source, const WavLayout& wav) :
-        stream (std::move (source)), layout (wav), bytesPerSample (wav.bits / 8),
-        piece ((size_t) framesPerPiece * (size_t) wav.blockAlign)
-    {
-        numChannels = wav.channels;
-        sampleRate = wav.rate;
-        formatName = wav.tag == floatTag ? "WAV, " + juce::String (wav.bits) + "-bit float"
-                                         : "WAV, " + juce::String (wav.bits) + "-bit";
-        declaredLength = wav.declaredBytes / wav.blockAlign;
-        lengthInSamples = std::min (wav.declaredBytes, wav.availableBytes) / wav.blockAlign;
-        stream->setPosition (wav.dataStart);
-    }
-
-protected:
-    int readFrames (float* const* channels, int numFrames) override
-    {
-        int done = 0;
-        while (done < numFrames && position + done < lengthInSamples)
-        {
-            const int count = (int) std::min<juce::int64> (
-                {(juce::int64) framesPerPiece, (juce::int64) (numFrames - done), lengthInSamples - position - done});
-            const int wanted = count * layout.blockAlign;
-            const int got = stream->read (piece.data(), wanted);
-            const int frames = std::max (0, got) / layout.blockAlign;
-            for (int c = 0; c < numChannels; ++c)
-                convert (piece.data() + c * bytesPerSample, channels[c] + done, frames);
-            done += frames;
-            if (got < wanted)
-            {
-                // The file shrank while it was read, or the pipe ended: what was there is the song.
-                lengthInSamples = position + done;
-                if (layout.runsToEnd)
-                    declaredLength = lengthInSamples;
-                break;
-            }
-        }
-        return done;
-    }
-
-private:
-    // As the framework reads integers (left-justified in 32 bits, scaled by 1 / 0x7fffffff), so renders
-    // match those of files read through it.
-    void convert (const char* bytes, float* out, int frames) const
-    {
-        const auto* p = reinterpret_cast<const juce::uint8*> (bytes);
-        const int stride = layout.blockAlign;
-        constexpr float scale = 1.0f / (float) 0x7fffffff;
-        for (int i = 0; i < frames; ++i, p += stride)
-        {
-            if (layout.tag == floatTag)
-            {
-                if (layout.bits == 32)
-                {
-                    const auto raw = juce::ByteOrder::littleEndianInt (p);
-                    std::memcpy (out + i, &raw, sizeof (float));
-                }
-                else
-                {
-                    const auto raw = juce::ByteOrder::littleEndianInt64 (p);
-                    double value;
-                    std::memcpy (&value, &raw, sizeof (value));
-                    out[i] = (float) value;
-                }
-                continue;
-            }
-            juce::int32 v = 0;
-            switch (layout.bits)
-            {
-                case 8:
-                    v = (juce::int32) ((juce::uint32) (p[0] - 128) << 24);
-                    break;
-                case 16:
-                    v = (juce::int32) ((juce::uint32) juce::ByteOrder::littleEndianShort (p) << 16);
-                    break;
-                case 24:
-                    v = (juce::int32) (((juce::uint32) p[0] << 8) | ((juce::uint32) p[1] << 16) |
-                                       ((juce::uint32) p[2] << 24));
-                    break;
-                default:
-                    v = (juce::int32) juce::ByteOrder::littleEndianInt (p);
-                    break;
-            }
-            out[i] = (float) v * scale;
-        }
-    }
-
-    std::unique_ptr<juce::InputStream> stream;
-    WavLayout layout;
-    int bytesPerSample;
-    std::vector<char> piece;
 };
 
 void readFormatChunk (juce::InputStream& in, juce::uint32 size, WavLayout& wav)
@@ -247,7 +151,19 @@ std::unique_ptr<AudioInput> openWav (std::unique_ptr<juce::InputStream> stream, 
     if (!wav.hasData || std::min (wav.declaredBytes, wav.availableBytes) < wav.blockAlign)
         throw CliError (name + " holds no audio");
 
-    return std::make_unique<WavInput> (std::move (stream), wav);
+    PcmLayout pcm;
+    pcm.coding.bits = wav.bits;
+    pcm.coding.bytesPerSample = wav.bits / 8;
+    pcm.coding.floating = wav.tag == floatTag;
+    pcm.coding.offsetBinary = wav.tag == pcmTag && wav.bits == 8;
+    pcm.channels = wav.channels;
+    pcm.rate = wav.rate;
+    pcm.declaredFrames = wav.declaredBytes / wav.blockAlign;
+    pcm.availableFrames = wav.availableBytes / wav.blockAlign;
+    pcm.runsToEnd = wav.runsToEnd;
+    stream->setPosition (wav.dataStart);
+    return makePcmInput (std::move (stream), pcm,
+                         "WAV, " + juce::String (wav.bits) + (pcm.coding.floating ? "-bit float" : "-bit"));
 }
 } // namespace
 
