@@ -33,6 +33,18 @@ done
 wine "$windows_cli" render - - --bits 32f <a.wav >piped.wav 2>/dev/null || fail "aurvel-cli.exe render - - failed"
 compare linux.wav piped.wav "standard input to standard output"
 
+# An AIFF through standard input is kept in a temporary file for its reader, and removed after; bytes
+# that are not audio are refused at once.
+sox a.wav a.aiff || fail "sox could not write an AIFF"
+"$linux_cli" render a.aiff linux-aiff.wav --bits 32f >/dev/null 2>&1
+wine "$windows_cli" render - piped-aiff.wav --bits 32f <a.aiff >/dev/null 2>&1 || fail "aurvel-cli.exe render - of an AIFF failed"
+compare linux-aiff.wav piped-aiff.wav "an AIFF on standard input"
+left="$(find "$WINEPREFIX/drive_c" -name '*aurvel-cli-stdin*' 2>/dev/null)"
+[[ -z $left ]] || fail "the copy of standard input was left behind: $left"
+head -c 1000000 /dev/urandom >garbage.bin
+refusal="$(wine "$windows_cli" render - garbage-out.wav <garbage.bin 2>&1 >/dev/null | tr -d '\r')"
+[[ $refusal == *'"standard input"'* && ! -e garbage-out.wav ]] || fail "garbage on standard input was not refused: $refusal"
+
 # A result that exists already is replaced.
 echo "an earlier result" >replaced.wav
 wine "$windows_cli" render a.wav replaced.wav --bits 32f >/dev/null 2>&1 || fail "aurvel-cli.exe could not replace a result"
