@@ -23,10 +23,12 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     const juce::String& getFormatName() const noexcept { return formatName; }
 
-    // The frames the header announces; for a WAV streamed into a pipe, what the file holds.
+    // The frames the header announces; for a WAV whose size says "to the end", what the file holds (known
+    // only once it is read to its end when it comes through a pipe).
     juce::int64 getDeclaredLength() const noexcept { return declaredLength; }
 
-    // What is really there: known at opening for WAV and AIFF, and for FLAC once it is read to its end.
+    // What is really there: known at opening for a WAV or AIFF file, and for FLAC, Ogg Vorbis and a WAV
+    // through a pipe once it is read to its end.
     juce::int64 getLengthInSamples() const noexcept { return lengthInSamples; }
 
     // Reads the next numFrames frames (or fewer, at the end) into dest from its frame 0; returns how many.
@@ -54,7 +56,8 @@ private:
     juce::int64 nonFiniteSamples = 0;
 };
 
-// WAV (also RF64 and 64-bit float), AIFF, FLAC or Ogg Vorbis; mono or stereo; 22050..192000 Hz.
+// WAV (also RF64 and 64-bit float), AIFF or AIFF-C, FLAC or Ogg Vorbis (chained too), told by the first bytes;
+// mono or stereo; 22050..192000 Hz.
 // Throws CliError with a line that says what the file is when it cannot be read.
 std::unique_ptr<AudioInput> openAudioInput (const juce::File& file);
 
