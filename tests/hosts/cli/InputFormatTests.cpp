@@ -124,7 +124,8 @@ AiffFixture makeAiff (const AiffCoding& coding, int frames)
                 const auto q = (juce::int64) std::clamp (std::round (x * (top - 1.0)), -top, top - 1.0);
                 const auto justified = (juce::uint32) ((juce::uint64) q << (32 - coding.bits));
                 const juce::uint32 padding = coding.bits == 32 ? 0u : (0xffffffffu >> coding.bits);
-                const juce::uint32 stored = justified | (padding & ~(0xffffffffu >> (8 * bytesPerSample)));
+                const juce::uint32 pastTheBytes = bytesPerSample == 4 ? 0u : 0xffffffffu >> (8 * bytesPerSample);
+                const juce::uint32 stored = justified | (padding & ~pastTheBytes);
                 for (int b = 0; b < bytesPerSample; ++b)
                     sample += (char) (stored >> (24 - 8 * b));
                 if (coding.littleEndian)
