@@ -138,7 +138,7 @@ InputFile::InputFile (const std::string& argument, InputReading reading)
             throw usageError ("IN is \"-\", standard input, but that is a terminal; pipe the audio in");
         platform::readStandardInputAsBytes();
         shownName = "\"standard input\"";
-        takePipe (0, reading);
+        takePipe (0, reading, "aurvel-cli-stdin");
         return;
     }
 
@@ -156,7 +156,7 @@ InputFile::InputFile (const std::string& argument, InputReading reading)
         throw CliError (what + " cannot be read: " + std::strerror (errno));
     try
     {
-        takePipe (fifo, reading);
+        takePipe (fifo, reading, "aurvel-cli-fifo");
     }
     catch (...)
     {
@@ -175,7 +175,7 @@ InputFile::~InputFile()
         platform::closeFile (descriptor);
 }
 
-void InputFile::takePipe (int pipe, InputReading reading)
+void InputFile::takePipe (int pipe, InputReading reading, const char* copyName)
 {
     // Only the first bytes are read before the input is judged, so a pipe of anything else is refused at once.
     char first[64] = {};
@@ -197,7 +197,7 @@ void InputFile::takePipe (int pipe, InputReading reading)
     }
 
     // The other readers seek, so the audio is kept in a hidden temporary file, removed however the command ends.
-    spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile ("aurvel-cli-stdin"));
+    spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile (copyName));
     copyToEnd (head, pipe, spool->getFile(), what);
     file = spool->getFile();
 }

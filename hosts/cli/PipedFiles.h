@@ -46,7 +46,9 @@ public:
     std::unique_ptr<AudioInput> open() const;
 
 private:
-    void takePipe (int pipe, InputReading reading);
+    // Judges the pipe by its first bytes, then keeps it to be read as it arrives or copies it to a temporary
+    // file named after copyName.
+    void takePipe (int pipe, InputReading reading, const char* copyName);
 
     std::unique_ptr<StagedFile> spool;
     juce::File file;
