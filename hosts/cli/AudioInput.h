@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace aurvel::cli
 
 constexpr double lowestSampleRate = 22050.0;
 constexpr double highestSampleRate = 192000.0;
+
+// The length an input through a pipe gives until it ends, when nothing in it told the length before.
+constexpr juce::int64 lengthUntilTheEnd = std::numeric_limits<juce::int64>::max() / 4;
 
 class AudioInput
 {

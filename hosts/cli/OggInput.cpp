@@ -16,13 +16,13 @@ namespace
 class OggInput final : public AudioInput
 {
 public:
-    explicit OggInput (const juce::File& source) : file (source), stream (source)
+    // Read with seeking, so the chain is looked over before it is played and each stream is trimmed where
+    // its page positions say.
+    OggInput (std::unique_ptr<juce::InputStream> source, const std::string& shownName) :
+        stream (std::move (source)), name (shownName)
     {
-        const auto name = quotedPath (file);
-        if (!stream.openedOk())
-            throw CliError (name + " cannot be read");
         const ov_callbacks callbacks{readCallback, seekCallback, nullptr, tellCallback};
-        if (ov_open_callbacks (&stream, &vorbis.file, nullptr, 0, callbacks) != 0)
+        if (ov_open_callbacks (stream.get(), &vorbis.file, nullptr, 0, callbacks) != 0)
             throw CliError (name + " is an Ogg file without a readable Vorbis stream");
         vorbis.opened = true;
 
@@ -31,7 +31,7 @@ public:
             throw CliError (name + " is an Ogg file without a readable Vorbis stream");
         numChannels = first->channels;
         sampleRate = (double) first->rate;
-        checkChannelsAndRate (quotedPath (file), numChannels, sampleRate);
+        checkChannelsAndRate (name, numChannels, sampleRate);
 
         // Every chained stream is played in turn, so all must be of the first one's format.
         const long streams = ov_streams (&vorbis.file);
@@ -43,8 +43,7 @@ public:
                                 describeFormat (info) + "; only chains of one format are read");
 
         formatName = streams > 1 ? "Ogg Vorbis, " + juce::String (streams) + " chained streams" : "Ogg Vorbis";
-        const ogg_int64_t total = ov_pcm_total (&vorbis.file, -1);
-        declaredLength = total > 0 ? (juce::int64) total : 0;
+        declaredLength = std::max<juce::int64> (0, (juce::int64) ov_pcm_total (&vorbis.file, -1));
         lengthInSamples = declaredLength; // until the decoder finds less
         if (declaredLength <= 0)
             throw CliError (name + " holds no audio");
@@ -66,7 +65,7 @@ protected:
                 ended = true;
                 break;
             }
-            // A stream that differs (possible only where the file could not be scanned ahead) ends the song.
+            // A stream that differs (possible only where the file changed after it was looked over) ends the song.
             const vorbis_info* info = ov_info (&vorbis.file, link);
             if (info == nullptr || info->channels != numChannels || (double) info->rate != sampleRate)
             {
@@ -93,21 +92,18 @@ private:
 
     static size_t readCallback (void* bytes, size_t size, size_t count, void* source)
     {
-        const auto got = static_cast<juce::FileInputStream*> (source)->read (bytes, (int) (size * count));
+        const auto got = static_cast<juce::InputStream*> (source)->read (bytes, (int) (size * count));
         return size > 0 ? (size_t) std::max (0, got) / size : 0;
     }
 
     static int seekCallback (void* source, ogg_int64_t offset, int whence)
     {
-        auto& in = *static_cast<juce::FileInputStream*> (source);
+        auto& in = *static_cast<juce::InputStream*> (source);
         const juce::int64 base = whence == SEEK_CUR ? in.getPosition() : whence == SEEK_END ? in.getTotalLength() : 0;
         return in.setPosition (base + offset) ? 0 : -1;
     }
 
-    static long tellCallback (void* source)
-    {
-        return (long) static_cast<juce::FileInputStream*> (source)->getPosition();
-    }
+    static long tellCallback (void* source) { return (long) static_cast<juce::InputStream*> (source)->getPosition(); }
 
     // Cleared whenever it was opened, also when the constructor throws after that.
     struct Decoder
@@ -121,8 +117,8 @@ private:
         }
     };
 
-    juce::File file;
-    juce::FileInputStream stream;
+    std::unique_ptr<juce::InputStream> stream;
+    std::string name;
     Decoder vorbis;
     bool ended = false;
 };
@@ -130,11 +126,12 @@ private:
 
 std::unique_ptr<AudioInput> openOggInput (const juce::File& file)
 {
+    auto stream = std::make_unique<juce::FileInputStream> (file);
     char head[4] = {};
-    if (auto stream = file.createInputStream();
-        stream == nullptr || stream->read (head, 4) != 4 || std::memcmp (head, "OggS", 4) != 0)
+    if (!stream->openedOk() || stream->read (head, 4) != 4 || std::memcmp (head, "OggS", 4) != 0)
         return nullptr;
-    return std::make_unique<OggInput> (file);
+    stream->setPosition (0);
+    return std::make_unique<OggInput> (std::move (stream), quotedPath (file));
 }
 
 } // namespace aurvel::cli

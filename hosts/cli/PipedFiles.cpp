@@ -2,6 +2,7 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "FlacInput.h"
 #include "Platform.h"
 #include "WavInput.h"
 
@@ -190,13 +191,16 @@ void InputFile::takePipe (int pipe, InputReading reading, const char* copyName)
     const auto container = identifyContainer (first);
     if (container == Container::unknown)
         throw CliError (what + " " + describeUnreadable (first));
-    if (container == Container::wav && reading == InputReading::once)
+    if ((container == Container::wav || container == Container::flac) && reading == InputReading::once)
     {
         descriptor = pipe;
+        pipedContainer = container;
         return;
     }
 
-    // The other readers seek, so the audio is kept in a hidden temporary file, removed however the command ends.
+    // The AIFF reader seeks, the Ogg Vorbis reader looks a chain over and trims its streams by seeking, and a
+    // command that reads its input again needs it again: the audio is kept in a hidden temporary file, removed
+    // however the command ends.
     spool = std::make_unique<StagedFile> (temporaryFolder().getChildFile (copyName));
     copyToEnd (head, pipe, spool->getFile(), what);
     file = spool->getFile();
@@ -209,7 +213,16 @@ std::unique_ptr<AudioInput> InputFile::open() const
         if (opened)
             throw CliError (shownName.toStdString() + " has been read already and cannot be read again");
         opened = true;
-        return openWavStream (std::make_unique<PipeInputStream> (descriptor, head), shownName.toStdString());
+        auto stream = std::make_unique<PipeInputStream> (descriptor, head);
+        const auto name = shownName.toStdString();
+        std::unique_ptr<AudioInput> input;
+        if (pipedContainer == Container::wav)
+            input = openWavStream (std::move (stream), name);
+        else
+            input = openFlacStream (std::move (stream), name);
+        if (input->getLengthInSamples() <= 0)
+            throw CliError (name + " holds no audio");
+        return input;
     }
     try
     {

@@ -1,9 +1,10 @@
 #pragma once
 
 // IN and OUT given as "-" (standard input and output) or as a FIFO. What arrives through a pipe is looked at
-// first and refused at once when its first bytes are not audio; a WAV is then read as it arrives, and the
-// formats whose readers seek (AIFF, FLAC, Ogg Vorbis) are copied to a hidden temporary file first. A result
-// for a pipe is written whole to one before it is sent, since a WAV header is completed last.
+// first and refused at once when its first bytes are not audio; WAV and FLAC are then read as they arrive,
+// while AIFF and Ogg Vorbis (whose readers seek), and any input a command reads more than once, are copied to
+// a hidden temporary file first. A result for a pipe is written whole to one before it is sent, since a WAV
+// header is completed last.
 
 #include "AudioInput.h"
 #include "StagedFile.h"
@@ -54,6 +55,7 @@ private:
     juce::File file;
     juce::String shownName;
     int descriptor = -1; // a pipe read as it arrives
+    Container pipedContainer = Container::unknown;
     bool ownsDescriptor = false;
     std::vector<char> head; // what was read of that pipe to look at it
     mutable bool opened = false;

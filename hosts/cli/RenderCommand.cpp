@@ -266,7 +266,8 @@ int runRender (const Arguments& arguments)
         isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : in.getFullPathName();
     figures.outputName = toStandardOutput ? juce::String ("standard output") : out.getFullPathName();
 
-    MeterTrace trace (sampleRate, figures.latencySamples, input->getLengthInSamples());
+    // Only a plot needs the trace, and only then is the length known before the song is read.
+    MeterTrace trace (sampleRate, figures.latencySamples, plot ? input->getLengthInSamples() : 0);
     if (plot)
         host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });

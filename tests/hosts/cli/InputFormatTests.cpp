@@ -314,41 +314,83 @@ TEST_F (InputFormats, StandardInputIsJudgedByItsFirstBytes)
     EXPECT_NE (empty.err.find ("\"standard input\" is empty"), std::string::npos) << empty.err;
 }
 
-// A WAV is read as it arrives, with no temporary folder to write to; the formats whose readers seek are
-// kept in one, and the copy is gone when the command ends.
-TEST_F (InputFormats, StandardInputStreamsWavAndStagesTheRest)
+// WAV and FLAC are read as they arrive, with no temporary folder to write to; AIFF and Ogg Vorbis, whose
+// readers seek, are kept in one, and the copy is gone when the command ends.
+TEST_F (InputFormats, StandardInputStreamsWhatItCanAndStagesTheRest)
 {
     const auto signal = makeTestSignal (2, (int) (2.0 * rate), rate);
     const auto wav = scratch.file ("in.wav");
     writeWav (wav, signal, rate, 24);
     auto streamed = readBytes (wav);
     streamed.replace (streamed.find ("data") + 4, 4, le32 (0xffffffffu)); // as tools that stream into a pipe
-    const auto streamedFile = scratch.file ("streamed.wav");
-    writeBytes (streamedFile, streamed);
-    const auto cut = scratch.file ("cut.wav");
-    writeBytes (cut, readBytes (wav).substr (0, 100000));
-    const auto aiff = scratch.file ("in.aiff");
-    writeBytes (aiff, makeAiff ({nullptr, 24}, (int) (2.0 * rate)).bytes);
+    const auto streamedWav = scratch.file ("streamed.wav");
+    writeBytes (streamedWav, streamed);
     juce::FlacAudioFormat flac;
     const auto flacFile = scratch.file ("in.flac");
     writeWithFormat (flac, flacFile, signal, rate, 24);
+    // As an encoder writing into a pipe leaves it: no total length in the stream header.
+    auto unsized = readBytes (flacFile);
+    unsized[21] = (char) (unsized[21] & 0xf0);
+    unsized.replace (22, 4, std::string (4, '\0'));
+    const auto unsizedFlac = scratch.file ("unsized.flac");
+    writeBytes (unsizedFlac, unsized);
+    juce::OggVorbisAudioFormat ogg;
+    const auto oggFile = scratch.file ("in.ogg"), monoOgg = scratch.file ("mono.ogg");
+    writeWithFormat (ogg, oggFile, signal, rate, 16);
+    writeWithFormat (ogg, monoOgg, makeTestSignal (1, (int) rate, rate), rate, 16);
+    const auto secondOgg = scratch.file ("second.ogg");
+    writeWithFormat (ogg, secondOgg, signal, rate, 16);
+    const auto chained = scratch.file ("chained.ogg"), changing = scratch.file ("changing.ogg");
+    writeBytes (chained, readBytes (oggFile) + readBytes (secondOgg));
+    writeBytes (changing, readBytes (oggFile) + readBytes (monoOgg));
+    const auto aiff = scratch.file ("in.aiff");
+    writeBytes (aiff, makeAiff ({nullptr, 24}, (int) (2.0 * rate)).bytes);
 
     const std::string noTemporaryFolder = "TMPDIR=" + path (scratch.file ("missing"));
-    for (const auto& file : {wav, streamedFile})
+    const auto out = scratch.file ("out.wav");
+    const std::pair<juce::File, double> streamedCases[] = {
+        {wav, 2.0}, {streamedWav, 2.0}, {flacFile, 2.0}, {unsizedFlac, 2.0}};
+    for (const auto& [file, seconds] : streamedCases)
+        for (const auto& command :
+             std::vector<std::vector<std::string>>{{"measure", "-", "--json"}, {"render", "-", path (out), "--json"}})
+        {
+            SCOPED_TRACE (file.getFileName() + " " + command[0]);
+            const auto result = runCliWithInput (command, file, noTemporaryFolder);
+            ASSERT_EQ (result.exitCode, 0) << result.err;
+            EXPECT_NEAR ((double) result.json()["seconds"], seconds, 1e-3);
+            EXPECT_EQ (result.err, "");
+        }
+
+    const std::pair<juce::File, double> stagedCases[] = {{aiff, 2.0}, {oggFile, 2.0}, {chained, 4.0}};
+    for (const auto& [file, seconds] : stagedCases)
     {
-        const auto result = runCliWithInput ({"measure", "-", "--json"}, file, noTemporaryFolder);
-        ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_NEAR ((double) result.json()["seconds"], 2.0, 1e-6);
-        EXPECT_EQ (result.err, "");
-    }
-    for (const auto& file : {aiff, flacFile})
-    {
-        const auto result = runCliWithInput ({"render", "-", path (scratch.file ("out.wav")), "--json"}, file);
-        ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_NEAR ((double) result.json()["seconds"], 2.0, 1e-6);
-        EXPECT_TRUE (result.temporaryLeftovers.isEmpty()) << result.temporaryLeftovers.joinIntoString (", ");
+        SCOPED_TRACE (file.getFileName());
+        const auto staged = runCliWithInput ({"render", "-", path (out), "--json"}, file);
+        ASSERT_EQ (staged.exitCode, 0) << staged.err;
+        const auto alone = runCli ({"measure", path (file), "--json"});
+        EXPECT_EQ ((double) staged.json()["seconds"], (double) alone.json()["seconds"]);
+        EXPECT_NEAR ((double) staged.json()["seconds"], seconds, 1e-3);
+        EXPECT_TRUE (staged.temporaryLeftovers.isEmpty()) << staged.temporaryLeftovers.joinIntoString (", ");
+        const auto unstaged = runCliWithInput ({"measure", "-"}, file, noTemporaryFolder);
+        EXPECT_EQ (unstaged.exitCode, 1);
+        EXPECT_NE (unstaged.err.find ("could not keep \"standard input\" in the temporary folder"), std::string::npos)
+            << unstaged.err;
     }
 
+    // A chain that changes its format is refused in one line, naming the pipe; OUT is not written.
+    out.deleteFile();
+    const auto refused = runCliWithInput ({"render", "-", path (out)}, changing);
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_NE (refused.err.find ("\"standard input\" is a chained Ogg Vorbis file whose stream 2 of 2 changes from 2 "
+                                 "channels at 48000 Hz to 1 channel at 48000 Hz"),
+               std::string::npos)
+        << refused.err;
+    EXPECT_EQ (juce::StringArray::fromLines (juce::String (refused.err).trim()).size(), 1) << refused.err;
+    EXPECT_FALSE (out.exists());
+    EXPECT_FALSE (scratch.listFiles().joinIntoString (" ").contains (".part")) << "no temporary file is left";
+
+    const auto cut = scratch.file ("cut.wav");
+    writeBytes (cut, readBytes (wav).substr (0, 100000));
     const auto early = runCliWithInput ({"measure", "-"}, cut);
     EXPECT_EQ (early.exitCode, 0) << early.err;
     EXPECT_NE (early.err.find ("warning: \"standard input\" ends early"), std::string::npos) << early.err;
