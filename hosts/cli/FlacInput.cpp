@@ -28,8 +28,8 @@ public:
             throw CliError (name + " is a FLAC file without a readable stream header");
         checkChannelsAndRate (name, numChannels, sampleRate);
         formatName = "FLAC, " + juce::String (bitsPerSample) + "-bit";
-        // An encoder writing into a pipe cannot come back to fill in the length.
-        lengthKnown = declaredLength > 0 || stream->getTotalLength() >= 0;
+        // An encoder writing into a pipe cannot come back to fill in the length, and leaves it 0.
+        lengthKnown = declaredLength > 0;
         if (!lengthKnown)
             declaredLength = lengthUntilTheEnd;
         if (declaredLength <= 0)

@@ -248,9 +248,20 @@ int runRender (const Arguments& arguments)
     const int audioDescriptor = toStandardOutput ? takeStandardOutputForAudio() : -1;
     // The plot needs the song's length before it is read, which a WAV coming through a pipe may not tell.
     const InputFile inputFile (commandLine.getPositionals()[0], plot ? InputReading::again : InputReading::once);
-    const auto input = inputFile.open();
+    auto input = inputFile.open();
     const int channels = input->getNumChannels();
     const double sampleRate = input->getSampleRate();
+
+    // The plot is laid out for the song's length, which a FLAC written into a pipe tells only by ending.
+    juce::int64 plotLength = input->getLengthInSamples();
+    if (plot && plotLength >= lengthUntilTheEnd)
+    {
+        juce::AudioBuffer<float> piece (channels, 1 << 16);
+        while (input->read (piece, piece.getNumSamples()) > 0)
+            ;
+        plotLength = input->getPosition();
+        input = inputFile.open();
+    }
 
     AurvelProcessor processor;
     OfflineHost host (processor, channels, sampleRate, blockSize);
@@ -266,8 +277,7 @@ int runRender (const Arguments& arguments)
         isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : in.getFullPathName();
     figures.outputName = toStandardOutput ? juce::String ("standard output") : out.getFullPathName();
 
-    // Only a plot needs the trace, and only then is the length known before the song is read.
-    MeterTrace trace (sampleRate, figures.latencySamples, plot ? input->getLengthInSamples() : 0);
+    MeterTrace trace (sampleRate, figures.latencySamples, plot ? plotLength : 0);
     if (plot)
         host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });

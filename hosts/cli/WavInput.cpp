@@ -161,6 +161,8 @@ std::unique_ptr<AudioInput> openWav (std::unique_ptr<juce::InputStream> stream, 
     pcm.declaredFrames = wav.declaredBytes / wav.blockAlign;
     pcm.availableFrames = wav.availableBytes / wav.blockAlign;
     pcm.runsToEnd = wav.runsToEnd;
+    if (wav.runsToEnd)
+        pcm.declaredFrames = pcm.availableFrames = lengthUntilTheEnd;
     stream->setPosition (wav.dataStart);
     return makePcmInput (std::move (stream), pcm,
                          "WAV, " + juce::String (wav.bits) + (pcm.coding.floating ? "-bit float" : "-bit"));

@@ -361,6 +361,13 @@ TEST_F (InputFormats, StandardInputStreamsWhatItCanAndStagesTheRest)
             EXPECT_EQ (result.err, "");
         }
 
+    // Such a FLAC saved as a file is as long as it turns out to be, for a plot too.
+    const auto plotted =
+        runCli ({"render", path (unsizedFlac), path (out), "--plot", path (scratch.file ("unsized.png")), "--json"});
+    ASSERT_EQ (plotted.exitCode, 0) << plotted.err;
+    EXPECT_NEAR ((double) plotted.json()["seconds"], 2.0, 1e-6);
+    EXPECT_TRUE (scratch.file ("unsized.png").existsAsFile());
+
     const std::pair<juce::File, double> stagedCases[] = {{aiff, 2.0}, {oggFile, 2.0}, {chained, 4.0}};
     for (const auto& [file, seconds] : stagedCases)
     {
