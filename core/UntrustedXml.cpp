@@ -146,11 +146,15 @@ std::unique_ptr<juce::XmlElement> readXmlFromFile (const juce::File& file)
 
     juce::MemoryBlock content;
     in.readIntoMemoryBlock (content, maxUntrustedXmlBytes + 1);
-    const auto size = content.getSize();
+    return readXmlFromFileContents (content.getData(), content.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> readXmlFromFileContents (const void* data, size_t size)
+{
     if (size > (size_t) maxUntrustedXmlBytes)
         return {};
 
-    const auto* bytes = static_cast<const char*> (content.getData());
+    const auto* bytes = static_cast<const char*> (data);
     const auto* unsignedBytes = reinterpret_cast<const juce::uint8*> (bytes);
 
     // UTF-16 text is re-encoded character by character, which keeps the string's bytes consistent.

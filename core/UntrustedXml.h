@@ -31,6 +31,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 // does, but never decodes past the block or malformed UTF-8, and parses within the bounds above.
 std::unique_ptr<juce::XmlElement> readXmlFromStateBlock (const void* data, int sizeInBytes);
 
+// Parses the bytes of a whole file as readXmlFromFile does.
+std::unique_ptr<juce::XmlElement> readXmlFromFileContents (const void* data, size_t size);
+
 // Parses a regular file no longer than the bound, in UTF-8 (with or without its byte-order
 // mark) or in UTF-16 with its byte-order mark; devices, pipes and folders yield nothing.
 std::unique_ptr<juce::XmlElement> readXmlFromFile (const juce::File& file);

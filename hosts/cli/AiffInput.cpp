@@ -1,6 +1,7 @@
 #include "AiffInput.h"
 
 #include "CliError.h"
+#include "FileReading.h"
 #include "PcmInput.h"
 
 #include <cmath>
@@ -62,7 +63,7 @@ void readCommonChunk (juce::InputStream& in, juce::uint32 size, bool compressed,
         std::memcpy (aiff.compression, common + 18, 4);
 }
 
-AiffLayout walkChunks (juce::FileInputStream& in, bool compressed)
+AiffLayout walkChunks (juce::InputStream& in, bool compressed)
 {
     const juce::int64 fileSize = in.getTotalLength();
     AiffLayout aiff;
@@ -119,9 +120,9 @@ std::string printableType (const char* type)
 
 std::unique_ptr<AudioInput> openAiffInput (const juce::File& file)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = openInputStream (file);
     char head[12] = {};
-    if (!stream->openedOk() || stream->read (head, 12) != 12 || !sameId (head, "FORM"))
+    if (stream == nullptr || stream->read (head, 12) != 12 || !sameId (head, "FORM"))
         return nullptr;
     const bool compressed = sameId (head + 8, "AIFC");
     if (!compressed && !sameId (head + 8, "AIFF"))

@@ -2,10 +2,10 @@
 
 #include "AudioOutput.h"
 #include "CliError.h"
+#include "FileNames.h"
 #include "Platform.h"
 
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -16,11 +16,6 @@ namespace aurvel::cli
 {
 namespace
 {
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 bool isWav (const juce::File& file)
 {
     return file.hasFileExtension ("wav;wave");
@@ -62,15 +57,12 @@ juce::File fileFromArgument (const std::string& path)
 {
     if (path.empty())
         throw usageError ("an empty file name was given");
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    if (a == b)
-        return true;
-    std::error_code error;
-    return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+    return a == b || platform::isSameFile (a, b);
 }
 
 void warnAboutInput (const juce::String& shownName, const AudioInput& input)
@@ -91,16 +83,17 @@ void warnAboutInput (const juce::String& shownName, const AudioInput& input)
 void checkOutputTarget (const juce::File& file, SampleFormat format)
 {
     if (!isWav (file) && !isFlac (file))
-        throw usageError (quoted (file) + ": the output must end in .wav or .flac");
+        throw usageError (quotedPath (file) + ": the output must end in .wav or .flac");
     if (isFlac (file) && format == SampleFormat::float32)
-        throw usageError (quoted (file) + ": FLAC holds 16 or 24 bits, not 32-bit float");
-    if (file.isDirectory())
-        throw CliError (quoted (file) + " is a folder");
-    if (!file.getParentDirectory().isDirectory())
-        throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
+        throw usageError (quotedPath (file) + ": FLAC holds 16 or 24 bits, not 32-bit float");
+    if (platform::kindOf (file) == platform::FileKind::folder)
+        throw CliError (quotedPath (file) + " is a folder");
+    if (platform::kindOf (file.getParentDirectory()) != platform::FileKind::folder)
+        throw CliError (quotedPath (file) + ": the folder " + quotedPath (file.getParentDirectory()) +
+                        " does not exist");
     // The finished file is renamed over OUT, which would replace a FIFO or a device instead of writing into it.
     if (platform::isSpecialFile (file))
-        throw usageError (quoted (file) + " is not a regular file; give \"-\" to write to standard output");
+        throw usageError (quotedPath (file) + " is not a regular file; give \"-\" to write to standard output");
 }
 
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,

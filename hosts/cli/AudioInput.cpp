@@ -2,10 +2,14 @@
 
 #include "AiffInput.h"
 #include "CliError.h"
+#include "FileReading.h"
 #include "FlacInput.h"
 #include "OggInput.h"
+#include "Platform.h"
+#include "SystemErrors.h"
 #include "WavInput.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,11 +56,6 @@ juce::String recogniseFormat (const char (&head)[64])
 }
 } // namespace
 
-std::string quotedPath (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 void checkChannelsAndRate (const std::string& shownName, int numChannels, double sampleRate)
 {
     if (numChannels < 1 || numChannels > 2)
@@ -87,13 +86,14 @@ int AudioInput::read (juce::AudioBuffer<float>& dest, int numFrames)
 std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
 {
     const auto name = quotedPath (file);
-    if (!file.exists())
+    const auto fileKind = platform::kindOf (file);
+    if (fileKind == platform::FileKind::missing)
         throw CliError (name + " does not exist");
-    if (file.isDirectory())
+    if (fileKind == platform::FileKind::folder)
         throw CliError (name + " is a folder, not an audio file");
     char head[64] = {};
-    if (auto stream = file.createInputStream(); stream == nullptr)
-        throw CliError (name + " cannot be read");
+    if (auto stream = openInputStream (file); stream == nullptr)
+        throw CliError (name + " cannot be read: " + describeOpenFailure (errno));
     else
         stream->read (head, sizeof (head));
 

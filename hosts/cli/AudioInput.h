@@ -3,6 +3,8 @@
 // An audio file read from the start to the end in pieces, so that no command holds a whole song:
 // the length is what the file really holds, not what a damaged or streamed header claims.
 
+#include "FileNames.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <limits>
@@ -64,9 +66,6 @@ private:
 // mono or stereo; 22050..192000 Hz.
 // Throws CliError with a line that says what the file is when it cannot be read.
 std::unique_ptr<AudioInput> openAudioInput (const juce::File& file);
-
-// The path in double quotes, as every message names a file.
-std::string quotedPath (const juce::File& file);
 
 // The kinds of file a reader exists for, told by their first 64 bytes (zeros past a shorter file's end).
 enum class Container

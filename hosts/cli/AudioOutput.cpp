@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "Platform.h"
+#include "SystemErrors.h"
 
 #include <cerrno>
 #include <cmath>
@@ -62,7 +63,7 @@ public:
         if (!flushBuffer())
             return false;
         if (!platform::seekTo (status.descriptor, newPosition))
-            return record (std::strerror (errno));
+            return record (describeWriteFailure (errno));
         position = newPosition;
         return true;
     }
@@ -90,7 +91,7 @@ private:
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                return record (written < 0 ? std::strerror (errno) : "the disk took no more data");
+                return record (written < 0 ? describeWriteFailure (errno) : "the disk took no more data");
             bytes += written;
             numBytes -= (size_t) written;
         }
@@ -114,7 +115,7 @@ AudioOutput::AudioOutput (const juce::File& out, double sampleRate, int numChann
 {
     status.descriptor = platform::createNewFile (staged.getFile());
     if (status.descriptor < 0)
-        fail (std::string ("cannot be written: ") + std::strerror (errno));
+        fail ("cannot be written: " + describeOpenFailure (errno));
 
     std::unique_ptr<juce::AudioFormat> audioFormat;
     if (target.hasFileExtension ("flac"))
@@ -172,7 +173,7 @@ void AudioOutput::commit()
         fail ("could not be written to the end: " + status.error);
     const int descriptor = std::exchange (status.descriptor, -1);
     if (!platform::closeFile (descriptor))
-        fail (std::string ("could not be written to the end: ") + std::strerror (errno));
+        fail ("could not be written to the end: " + describeWriteFailure (errno));
     staged.commit();
 }
 

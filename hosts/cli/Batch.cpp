@@ -2,11 +2,15 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "FileNames.h"
+#include "FileReading.h"
 #include "JsonOutput.h"
 #include "Platform.h"
 #include "Report.h"
 #include "StagedFile.h"
+#include "SystemErrors.h"
 
+#include <cerrno>
 #include <iostream>
 #include <map>
 #include <set>
@@ -36,7 +40,7 @@ void start (Song& song, const BatchRequest& request)
 {
     std::vector<std::string> arguments{selfPath(), request.command, song.input};
     if (request.outputOption.empty())
-        arguments.push_back (song.output.getFullPathName().toStdString());
+        arguments.push_back (song.output.getFullPathName().toStdString()); // startChild restores carried bytes
     else
         arguments.insert (arguments.end(), {request.outputOption, song.output.getFullPathName().toStdString()});
     arguments.insert (arguments.end(), request.forwarded.begin(), request.forwarded.end());
@@ -45,8 +49,22 @@ void start (Song& song, const BatchRequest& request)
     song.child = platform::startChild (arguments, song.stdoutFile, song.stderrFile,
                                        song.output.getSiblingFile (stagedNameStart (song.output) + "*"));
     if (song.child < 0)
-        throw CliError ("could not start a render for \"" + song.input + "\"");
+        throw CliError ("could not start a render for \"" +
+                        printableName (juce::String::fromUTF8 (song.input.c_str())).toStdString() +
+                        "\": " + describeOpenFailure (errno));
     watchChild (song.child);
+}
+
+// What a child wrote into one of its files; why not, in problem, when it cannot be read.
+juce::String readChildOutput (const juce::File& file, juce::String& problem)
+{
+    const auto stream = openInputStream (file);
+    if (stream == nullptr)
+    {
+        problem = describeOpenFailure (errno);
+        return {};
+    }
+    return stream->readEntireStreamAsString();
 }
 
 // The child's JSON and its last line on stderr, which says why it failed.
@@ -54,16 +72,21 @@ void collect (Song& song, const platform::EndedChild& ended)
 {
     forgetChild (song.child);
     song.exitCode = ended.exitCode;
-    song.json = juce::JSON::parse (song.stdoutFile.loadFileAsString());
+    juce::String unread;
+    song.json = juce::JSON::parse (readChildOutput (song.stdoutFile, unread));
     juce::StringArray lines;
-    lines.addLines (song.stderrFile.loadFileAsString().trim());
+    lines.addLines (readChildOutput (song.stderrFile, unread).trim());
     for (const auto& line : lines)
         if (line.contains ("warning:"))
             std::cerr << line << "\n";
-    if (song.exitCode != 0)
-        song.error = song.json["error"].toString().isNotEmpty()
-                         ? song.json["error"].toString()
-                         : (ended.abnormalEnd.isNotEmpty() ? ended.abnormalEnd : lines[lines.size() - 1]);
+    if (song.exitCode == 0)
+        return;
+    song.error = song.json["error"].toString();
+    if (song.error.isEmpty())
+        song.error = ended.abnormalEnd.isNotEmpty() ? ended.abnormalEnd : lines[lines.size() - 1];
+    if (song.error.isEmpty())
+        song.error = "it ended with exit code " + juce::String (song.exitCode) +
+                     (unread.isNotEmpty() ? " and its messages could not be read: " + unread : " and no message");
 }
 
 juce::String summaryOf (const Song& song)
@@ -73,7 +96,7 @@ juce::String summaryOf (const Song& song)
     const auto& j = song.json;
     const auto lufs = j.hasProperty ("outputLufs") ? (double) j["outputLufs"] : -120.0;
     const auto peak = j.hasProperty ("outputTruePeakDb") ? (double) j["outputTruePeakDb"] : -120.0;
-    return juce::String (lufs, 1) + " LUFS, " + juce::String (peak, 2) + " dBTP  -> " + song.output.getFullPathName();
+    return juce::String (lufs, 1) + " LUFS, " + juce::String (peak, 2) + " dBTP  -> " + shownPath (song.output);
 }
 } // namespace
 
@@ -115,8 +138,8 @@ int parseJobs (const CommandLine& commandLine)
 
 int runBatch (const BatchRequest& request)
 {
-    if (!request.outDir.isDirectory())
-        throw CliError ("\"" + request.outDir.getFullPathName().toStdString() + "\": --out-dir must name a folder");
+    if (platform::kindOf (request.outDir) != platform::FileKind::folder)
+        throw CliError (quotedPath (request.outDir) + ": --out-dir must name a folder");
 
     std::vector<Song> songs (request.inputs.size());
     std::set<juce::String> names;
@@ -128,10 +151,10 @@ int runBatch (const BatchRequest& request)
         songs[i].output =
             request.outDir.getChildFile (fileFromArgument (request.inputs[i]).getFileNameWithoutExtension() + ".wav");
         if (!names.insert (songs[i].output.getFullPathName()).second)
-            throw usageError ("two inputs would both write \"" + songs[i].output.getFullPathName().toStdString() +
-                              "\"; give them different names");
+            throw usageError ("two inputs would both write " + quotedPath (songs[i].output) +
+                              "; give them different names");
         if (isSameFile (songs[i].output, fileFromArgument (songs[i].input)))
-            throw usageError ("\"" + songs[i].input + "\" would be its own output; choose another --out-dir");
+            throw usageError (quotedPath (songs[i].output) + " would be its own output; choose another --out-dir");
         songs[i].stdoutFile = scratch.getChildFile (juce::String ((int) i) + ".out");
         songs[i].stderrFile = scratch.getChildFile (juce::String ((int) i) + ".err");
     }
@@ -160,8 +183,9 @@ int runBatch (const BatchRequest& request)
         running.erase (found);
         collect (song, ended);
         ++finished;
-        std::cerr << "aurvel-cli " << request.command << ": [" << finished << "/" << total << "] " << song.input << ": "
-                  << summaryOf (song) << std::endl;
+        std::cerr << "aurvel-cli " << request.command << ": [" << finished << "/" << total << "] "
+                  << printableName (juce::String::fromUTF8 (song.input.c_str())) << ": " << summaryOf (song)
+                  << std::endl;
     }
     scratch.deleteRecursively();
 
@@ -173,13 +197,14 @@ int runBatch (const BatchRequest& request)
     {
         juce::Array<juce::var> results;
         for (const auto& song : songs)
-            results.add (song.json.isObject() ? song.json
-                                              : JsonObject()
-                                                    .set ("command", juce::String (request.command))
-                                                    .set ("input", juce::String (song.input))
-                                                    .set ("error", song.error)
-                                                    .set ("exitCode", song.exitCode)
-                                                    .toVar());
+            results.add (song.json.isObject()
+                             ? song.json
+                             : JsonObject()
+                                   .set ("command", juce::String (request.command))
+                                   .set ("input", printableName (juce::String::fromUTF8 (song.input.c_str())))
+                                   .set ("error", song.error)
+                                   .set ("exitCode", song.exitCode)
+                                   .toVar());
         printJson (results);
     }
     else
@@ -188,7 +213,7 @@ int runBatch (const BatchRequest& request)
                        (total == 1 ? " song" : " songs") + " on " + juce::String (request.jobs) +
                        (request.jobs == 1 ? " job" : " jobs"));
         for (const auto& song : songs)
-            report.add (fileFromArgument (song.input).getFileName(), summaryOf (song));
+            report.add (printableName (fileFromArgument (song.input).getFileName()), summaryOf (song));
         report.add ("done", juce::String (total - failures) + " of " + juce::String (total) +
                                 (failures > 0 ? ", " + juce::String (failures) + " failed" : juce::String()));
         report.print();

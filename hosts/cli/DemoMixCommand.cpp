@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "DemoMix.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "Report.h"
@@ -33,7 +34,7 @@ int runDemoMix (const Arguments& arguments)
     {
         printJson (JsonObject()
                        .set ("command", "demo-mix")
-                       .set ("output", out.getFullPathName())
+                       .set ("output", shownPath (out))
                        .set ("sampleRate", rate)
                        .set ("channels", mix.getNumChannels())
                        .set ("seconds", jsonNumber (durationSeconds (mix, rate), 6))
@@ -45,7 +46,7 @@ int runDemoMix (const Arguments& arguments)
 
     Report report ("Aurvel demo mix");
     report.add ("output",
-                out.getFullPathName() + "  (" + describeAudio (mix, rate) + ", " + describeSampleFormat (format) + ")");
+                shownPath (out) + "  (" + describeAudio (mix, rate) + ", " + describeSampleFormat (format) + ")");
     report.add ("loudness", juce::String (figures.integratedLufs, 1) + " LUFS integrated");
     report.add ("true peak", juce::String (figures.truePeakDb, 2) + " dBTP");
     report.print();

@@ -1,6 +1,7 @@
 #include "FlacInput.h"
 
 #include "CliError.h"
+#include "FileReading.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -155,9 +156,9 @@ private:
 
 std::unique_ptr<AudioInput> openFlacInput (const juce::File& file)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = openInputStream (file);
     char head[4] = {};
-    if (!stream->openedOk() || stream->read (head, 4) != 4 || std::memcmp (head, "fLaC", 4) != 0)
+    if (stream == nullptr || stream->read (head, 4) != 4 || std::memcmp (head, "fLaC", 4) != 0)
         return nullptr;
     stream->setPosition (0);
     return std::make_unique<FlacInput> (std::move (stream), quotedPath (file));

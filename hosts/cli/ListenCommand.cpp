@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "ListenPlot.h"
@@ -219,7 +220,7 @@ int runListen (const Arguments& arguments)
     const InputFile inputFile (commandLine.getPositionals()[0], InputReading::again);
     auto input = inputFile.open();
     const bool fromStandardInput = isStandardStream (commandLine.getPositionals()[0]);
-    const juce::String inputName = fromStandardInput ? juce::String ("standard input") : in.getFullPathName();
+    const juce::String inputName = fromStandardInput ? juce::String ("standard input") : shownPath (in);
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
     const int frames = listenCaptureFrames (rate);
@@ -282,7 +283,7 @@ int runListen (const Arguments& arguments)
     if (plot && outcome.picksBuilt)
     {
         ListenPlotFigures figures;
-        figures.inputName = fromStandardInput ? inputName : in.getFileName();
+        figures.inputName = fromStandardInput ? inputName : printableName (in.getFileName());
         figures.heardFromSeconds = start / rate;
         figures.heardLufs = processor.getListen().snapshot().heardLufs;
         figures.targetLufs = processor.getTargetLufs();
@@ -338,11 +339,11 @@ int runListen (const Arguments& arguments)
             .set ("workers", workers)
             .set ("status", status)
             .set ("picks", picks)
-            .set ("plot", stagedPlot ? juce::var (plot->file.getFullPathName()) : juce::var());
+            .set ("plot", stagedPlot ? juce::var (shownPath (plot->file)) : juce::var());
         if (rendered)
             result.set ("pick", *request.pick)
                 .set ("preset", processor.getCurrentPresetName())
-                .set ("output", rendered->file.getFullPathName())
+                .set ("output", shownPath (rendered->file))
                 .set ("outputLufs", jsonNumber (rendered->outputLufs))
                 .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
         printJson (result.toVar());
@@ -361,7 +362,7 @@ int runListen (const Arguments& arguments)
         report.add ("build", juce::String (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
                                  (workers == 1 ? " worker" : " workers"));
     if (stagedPlot)
-        report.add ("plot", plot->file.getFullPathName() + "  (" + juce::String (ListenPlotLayout::width) + " x " +
+        report.add ("plot", shownPath (plot->file) + "  (" + juce::String (ListenPlotLayout::width) + " x " +
                                 juce::String (ListenPlotLayout::height) + " PNG)");
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
@@ -394,7 +395,7 @@ int runListen (const Arguments& arguments)
 
     if (rendered)
         std::cout << "\n  " << processor.getCurrentPresetName()
-                  << " over the whole song: " << rendered->file.getFullPathName() << "\n  "
+                  << " over the whole song: " << shownPath (rendered->file) << "\n  "
                   << juce::String (rendered->outputLufs, 1) << " LUFS integrated, "
                   << juce::String (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
     std::cout << std::flush;

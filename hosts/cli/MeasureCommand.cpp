@@ -4,6 +4,7 @@
 #include "AudioFileIO.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "PipedFiles.h"
@@ -21,7 +22,7 @@ int runMeasure (const Arguments& arguments)
     const InputFile inputFile (commandLine.getPositionals()[0], InputReading::once);
     const auto input = inputFile.open();
     const juce::String inputName =
-        isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : in.getFullPathName();
+        isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : shownPath (in);
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
 

@@ -1,6 +1,7 @@
 #include "OggInput.h"
 
 #include "CliError.h"
+#include "FileReading.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -126,9 +127,9 @@ private:
 
 std::unique_ptr<AudioInput> openOggInput (const juce::File& file)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = openInputStream (file);
     char head[4] = {};
-    if (!stream->openedOk() || stream->read (head, 4) != 4 || std::memcmp (head, "OggS", 4) != 0)
+    if (stream == nullptr || stream->read (head, 4) != 4 || std::memcmp (head, "OggS", 4) != 0)
         return nullptr;
     stream->setPosition (0);
     return std::make_unique<OggInput> (std::move (stream), quotedPath (file));

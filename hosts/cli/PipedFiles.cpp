@@ -2,8 +2,10 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "FileNames.h"
 #include "FlacInput.h"
 #include "Platform.h"
+#include "SystemErrors.h"
 #include "WavInput.h"
 
 #include <algorithm>
@@ -26,6 +28,8 @@ bool writeAll (int descriptor, const char* bytes, size_t size)
         const long written = platform::writeSome (descriptor, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC;
         if (written <= 0)
             return false;
         bytes += written;
@@ -57,28 +61,31 @@ void copyToEnd (const std::vector<char>& taken, int from, const juce::File& to, 
 {
     const int out = platform::createOrTruncate (to);
     if (out < 0)
-        throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
-    const auto fail = [out, &what] (const std::string& why)
+        throw CliError ("could not keep " + what + " in the temporary folder: " + describeOpenFailure (errno));
+    // The failure's own errno, before closing the file can change it.
+    const auto fail = [out] (const std::string& why, std::string (*describe) (int))
     {
-        const std::string reason = std::strerror (errno);
+        const std::string reason = describe (errno);
         platform::closeFile (out);
         return CliError (why + reason);
     };
+    const auto readFailure = [] (int error) { return std::string (std::strerror (error)); };
+    const std::string keeping = "could not keep " + what + " in the temporary folder: ";
     if (!writeAll (out, taken.data(), taken.size()))
-        throw fail ("could not keep " + what + " in the temporary folder: ");
+        throw fail (keeping, describeWriteFailure);
     std::vector<char> piece (1 << 16);
     for (;;)
     {
         const long got = readFully (from, piece.data(), piece.size());
         if (got < 0)
-            throw fail (what + " could not be read: ");
+            throw fail (what + " could not be read: ", readFailure);
         if (got == 0)
             break;
         if (!writeAll (out, piece.data(), (size_t) got))
-            throw fail ("could not keep " + what + " in the temporary folder: ");
+            throw fail (keeping, describeWriteFailure);
     }
     if (!platform::closeFile (out))
-        throw CliError ("could not keep " + what + " in the temporary folder: " + std::strerror (errno));
+        throw CliError (keeping + describeWriteFailure (errno));
 }
 
 // A pipe read forward only: first the bytes already taken from it, then what it delivers until its end.
@@ -135,6 +142,8 @@ InputFile::InputFile (const std::string& argument, InputReading reading)
 {
     if (argument == "-")
     {
+        if (platform::wasClosedAtStart (0))
+            throw CliError ("IN is \"-\", standard input, but standard input is closed");
         if (platform::isTerminal (0))
             throw usageError ("IN is \"-\", standard input, but that is a terminal; pipe the audio in");
         platform::readStandardInputAsBytes();
@@ -154,7 +163,7 @@ InputFile::InputFile (const std::string& argument, InputReading reading)
         throw CliError (what + " is a FIFO that no program wrote into within " +
                         std::to_string (fifoWriterTimeoutMs / 1000) + " s");
     if (fifo < 0)
-        throw CliError (what + " cannot be read: " + std::strerror (errno));
+        throw CliError (what + " cannot be read: " + describeOpenFailure (errno));
     try
     {
         takePipe (fifo, reading, "aurvel-cli-fifo");
@@ -244,9 +253,11 @@ juce::File makeStandardOutputFile()
 
 int takeStandardOutputForAudio()
 {
+    if (platform::wasClosedAtStart (1))
+        throw CliError ("OUT is \"-\", standard output, but standard output is closed");
     const int audio = platform::takeStandardOutput();
     if (audio < 0)
-        throw CliError (std::string ("standard output cannot be used: ") + std::strerror (errno));
+        throw CliError ("standard output cannot be used: " + describeOpenFailure (errno));
     return audio;
 }
 
@@ -254,6 +265,8 @@ void sendToStandardOutput (const juce::File& file, int descriptor)
 {
     const int in = platform::openForReading (file);
     bool sent = in >= 0;
+    // The failure's own errno, before the clean-up below can change it.
+    int error = in >= 0 ? 0 : errno;
     std::vector<char> piece (1 << 16);
     while (sent)
     {
@@ -263,15 +276,23 @@ void sendToStandardOutput (const juce::File& file, int descriptor)
         if (got <= 0)
         {
             sent = got == 0;
+            error = errno;
             break;
         }
         sent = writeAll (descriptor, piece.data(), (size_t) got);
+        if (!sent)
+            error = errno;
     }
     if (in >= 0)
         platform::closeFile (in);
-    file.deleteFile();
-    if (!sent || !platform::closeFile (descriptor))
-        throw CliError (std::string ("standard output took less than the whole file: ") + std::strerror (errno));
+    platform::removeFile (file);
+    if (sent && !platform::closeFile (descriptor))
+    {
+        sent = false;
+        error = errno;
+    }
+    if (!sent)
+        throw CliError ("standard output took less than the whole file: " + describeWriteFailure (error));
 }
 
 } // namespace aurvel::cli

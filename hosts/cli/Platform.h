@@ -3,14 +3,29 @@
 // What the command-line host needs of the operating system that POSIX and Windows provide differently:
 // descriptors of the C runtime, the standard streams, FIFOs, stop signals and child processes. One
 // implementation per system (PlatformPosix.cpp, PlatformWindows.cpp); the commands use only this.
+// Every file is opened here under the exact name it was given (FileNames.h), never through the
+// framework, which would spell a name that is not UTF-8 differently.
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace aurvel::cli::platform
 {
+
+// The arguments after the program's name, as UTF-8 text in which a name's bytes that are not UTF-8 are
+// carried (FileNames.h); on Windows they are read as the UTF-16 the system keeps them in.
+std::vector<std::string> commandArguments (int argc, char** argv);
+
+// Opens the null device on each of descriptors 0, 1 and 2 that is closed, so that no file, pipe or socket
+// the program opens later takes one of their numbers. Called first thing in main.
+void openClosedStandardDescriptors();
+// True when that descriptor was closed when the program started (and now reads or writes the null device).
+bool wasClosedAtStart (int standardDescriptor);
+// True when no further descriptor can be opened: for a failure the framework reports without a reason.
+bool isOutOfDescriptors();
 
 // Descriptors of the C runtime, in binary mode; -1 (or false) with errno set on failure.
 int createNewFile (const juce::File& file); // for writing; fails when the name exists
@@ -19,9 +34,29 @@ int openForReading (const juce::File& file);
 // One call of at most a bounded piece; the count done, or -1 with errno set (EINTR is the caller's to retry).
 long writeSome (int descriptor, const char* bytes, size_t numBytes);
 long readSome (int descriptor, char* bytes, size_t numBytes);
+// The errno a failed write of the C runtime (writeSome, or a stdio stream's) means: on Windows a pipe whose
+// reader has gone is reported as EINVAL, and this gives EPIPE.
+int writeErrorNumber (int reported);
 bool seekTo (int descriptor, juce::int64 position);
 bool closeFile (int descriptor);
 bool isTerminal (int descriptor);
+// The size of an open regular file, or -1.
+juce::int64 sizeOfOpenFile (int descriptor);
+// A C stream for reading, for the decoders that take one; nullptr with errno set on failure.
+FILE* openStreamForReading (const juce::File& file);
+
+enum class FileKind
+{
+    missing,
+    regularFile,
+    folder,
+    other // a FIFO, a device, a socket
+};
+// What the name is, through links; missing also when it cannot be looked at.
+FileKind kindOf (const juce::File& file);
+bool removeFile (const juce::File& file);
+// True when both name one file, also through links or different spellings.
+bool isSameFile (const juce::File& a, const juce::File& b);
 
 // Puts a finished file's data on the disk.
 bool flushToDisk (const juce::File& file);
@@ -45,7 +80,7 @@ int openFifoOnceWritten (const juce::File& file, int timeoutMs);
 // file-size limit fails with an error instead of ending the program.
 void catchStopSignals (void (*handler) (int));
 // These three may be called from that handler; the handler returns after the last.
-void removeFileInHandler (const char* utf8Path);
+void removeFileInHandler (const char* nativePath); // the bytes of nativeBytesFromName
 void stopChild (int processId, int signalNumber);
 void endAsSignalWould (int signalNumber);
 

@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "FileNames.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,30 +20,78 @@ namespace aurvel::cli::platform
 {
 namespace
 {
-const char* pathOf (const juce::File& file)
+std::string pathOf (const juce::File& file)
 {
-    return file.getFullPathName().toRawUTF8();
+    return nativeBytesFromName (file.getFullPathName());
 }
 } // namespace
 
+std::vector<std::string> commandArguments (int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back (nameFromNativeBytes (argv[i]).toStdString());
+    return arguments;
+}
+
+namespace
+{
+bool closedAtStart[3] = {};
+}
+
+void openClosedStandardDescriptors()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor)
+    {
+        if (::fcntl (descriptor, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        closedAtStart[descriptor] = true;
+        // open takes the lowest free number, which is this one while the ones below it are open.
+        const int opened = ::open ("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != descriptor)
+        {
+            ::dup2 (opened, descriptor);
+            ::close (opened);
+        }
+    }
+}
+
+bool isOutOfDescriptors()
+{
+    const int probe = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0)
+        ::close (probe);
+    return probe < 0 && (errno == EMFILE || errno == ENFILE);
+}
+
+bool wasClosedAtStart (int standardDescriptor)
+{
+    return standardDescriptor >= 0 && standardDescriptor <= 2 && closedAtStart[standardDescriptor];
+}
+
 int createNewFile (const juce::File& file)
 {
-    return ::open (pathOf (file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return ::open (pathOf (file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 int createOrTruncate (const juce::File& file)
 {
-    return ::open (pathOf (file), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return ::open (pathOf (file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
 int openForReading (const juce::File& file)
 {
-    return ::open (pathOf (file), O_RDONLY | O_CLOEXEC);
+    return ::open (pathOf (file).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 long writeSome (int descriptor, const char* bytes, size_t numBytes)
 {
     return (long) ::write (descriptor, bytes, std::min<size_t> (numBytes, 1 << 24));
+}
+
+int writeErrorNumber (int reported)
+{
+    return reported;
 }
 
 long readSome (int descriptor, char* bytes, size_t numBytes)
@@ -64,9 +114,46 @@ bool isTerminal (int descriptor)
     return ::isatty (descriptor) == 1;
 }
 
+juce::int64 sizeOfOpenFile (int descriptor)
+{
+    struct stat info
+    {
+    };
+    return ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) ? (juce::int64) info.st_size : -1;
+}
+
+FILE* openStreamForReading (const juce::File& file)
+{
+    return std::fopen (pathOf (file).c_str(), "rbe");
+}
+
+FileKind kindOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::stat (pathOf (file).c_str(), &info) != 0)
+        return FileKind::missing;
+    return S_ISREG (info.st_mode) ? FileKind::regularFile : S_ISDIR (info.st_mode) ? FileKind::folder : FileKind::other;
+}
+
+bool removeFile (const juce::File& file)
+{
+    return ::unlink (pathOf (file).c_str()) == 0;
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first
+    {
+    }, second{};
+    return ::stat (pathOf (a).c_str(), &first) == 0 && ::stat (pathOf (b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool flushToDisk (const juce::File& file)
 {
-    const int descriptor = ::open (pathOf (file), O_RDONLY);
+    const int descriptor = ::open (pathOf (file).c_str(), O_RDONLY);
     const bool synced = descriptor >= 0 && ::fsync (descriptor) == 0;
     if (descriptor >= 0)
         ::close (descriptor);
@@ -75,7 +162,7 @@ bool flushToDisk (const juce::File& file)
 
 std::string replaceFile (const juce::File& from, const juce::File& to)
 {
-    if (std::rename (pathOf (from), pathOf (to)) != 0)
+    if (std::rename (pathOf (from).c_str(), pathOf (to).c_str()) != 0)
         return std::strerror (errno);
     return {};
 }
@@ -101,7 +188,7 @@ bool isSpecialFile (const juce::File& file)
     struct stat info
     {
     };
-    return ::lstat (pathOf (file), &info) == 0 && !S_ISREG (info.st_mode) && !S_ISLNK (info.st_mode);
+    return ::lstat (pathOf (file).c_str(), &info) == 0 && !S_ISREG (info.st_mode) && !S_ISLNK (info.st_mode);
 }
 
 bool isFifo (const juce::File& file)
@@ -109,13 +196,13 @@ bool isFifo (const juce::File& file)
     struct stat info
     {
     };
-    return ::stat (pathOf (file), &info) == 0 && S_ISFIFO (info.st_mode);
+    return ::stat (pathOf (file).c_str(), &info) == 0 && S_ISFIFO (info.st_mode);
 }
 
 int openFifoOnceWritten (const juce::File& file, int timeoutMs)
 {
     // Opening a FIFO waits for a writer without end; opened without waiting, it is watched for a while instead.
-    const int descriptor = ::open (pathOf (file), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = ::open (pathOf (file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return -1;
     pollfd watch{descriptor, POLLIN, 0};
@@ -136,9 +223,9 @@ void catchStopSignals (void (*handler) (int))
     std::signal (SIGPIPE, SIG_IGN);
 }
 
-void removeFileInHandler (const char* utf8Path)
+void removeFileInHandler (const char* nativePath)
 {
-    ::unlink (utf8Path);
+    ::unlink (nativePath);
 }
 
 void stopChild (int processId, int signalNumber)
@@ -156,7 +243,9 @@ void endAsSignalWould (int signalNumber)
 int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile,
                 const juce::File&)
 {
-    std::vector<std::string> copies (arguments);
+    std::vector<std::string> copies;
+    for (const auto& a : arguments)
+        copies.push_back (nativeBytesFromName (juce::String::fromUTF8 (a.c_str())));
     std::vector<char*> argv;
     for (auto& a : copies)
         argv.push_back (a.data());
@@ -165,11 +254,14 @@ int startChild (const std::vector<std::string>& arguments, const juce::File& std
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, pathOf (stdoutFile), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen (&actions, 2, pathOf (stderrFile), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const auto outputPath = pathOf (stdoutFile), errorPath = pathOf (stderrFile);
+    posix_spawn_file_actions_addopen (&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = -1;
     const int failed = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
+    if (failed != 0)
+        errno = failed;
     return failed != 0 ? -1 : (int) child;
 }
 

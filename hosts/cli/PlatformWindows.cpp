@@ -1,6 +1,10 @@
 #include "Platform.h"
 
+#include "FileNames.h"
+
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <atomic>
 #include <cerrno>
@@ -9,6 +13,8 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace aurvel::cli::platform
 {
@@ -22,9 +28,14 @@ std::wstring wide (const juce::String& text)
     return std::wstring (text.toWideCharPointer());
 }
 
+std::wstring wideFromUtf8 (const std::string& text)
+{
+    return wide (juce::String::fromUTF8 (text.c_str(), (int) text.size()));
+}
+
 std::wstring pathOf (const juce::File& file)
 {
-    return wide (file.getFullPathName());
+    return wideFromUtf8 (nativeBytesFromName (file.getFullPathName()));
 }
 
 // A file the stop handler can delete while it is still open, so that Ctrl-C leaves no staged file behind.
@@ -168,6 +179,56 @@ void removeMatching (const wchar_t* pattern)
 std::atomic<bool> stopping{false};
 } // namespace
 
+std::vector<std::string> commandArguments (int, char**)
+{
+    // The narrow argv went through the ANSI code page, which cannot spell most names; the wide line holds them all.
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (LPWSTR* wideArguments = ::CommandLineToArgvW (::GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.push_back (nameFromNativeBytes (juce::String (wideArguments[i]).toStdString()).toStdString());
+        ::LocalFree (wideArguments);
+    }
+    return arguments;
+}
+
+namespace
+{
+bool closedAtStart[3] = {};
+}
+
+void openClosedStandardDescriptors()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor)
+    {
+        // -2 is the C runtime's mark for a standard stream the process was started without.
+        const intptr_t handle = ::_get_osfhandle (descriptor);
+        if (handle != -1 && handle != -2 && handle != 0)
+            continue;
+        closedAtStart[descriptor] = true;
+        const int opened = ::_open ("NUL", descriptor == 0 ? _O_RDONLY : _O_WRONLY);
+        if (opened >= 0 && opened != descriptor)
+        {
+            ::_dup2 (opened, descriptor);
+            ::_close (opened);
+        }
+    }
+}
+
+bool isOutOfDescriptors()
+{
+    const int probe = ::_open ("NUL", _O_RDONLY | _O_NOINHERIT);
+    if (probe >= 0)
+        ::_close (probe);
+    return probe < 0 && errno == EMFILE;
+}
+
+bool wasClosedAtStart (int standardDescriptor)
+{
+    return standardDescriptor >= 0 && standardDescriptor <= 2 && closedAtStart[standardDescriptor];
+}
+
 int createNewFile (const juce::File& file)
 {
     return openShared (file, CREATE_NEW, _O_BINARY | _O_WRONLY);
@@ -185,7 +246,22 @@ int openForReading (const juce::File& file)
 
 long writeSome (int descriptor, const char* bytes, size_t numBytes)
 {
-    return (long) ::_write (descriptor, bytes, (unsigned int) std::min (numBytes, maxPiece));
+    const long written = (long) ::_write (descriptor, bytes, (unsigned int) std::min (numBytes, maxPiece));
+    if (written < 0)
+        errno = writeErrorNumber (errno);
+    return written;
+}
+
+int writeErrorNumber (int reported)
+{
+    // The C runtime reports a pipe whose reader has gone as EINVAL; the system's own error tells.
+    const DWORD error = ::GetLastError();
+    if (reported == EINVAL &&
+        (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED))
+        return EPIPE;
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return ENOSPC;
+    return reported;
 }
 
 long readSome (int descriptor, char* bytes, size_t numBytes)
@@ -206,6 +282,51 @@ bool closeFile (int descriptor)
 bool isTerminal (int descriptor)
 {
     return ::_isatty (descriptor) != 0;
+}
+
+juce::int64 sizeOfOpenFile (int descriptor)
+{
+    struct _stati64 info
+    {
+    };
+    return ::_fstati64 (descriptor, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG ? (juce::int64) info.st_size
+                                                                                        : -1;
+}
+
+FILE* openStreamForReading (const juce::File& file)
+{
+    return ::_wfopen (pathOf (file).c_str(), L"rbN");
+}
+
+FileKind kindOf (const juce::File& file)
+{
+    const DWORD attributes = ::GetFileAttributesW (pathOf (file).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::folder : FileKind::regularFile;
+}
+
+bool removeFile (const juce::File& file)
+{
+    return ::DeleteFileW (pathOf (file).c_str()) != 0;
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    auto identify = [] (const juce::File& file, BY_HANDLE_FILE_INFORMATION& info)
+    {
+        const HANDLE handle =
+            ::CreateFileW (pathOf (file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        const bool known = ::GetFileInformationByHandle (handle, &info) != 0;
+        ::CloseHandle (handle);
+        return known;
+    };
+    BY_HANDLE_FILE_INFORMATION first{}, second{};
+    return identify (a, first) && identify (b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
 bool flushToDisk (const juce::File& file)
@@ -267,10 +388,10 @@ void catchStopSignals (void (*handler) (int))
         std::signal (signalNumber, handler);
 }
 
-void removeFileInHandler (const char* utf8Path)
+void removeFileInHandler (const char* nativePath)
 {
     wchar_t path[MAX_PATH * 8];
-    if (::MultiByteToWideChar (CP_UTF8, 0, utf8Path, -1, path, (int) std::size (path)) > 0)
+    if (::MultiByteToWideChar (CP_UTF8, 0, nativePath, -1, path, (int) std::size (path)) > 0)
         ::DeleteFileW (path);
 }
 
@@ -300,7 +421,7 @@ int startChild (const std::vector<std::string>& arguments, const juce::File& std
 {
     std::wstring line;
     for (const auto& a : arguments)
-        appendQuoted (line, wide (juce::String::fromUTF8 (a.c_str())));
+        appendQuoted (line, wideFromUtf8 (nativeBytesFromName (juce::String::fromUTF8 (a.c_str()))));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof (startup);
@@ -311,9 +432,8 @@ int startChild (const std::vector<std::string>& arguments, const juce::File& std
     PROCESS_INFORMATION process{};
     const bool opened = startup.hStdInput != INVALID_HANDLE_VALUE && startup.hStdOutput != INVALID_HANDLE_VALUE &&
                         startup.hStdError != INVALID_HANDLE_VALUE;
-    const bool started =
-        opened && ::CreateProcessW (wide (juce::String::fromUTF8 (arguments[0].c_str())).c_str(), line.data(), nullptr,
-                                    nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const bool started = opened && ::CreateProcessW (wideFromUtf8 (arguments[0]).c_str(), line.data(), nullptr, nullptr,
+                                                     TRUE, 0, nullptr, nullptr, &startup, &process);
     for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         if (handle != INVALID_HANDLE_VALUE)
             ::CloseHandle (handle);

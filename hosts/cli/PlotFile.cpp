@@ -2,16 +2,13 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "FileNames.h"
+#include "Platform.h"
 
 namespace aurvel::cli
 {
 namespace
 {
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
-
 const Theme* findTheme (const std::string& name)
 {
     for (const auto& theme : themes)
@@ -42,24 +39,23 @@ std::optional<PlotRequest> parsePlotRequest (const CommandLine& commandLine)
         request.theme = findTheme (*theme);
 
     if (!request.file.hasFileExtension ("png"))
-        throw usageError (quoted (request.file) + ": the plot must end in .png");
-    if (request.file.isDirectory())
-        throw CliError (quoted (request.file) + " is a folder");
-    if (!request.file.getParentDirectory().isDirectory())
-        throw CliError (quoted (request.file) + ": the folder " + quoted (request.file.getParentDirectory()) +
+        throw usageError (quotedPath (request.file) + ": the plot must end in .png");
+    if (platform::kindOf (request.file) == platform::FileKind::folder)
+        throw CliError (quotedPath (request.file) + " is a folder");
+    if (platform::kindOf (request.file.getParentDirectory()) != platform::FileKind::folder)
+        throw CliError (quotedPath (request.file) + ": the folder " + quotedPath (request.file.getParentDirectory()) +
                         " does not exist");
     return request;
 }
 
 StagedPlot::StagedPlot (const juce::File& file, const juce::Image& image) : target (file), staged (file)
 {
-    juce::FileOutputStream stream (staged.getFile());
+    // Encoded in memory, so that the file is written under its exact name by the staged file.
+    juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-        throw CliError (quoted (target) + " cannot be written");
-    stream.flush();
-    if (stream.getStatus().failed())
-        throw CliError (quoted (target) + " could not be written to the end");
+    if (!png.writeImageToStream (image, encoded))
+        throw CliError (quotedPath (target) + " cannot be written: the picture could not be encoded");
+    staged.writeWhole (encoded.getData(), encoded.getDataSize());
 }
 
 void StagedPlot::commit()

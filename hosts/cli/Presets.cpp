@@ -1,6 +1,7 @@
 #include "Presets.h"
 
 #include "CliError.h"
+#include "FileNames.h"
 
 #include <UserPresets.h>
 
@@ -37,8 +38,7 @@ juce::String findUserPreset (const juce::String& name)
     for (const auto& stored : names)
         if (stored.equalsIgnoreCase (name.trim()))
             return stored;
-    throw usageError ("no user preset \"" + name.toStdString() + "\" in " +
-                      getUserPresetFolder().getFullPathName().toStdString() +
+    throw usageError ("no user preset \"" + name.toStdString() + "\" in " + quotedPath (getUserPresetFolder()) +
                       (names.isEmpty() ? std::string() : "; saved: " + names.joinIntoString (", ").toStdString()));
 }
 

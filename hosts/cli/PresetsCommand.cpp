@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "Presets.h"
 
@@ -31,15 +32,16 @@ int runPresets (const Arguments& arguments)
         return 0;
     }
 
+    // A user preset's name is a file's name, which may hold anything a terminal would act on.
     int width = 0;
     for (const auto& p : presets)
-        width = std::max (width, p.name.length());
+        width = std::max (width, printableName (p.name).length());
 
     std::cout << "Aurvel presets (use --preset NAME or --program N)\n";
     for (const auto& p : presets)
     {
         const juce::String number = p.program >= 0 ? juce::String (p.program).paddedLeft (' ', 2) : juce::String ("  ");
-        std::cout << "  " << number << "  " << p.name.paddedRight (' ', width) << "  "
+        std::cout << "  " << number << "  " << printableName (p.name).paddedRight (' ', width) << "  "
                   << (p.builtIn ? p.description : juce::String ("(user preset)")) << "\n";
     }
     std::cout << std::flush;

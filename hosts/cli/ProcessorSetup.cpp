@@ -2,6 +2,7 @@
 
 #include "AudioFileIO.h"
 #include "CliError.h"
+#include "FileNames.h"
 #include "Presets.h"
 #include "SavedState.h"
 #include "StoredValues.h"
@@ -28,7 +29,7 @@ ProcessorSetup parseProcessorSetup (const CommandLine& commandLine)
 
     auto noteStoredValues = [&setup] (const juce::XmlElement& root, const juce::File& file)
     {
-        const auto notes = checkStoredValues (root, file.getFileName());
+        const auto notes = checkStoredValues (root, printableName (file.getFileName()));
         setup.storedValueNotes.insert (setup.storedValueNotes.end(), notes.begin(), notes.end());
     };
 

@@ -6,11 +6,13 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
 #include "MeterTrace.h"
 #include "OfflineHost.h"
 #include "PipedFiles.h"
+#include "Platform.h"
 #include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
@@ -115,9 +117,9 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
         report.add ("clipped", juce::String (f.clippedSamples) + " samples above full scale, clipped by the " +
                                    describeSampleFormat (format) + " file; the figures are of the clipped file");
     if (savedState)
-        report.add ("state", savedState->getFullPathName());
+        report.add ("state", shownPath (*savedState));
     if (plotFile)
-        report.add ("plot", plotFile->getFullPathName() + "  (" + juce::String (RenderPlotLayout::width) + " x " +
+        report.add ("plot", shownPath (*plotFile) + "  (" + juce::String (RenderPlotLayout::width) + " x " +
                                 juce::String (RenderPlotLayout::height) + " PNG)");
     for (const auto& a : applied)
         if (a.adjustment.isNotEmpty())
@@ -154,16 +156,16 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
                    .set ("clippedSamples", f.clippedSamples)
                    .set ("nonFiniteInputSamples", f.nonFiniteInputSamples)
-                   .set ("savedState", savedState ? juce::var (savedState->getFullPathName()) : juce::var())
-                   .set ("plot", plotFile ? juce::var (plotFile->getFullPathName()) : juce::var())
+                   .set ("savedState", savedState ? juce::var (shownPath (*savedState)) : juce::var())
+                   .set ("plot", plotFile ? juce::var (shownPath (*plotFile)) : juce::var())
                    .toVar());
 }
 RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& in, const juce::File& out,
                                   const RenderFigures& f)
 {
     RenderPlotFigures plot;
-    plot.inputName = f.inputName == "standard input" ? f.inputName : in.getFileName();
-    plot.outputName = out.getFileName();
+    plot.inputName = f.inputName == "standard input" ? f.inputName : printableName (in.getFileName());
+    plot.outputName = printableName (out.getFileName());
     plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
     plot.pushText = describeCurrentValue (processor, pPush);
     plot.sampleRate = f.sampleRate;
@@ -237,11 +239,10 @@ int runRender (const Arguments& arguments)
         if (isSameFile (*saveState, in) || isSameFile (*saveState, out) ||
             (plot && isSameFile (*saveState, plot->file)))
             throw usageError ("--save-state must name a file other than IN, OUT and the plot");
-        if (saveState->isDirectory())
-            throw CliError ("\"" + saveState->getFullPathName().toStdString() +
-                            "\" is a folder; --save-state names a file");
-        if (!saveState->getParentDirectory().isDirectory())
-            throw CliError ("\"" + saveState->getFullPathName().toStdString() + "\": the folder does not exist");
+        if (platform::kindOf (*saveState) == platform::FileKind::folder)
+            throw CliError (quotedPath (*saveState) + " is a folder; --save-state names a file");
+        if (platform::kindOf (saveState->getParentDirectory()) != platform::FileKind::folder)
+            throw CliError (quotedPath (*saveState) + ": the folder does not exist");
     }
 
     // With OUT "-" the audio has standard output to itself, and the report goes to stderr.
@@ -274,8 +275,8 @@ int runRender (const Arguments& arguments)
     figures.sampleRate = sampleRate;
     figures.formatName = input->getFormatName();
     figures.inputName =
-        isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : in.getFullPathName();
-    figures.outputName = toStandardOutput ? juce::String ("standard output") : out.getFullPathName();
+        isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : shownPath (in);
+    figures.outputName = toStandardOutput ? juce::String ("standard output") : shownPath (out);
 
     MeterTrace trace (sampleRate, figures.latencySamples, plot ? plotLength : 0);
     if (plot)

@@ -3,12 +3,17 @@
 #include "CliError.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "ParameterSettings.h"
+#include "Platform.h"
 #include "ProcessorSetup.h"
 #include "Report.h"
+#include "SystemErrors.h"
 
 #include <UserPresets.h>
+
+#include <cerrno>
 
 namespace aurvel::cli
 {
@@ -23,6 +28,10 @@ int runSavePreset (const Arguments& arguments)
            "[--set ID=VALUE]... [--json]");
 
     const juce::String typed (commandLine.getPositionals()[0]);
+    // The preset's file name is made from the text, which bytes that are not UTF-8 would not survive.
+    if (carriesBytes (typed))
+        throw usageError ("\"" + printableName (typed).toStdString() +
+                          "\" holds bytes that are not UTF-8 text; a preset name must be text");
     const juce::String name = makeUserPresetName (typed);
     if (name.isEmpty())
         throw usageError ("\"" + typed.toStdString() +
@@ -34,7 +43,8 @@ int runSavePreset (const Arguments& arguments)
     const auto applied = applyProcessorSetup (processor, setup);
     const juce::File file = getUserPresetFolder().getChildFile (name + ".aurvel");
     if (!saveUserPreset (processor, typed))
-        throw CliError ("could not write \"" + file.getFullPathName().toStdString() + "\"");
+        throw CliError ("could not write " + quotedPath (file) +
+                        (platform::isOutOfDescriptors() ? ": " + describeOpenFailure (EMFILE) : std::string()));
 
     if (commandLine.has ("json"))
     {
@@ -45,7 +55,7 @@ int runSavePreset (const Arguments& arguments)
         printJson (JsonObject()
                        .set ("command", "save-preset")
                        .set ("name", name)
-                       .set ("file", file.getFullPathName())
+                       .set ("file", shownPath (file))
                        .set ("settings", settings.toVar())
                        .toVar());
         return 0;
@@ -53,7 +63,7 @@ int runSavePreset (const Arguments& arguments)
 
     Report report ("Aurvel save-preset");
     report.add ("name", name);
-    report.add ("file", file.getFullPathName());
+    report.add ("file", shownPath (file));
     juce::StringArray parts;
     for (int i = 0; i < numParameters; ++i)
         parts.add (juce::String (parameterIds[(size_t) i]) + " " + describeCurrentValue (processor, i));

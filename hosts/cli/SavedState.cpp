@@ -1,6 +1,9 @@
 #include "SavedState.h"
 
 #include "CliError.h"
+#include "FileNames.h"
+#include "FileReading.h"
+#include "Platform.h"
 #include "StagedFile.h"
 
 #include <AurvelProcessor.h>
@@ -13,43 +16,32 @@ namespace
 // A state this product writes is about a kilobyte; anything far larger is not one.
 constexpr juce::int64 largestStateBytes = 1 << 20;
 
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
 } // namespace
 
 juce::MemoryBlock readSavedState (const juce::File& file)
 {
-    if (!file.existsAsFile())
-        throw CliError (quoted (file) + (file.isDirectory() ? " is a folder" : " does not exist"));
-    if (file.getSize() > largestStateBytes)
-        throw CliError (quoted (file) + " is too large to be a saved Aurvel state");
-
-    juce::MemoryBlock block;
-    if (!file.loadFileAsData (block))
-        throw CliError (quoted (file) + " cannot be read");
+    const auto block = readSmallRegularFile (file, largestStateBytes, "a saved Aurvel state");
 
     const auto xml = readXmlFromStateBlock (block.getData(), (int) block.getSize());
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("AURVEL"))
-        throw CliError (quoted (file) + " is not a saved Aurvel state");
+        throw CliError (quotedPath (file) + " is not a saved Aurvel state");
     return block;
 }
 
 void writeSavedState (AurvelProcessor& processor, const juce::File& file)
 {
     // Replacing the target through a temporary file would delete a folder in its place.
-    if (file.isDirectory())
-        throw CliError (quoted (file) + " is a folder");
-    if (!file.getParentDirectory().isDirectory())
-        throw CliError (quoted (file) + ": the folder " + quoted (file.getParentDirectory()) + " does not exist");
+    if (platform::kindOf (file) == platform::FileKind::folder)
+        throw CliError (quotedPath (file) + " is a folder");
+    if (platform::kindOf (file.getParentDirectory()) != platform::FileKind::folder)
+        throw CliError (quotedPath (file) + ": the folder " + quotedPath (file.getParentDirectory()) +
+                        " does not exist");
 
     juce::MemoryBlock block;
     processor.getStateInformation (block);
 
     StagedFile staged (file);
-    if (!staged.getFile().replaceWithData (block.getData(), block.getSize()))
-        throw CliError (quoted (file) + " could not be written");
+    staged.writeWhole (block.getData(), block.getSize());
     staged.commit();
 }
 

@@ -1,9 +1,12 @@
 #include "StagedFile.h"
 
 #include "CliError.h"
+#include "FileNames.h"
 #include "Platform.h"
+#include "SystemErrors.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,15 +23,15 @@ std::atomic<int> children[maxStaged];
 
 int claimSlot (const juce::File& file)
 {
-    const auto path = file.getFullPathName();
-    if ((size_t) path.getNumBytesAsUTF8() >= maxPathBytes)
+    const auto path = nativeBytesFromName (file.getFullPathName());
+    if (path.size() >= maxPathBytes)
         return -1;
     for (int i = 0; i < maxStaged; ++i)
     {
         bool expected = false;
         if (slotUsed[i].load() || !slotUsed[i].compare_exchange_strong (expected, true))
             continue;
-        std::strcpy (stagedPaths[i], path.toRawUTF8());
+        std::strcpy (stagedPaths[i], path.c_str());
         std::atomic_signal_fence (std::memory_order_seq_cst);
         return i;
     }
@@ -52,10 +55,6 @@ extern "C" void removeStagedAndStop (int signalNumber)
     platform::endAsSignalWould (signalNumber);
 }
 
-std::string quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName().toStdString() + "\"";
-}
 } // namespace
 
 juce::String stagedNameStart (const juce::File& target)
@@ -73,17 +72,40 @@ StagedFile::StagedFile (const juce::File& file) : target (file)
 StagedFile::~StagedFile()
 {
     if (!committed)
-        temporary.deleteFile();
+        platform::removeFile (temporary);
     releaseSlot (slot);
+}
+
+void StagedFile::writeWhole (const void* data, size_t numBytes)
+{
+    const int descriptor = platform::createNewFile (temporary);
+    if (descriptor < 0)
+        throw CliError (quotedPath (target) + " cannot be written: " + describeOpenFailure (errno));
+    const auto* bytes = static_cast<const char*> (data);
+    for (size_t done = 0; done < numBytes;)
+    {
+        const long count = platform::writeSome (descriptor, bytes + done, numBytes - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+        {
+            const int error = count < 0 ? errno : ENOSPC;
+            platform::closeFile (descriptor);
+            throw CliError (quotedPath (target) + " could not be written: " + describeWriteFailure (error));
+        }
+        done += (size_t) count;
+    }
+    if (!platform::closeFile (descriptor))
+        throw CliError (quotedPath (target) + " could not be written to the end: " + describeWriteFailure (errno));
 }
 
 void StagedFile::commit()
 {
     // The data is on the disk before the name points at it, so a crash cannot leave a short file named as the result.
     if (!platform::flushToDisk (temporary))
-        throw CliError (quoted (target) + " could not be written to the disk");
+        throw CliError (quotedPath (target) + " could not be written to the disk");
     if (const auto why = platform::replaceFile (temporary, target); !why.empty())
-        throw CliError (quoted (target) + " could not be replaced: " + why);
+        throw CliError (quotedPath (target) + " could not be replaced: " + why);
     committed = true;
 }
 

@@ -21,6 +21,9 @@ public:
     const juce::File& getFile() const noexcept { return temporary; }
     const juce::File& getTarget() const noexcept { return target; }
 
+    // Writes the whole result into the staged file, every write and the close checked; throws CliError on failure.
+    void writeWhole (const void* data, size_t numBytes);
+
     // Flushes the written file to the disk and renames it over the target; throws CliError on failure.
     void commit();
 

@@ -1,6 +1,8 @@
 #include "StoredValues.h"
 
 #include "CliError.h"
+#include "FileNames.h"
+#include "FileReading.h"
 #include "Report.h"
 
 #include <UntrustedXml.h>
@@ -74,13 +76,12 @@ std::vector<AppliedAssignment> checkStoredValues (const juce::XmlElement& root, 
 
 std::unique_ptr<juce::XmlElement> readUserPresetFile (const juce::File& file)
 {
-    const std::string quoted = "\"" + file.getFullPathName().toStdString() + "\"";
-    if (!file.existsAsFile())
-        throw CliError (quoted + " does not exist");
-    if (file.getSize() == 0)
+    const std::string quoted = quotedPath (file);
+    const auto content = readSmallRegularFile (file, maxUntrustedXmlBytes, "an Aurvel preset");
+    if (content.getSize() == 0)
         throw CliError (quoted + " is empty, not an Aurvel preset");
 
-    auto xml = readXmlFromFile (file);
+    auto xml = readXmlFromFileContents (content.getData(), content.getSize());
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("AURVEL"))
         throw CliError (quoted + " is cut short or not an Aurvel preset");
     return xml;

@@ -1,6 +1,7 @@
 #include "WavInput.h"
 
 #include "CliError.h"
+#include "FileReading.h"
 #include "PcmInput.h"
 
 #include <cstring>
@@ -171,9 +172,9 @@ std::unique_ptr<AudioInput> openWav (std::unique_ptr<juce::InputStream> stream, 
 
 std::unique_ptr<AudioInput> openWavInput (const juce::File& file)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = openInputStream (file);
     char head[12] = {};
-    if (!stream->openedOk() || stream->read (head, 12) != 12 || !sameId (head + 8, "WAVE"))
+    if (stream == nullptr || stream->read (head, 12) != 12 || !sameId (head + 8, "WAVE"))
         return nullptr;
     const bool rf64 = sameId (head, "RF64") || sameId (head, "BW64");
     if (!rf64 && !sameId (head, "RIFF"))

@@ -2,12 +2,17 @@
 
 #include "CliError.h"
 #include "Commands.h"
+#include "FileNames.h"
 #include "JsonOutput.h"
 #include "ParameterHelp.h"
+#include "Platform.h"
 #include "StagedFile.h"
+#include "SystemErrors.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <map>
 
@@ -84,6 +89,24 @@ bool asksForJson (const std::vector<std::string>& all)
     return false;
 }
 
+// Texts that came from outside (an argument, a message naming one) with nothing that could drive the terminal.
+std::string printable (const std::string& text)
+{
+    return aurvel::cli::printableName (juce::String::fromUTF8 (text.data(), (int) text.size())).toStdString();
+}
+
+// A report that did not reach standard output (a closed pipe, a full disk) fails the command rather than
+// passing unseen; the final flush repeats the failed write, so errno tells why.
+int finishStandardOutput (const std::string& command, int exitCode)
+{
+    if (std::fflush (stdout) == 0 && !std::ferror (stdout))
+        return exitCode;
+    const int error = aurvel::cli::platform::writeErrorNumber (errno != 0 ? errno : EIO);
+    std::cerr << "aurvel-cli " << command
+              << ": standard output could not be written: " << aurvel::cli::describeWriteFailure (error) << "\n";
+    return exitCode != 0 ? exitCode : 1;
+}
+
 using Command = int (*) (const aurvel::cli::Arguments&);
 
 const std::map<std::string, Command>& commands()
@@ -99,7 +122,9 @@ const std::map<std::string, Command>& commands()
 
 int main (int argc, char** argv)
 {
-    const std::vector<std::string> all (argv + 1, argv + argc);
+    // Before anything opens a descriptor that could take the number of a closed standard stream.
+    aurvel::cli::platform::openClosedStandardDescriptors();
+    const std::vector<std::string> all = aurvel::cli::platform::commandArguments (argc, argv);
     if (all.empty())
     {
         std::cerr << helpText();
@@ -108,18 +133,18 @@ int main (int argc, char** argv)
     if (all[0] == "help" || all[0] == "--help" || all[0] == "-h")
     {
         std::cout << helpText();
-        return 0;
+        return finishStandardOutput (all[0], 0);
     }
     if (all[0] == "--version")
     {
         std::cout << "aurvel-cli " << JucePlugin_VersionString << "\n";
-        return 0;
+        return finishStandardOutput (all[0], 0);
     }
 
     const auto command = commands().find (all[0]);
     if (command == commands().end())
     {
-        std::cerr << "aurvel-cli: unknown command \"" << all[0] << "\"; try aurvel-cli --help\n";
+        std::cerr << "aurvel-cli: unknown command \"" << printable (all[0]) << "\"; try aurvel-cli --help\n";
         return 2;
     }
 
@@ -133,16 +158,16 @@ int main (int argc, char** argv)
     std::string message;
     try
     {
-        return command->second ({all.begin() + 1, all.end()});
+        return finishStandardOutput (all[0], command->second ({all.begin() + 1, all.end()}));
     }
     catch (const aurvel::cli::CliError& error)
     {
         exitCode = error.getExitCode();
-        message = error.what();
+        message = printable (error.what());
     }
     catch (const std::exception& error)
     {
-        message = error.what();
+        message = printable (error.what());
     }
 
     std::cerr << "aurvel-cli " << all[0] << ": " << message << "\n";
@@ -153,5 +178,5 @@ int main (int argc, char** argv)
                                     .set ("error", juce::String (message))
                                     .set ("exitCode", exitCode)
                                     .toVar());
-    return exitCode;
+    return finishStandardOutput (all[0], exitCode);
 }

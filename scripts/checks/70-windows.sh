@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows x64 build: cross-builds the deliverables, the zip and the Windows test programs
 # (scripts/build-windows --tests), checks the binaries, then under wine: aurvel-cli.exe against the
-# Linux CLI that the test command built in build/, its batches, pipes and Ctrl-C, user presets in
-# the Windows Documents folder, the battery on the VST3, the processor's allocation and lock
-# counts, and the standalone program on a virtual display against the Linux one.
+# Linux CLI that the test command built in build/, its batches, pipes and Ctrl-C, file names beyond
+# ASCII, user presets in the Windows Documents folder, the battery on the VST3, the processor's
+# allocation and lock counts, and the standalone program on a virtual display against the Linux one.
 #
 # Environment: AURVEL_WINDOWS_JOBS (the cross build's jobs, default AURVEL_JOBS), and what
 # lib/checks.sh reads.
@@ -39,6 +39,7 @@ own_display="$root/tests/editor/run-on-own-display.sh"
 step binaries bash "$root/tests/windows/check-binaries.sh" "$out"
 step cli-renders bash "$root/tests/windows/cli-renders.sh" "$linux/hosts/cli/aurvel-cli" "$out/aurvel-cli.exe"
 step cli-streams bash "$root/tests/windows/cli-streams.sh" "$linux/hosts/cli/aurvel-cli" "$out/aurvel-cli.exe"
+step cli-names bash "$root/tests/windows/cli-names.sh" "$linux/hosts/cli/aurvel-cli" "$out/aurvel-cli.exe"
 step user-presets bash "$root/tests/windows/user-presets.sh" "$out/aurvel-cli.exe"
 step battery timeout --kill-after=10 300 "$own_display" bash "$root/tests/windows/wine-gtest.sh" "$out" aurvel_windows_battery
 # The shared self-test of the counting hooks expects no lock on a thread that starts and joins another,

@@ -122,45 +122,84 @@ std::string path (const juce::File& file)
 
 namespace
 {
-CliResult runCliAfter (const std::string& prelude, const std::vector<std::string>& arguments, const juce::File& home,
-                       const juce::File& standardInput = {}, const std::string& environment = {})
+std::string shellQuoted (const std::string& text)
 {
-    static const ScratchFolder sharedHome;
-    ScratchFolder capture;
-    const auto outFile = capture.file ("stdout");
-    const auto errFile = capture.file ("stderr");
-    const auto temporaryFolder = capture.file ("tmp");
-    temporaryFolder.createDirectory();
+    std::string quoted = "'";
+    for (char ch : text)
+        quoted += ch == '\'' ? std::string ("'\\''") : std::string (1, ch);
+    return quoted + "'";
+}
 
-    auto quote = [] (const std::string& text)
-    {
-        std::string quoted = "'";
-        for (char ch : text)
-            quoted += ch == '\'' ? std::string ("'\\''") : std::string (1, ch);
-        return quoted + "'";
-    };
-
-    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome.get() : home)) +
-                          " TMPDIR=" + quote (path (temporaryFolder)) + " " + environment + " " + quote (AURVEL_CLI_PATH);
-    for (const auto& argument : arguments)
-        command += " " + quote (argument);
-    command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
-               " > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
-
-    const int status = std::system (command.c_str());
-
+CliResult readCapture (int status, const juce::File& outFile, const juce::File& errFile)
+{
     CliResult result;
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     juce::MemoryBlock bytes; // as they came: with OUT "-" they are audio
     outFile.loadFileAsData (bytes);
     result.out.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
     result.err = errFile.loadFileAsString().toStdString();
+    return result;
+}
+
+const juce::File& sharedHome()
+{
+    static const ScratchFolder home;
+    return home.get();
+}
+
+CliResult runCliAfter (const std::string& prelude, const std::vector<std::string>& arguments, const juce::File& home,
+                       const juce::File& standardInput = {}, const std::string& environment = {})
+{
+    ScratchFolder capture;
+    const auto outFile = capture.file ("stdout");
+    const auto errFile = capture.file ("stderr");
+    const auto temporaryFolder = capture.file ("tmp");
+    temporaryFolder.createDirectory();
+
+    const auto quote = shellQuoted;
+    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome() : home)) +
+                          " TMPDIR=" + quote (path (temporaryFolder)) + " " + environment + " " +
+                          quote (AURVEL_CLI_PATH);
+    for (const auto& argument : arguments)
+        command += " " + quote (argument);
+    command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
+               " > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
+
+    auto result = readCapture (std::system (command.c_str()), outFile, errFile);
     for (const auto& left : temporaryFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
         result.temporaryLeftovers.add (left.getFileName());
     return result;
 }
 
 } // namespace
+
+CliResult runCliInShell (const std::vector<std::string>& arguments, const ShellRun& run)
+{
+    ScratchFolder capture;
+    const auto outFile = capture.file ("stdout");
+    const auto errFile = capture.file ("stderr");
+    const auto statusFile = capture.file ("status");
+    const bool toPipe = run.outputRedirection.rfind ("|", 0) == 0;
+
+    // The redirections and the exit status are the outer shell's: the program's own shell may be left with too
+    // few descriptors to make them.
+    std::string command = "{ ( " + run.prelude + " exec timeout 60 env HOME=" +
+                          shellQuoted (path (run.home == juce::File() ? sharedHome() : run.home)) +
+                          " TMPDIR=" + shellQuoted (path (run.temporaryFolder)) + " " + shellQuoted (AURVEL_CLI_PATH);
+    for (const auto& argument : arguments)
+        command += " " + shellQuoted (argument);
+    command += " ) " + run.inputRedirection + " " +
+               (run.outputRedirection.empty() ? "> " + shellQuoted (path (outFile))
+                : toPipe                      ? std::string()
+                                              : run.outputRedirection) +
+               " 2> " + shellQuoted (path (errFile)) + "; echo $? > " + shellQuoted (path (statusFile)) + "; } " +
+               (toPipe ? run.outputRedirection : std::string());
+    std::system (command.c_str());
+
+    auto result = readCapture (0, outFile, errFile);
+    result.exitCode = statusFile.loadFileAsString().trim().getIntValue();
+    return result;
+}
 
 CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home)
 {

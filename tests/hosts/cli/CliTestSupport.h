@@ -74,6 +74,20 @@ CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce
 // The same with the shell's file-size limit (RLIMIT_FSIZE) set first, standing in for a disk that fills up.
 CliResult runCliWithFileSizeLimit (const std::vector<std::string>& arguments, juce::int64 limitBytes);
 
+// A run set up the way only a shell can: prelude runs first in the program's own shell ("ulimit -n 4; "); the
+// redirections replace those of standard input and output ("<&-" closes it, "> /dev/full"; "| true" sends
+// standard output into a pipe whose reader is gone); TMPDIR and HOME are the given folders. A run that hangs is ended
+// after a minute, so a test fails rather than waits.
+struct ShellRun
+{
+    std::string prelude;
+    std::string inputRedirection = "< /dev/null";
+    std::string outputRedirection; // empty: captured into out
+    juce::File temporaryFolder;
+    juce::File home; // default: the one shared by the test run
+};
+CliResult runCliInShell (const std::vector<std::string>& arguments, const ShellRun& run);
+
 std::string path (const juce::File& file);
 
 // The largest absolute difference between two buffers of the same shape.
