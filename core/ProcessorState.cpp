@@ -1,6 +1,7 @@
 #include "ProcessorState.h"
 
 #include "Parameters.h"
+#include "StoredNumbers.h"
 
 #include "UntrustedXml.h"
 
@@ -275,6 +276,7 @@ void ProcessorState::save (juce::MemoryBlock& destData) const
     state.setProperty (presetProperty, getCurrentPresetName(), nullptr);
     state.setProperty (programProperty, currentProgram.load(), nullptr);
     state.setProperty (locksProperty, tabLocks.load(), nullptr);
+    writeValuesAsText (state);
 
     if (auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
@@ -308,6 +310,7 @@ bool ProcessorState::load (const void* data, int sizeInBytes)
         if (presets[i].name == name)
             program = (int) i;
 
+    restoreDecimalPoints (state);
     convertLegacyWidth (state);
     replaceNonFiniteValues (state);
     giveEveryParameterAValue (state);

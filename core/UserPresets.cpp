@@ -1,6 +1,7 @@
 #include "UserPresets.h"
 
 #include "AurvelProcessor.h"
+#include "StoredNumbers.h"
 #include "UntrustedXml.h"
 
 #include <algorithm>
@@ -85,7 +86,9 @@ bool saveUserPreset (AurvelProcessor& processor, const juce::String& typedName)
     if (name.isEmpty())
         return false;
 
-    const auto xml = processor.getParameterTree().copyState().createXml();
+    auto state = processor.getParameterTree().copyState();
+    writeValuesAsText (state);
+    const auto xml = state.createXml();
     if (xml == nullptr)
         return false;
 
@@ -146,13 +149,14 @@ void loadUserPreset (AurvelProcessor& processor, const juce::String& name)
 
         // Files written before the width was split into bands hold one "width" for the three upper bands.
         if (id == "width")
-            legacyWidth = hasValue ? child->getDoubleAttribute ("value") : 100.0;
+            legacyWidth = hasValue ? readStoredValue (child->getStringAttribute ("value")) : 100.0;
         if (id == parameterIds[pWidthLowMid])
             hasWidthLowMid = true;
 
         const int index = findParameterIndex (id);
         if (index >= 0 && hasValue)
-            preset.values[(size_t) index] = toParameterValue (index, child->getDoubleAttribute ("value"));
+            preset.values[(size_t) index] =
+                toParameterValue (index, readStoredValue (child->getStringAttribute ("value")));
     }
 
     if (legacyWidth.has_value() && *legacyWidth >= 0.0 && !hasWidthLowMid)

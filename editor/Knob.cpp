@@ -96,7 +96,8 @@ double Knob::parseValue (const juce::String& text)
 {
     if (text.trim().equalsIgnoreCase ("off"))
         return 0.0;
-    return text.retainCharacters ("-.0123456789").getDoubleValue();
+    // A comma between digits, with no point, is the decimal separator someone in a comma locale types.
+    return withDecimalPoint (text.retainCharacters ("-.,0123456789")).getDoubleValue();
 }
 
 } // namespace aurvel

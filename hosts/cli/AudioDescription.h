@@ -2,6 +2,8 @@
 
 // How a file's audio is named in reports: "stereo, 48000 Hz, 20.00 s".
 
+#include <NumberFormat.h>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace aurvel::cli
@@ -14,8 +16,8 @@ inline double durationSeconds (const juce::AudioBuffer<float>& samples, double s
 
 inline juce::String describeAudio (int numChannels, double sampleRate, double seconds)
 {
-    return juce::String (numChannels == 1 ? "mono" : "stereo") + ", " + juce::String (sampleRate, 0) + " Hz, " +
-           juce::String (seconds, 2) + " s";
+    return juce::String (numChannels == 1 ? "mono" : "stereo") + ", " + shortestGeneral (sampleRate) + " Hz, " +
+           fixedDecimals (seconds, 2) + " s";
 }
 
 inline juce::String describeAudio (const juce::AudioBuffer<float>& samples, double sampleRate)

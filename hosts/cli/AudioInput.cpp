@@ -9,6 +9,8 @@
 #include "SystemErrors.h"
 #include "WavInput.h"
 
+#include <NumberFormat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -62,7 +64,7 @@ void checkChannelsAndRate (const std::string& shownName, int numChannels, double
         throw CliError (shownName + " has " + std::to_string (numChannels) +
                         " channels; only mono and stereo are processed");
     if (!(sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate))
-        throw CliError (shownName + " runs at " + juce::String (sampleRate, 0).toStdString() +
+        throw CliError (shownName + " runs at " + shortestGeneral (sampleRate).toStdString() +
                         " Hz; the rate must be between 22050 and 192000 Hz");
 }
 
@@ -152,9 +154,9 @@ juce::String describeShortfall (const juce::String& shownName, const AudioInput&
     if (input.getLengthInSamples() >= input.getDeclaredLength())
         return {};
     const double rate = input.getSampleRate();
-    return shownName + " ends early: its header announces " + juce::String (input.getDeclaredLength() / rate, 2) +
+    return shownName + " ends early: its header announces " + fixedDecimals (input.getDeclaredLength() / rate, 2) +
            " s (" + juce::String (input.getDeclaredLength()) + " frames), the file holds " +
-           juce::String (input.getLengthInSamples() / rate, 2) + " s (" + juce::String (input.getLengthInSamples()) +
+           fixedDecimals (input.getLengthInSamples() / rate, 2) + " s (" + juce::String (input.getLengthInSamples()) +
            " frames); what is there is processed";
 }
 

@@ -4,6 +4,8 @@
 #include "Platform.h"
 #include "SystemErrors.h"
 
+#include <NumberFormat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -128,7 +130,7 @@ AudioOutput::AudioOutput (const juce::File& out, double sampleRate, int numChann
         audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsFor (format), {}, 0));
     if (writer == nullptr)
         throw CliError (quotedPath (target) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
-                        std::to_string (numChannels) + " channels at " + juce::String (sampleRate, 0).toStdString() +
+                        std::to_string (numChannels) + " channels at " + shortestGeneral (sampleRate).toStdString() +
                         " Hz");
     stream.release(); // the writer owns it now
 }

@@ -10,6 +10,8 @@
 #include "StagedFile.h"
 #include "SystemErrors.h"
 
+#include <NumberFormat.h>
+
 #include <cerrno>
 #include <iostream>
 #include <map>
@@ -96,7 +98,7 @@ juce::String summaryOf (const Song& song)
     const auto& j = song.json;
     const auto lufs = j.hasProperty ("outputLufs") ? (double) j["outputLufs"] : -120.0;
     const auto peak = j.hasProperty ("outputTruePeakDb") ? (double) j["outputTruePeakDb"] : -120.0;
-    return juce::String (lufs, 1) + " LUFS, " + juce::String (peak, 2) + " dBTP  -> " + shownPath (song.output);
+    return fixedDecimals (lufs, 1) + " LUFS, " + fixedDecimals (peak, 2) + " dBTP  -> " + shownPath (song.output);
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "CliError.h"
 
+#include <NumberFormat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -105,13 +107,10 @@ int parseInteger (const std::string& text, const std::string& what, int minimum,
 
 double parseNumber (const std::string& text, const std::string& what)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod (begin, &end);
-    if (text.empty() || end == begin || *end != '\0' || !std::isfinite (value))
+    const auto value = readDecimal (text);
+    if (!value || !std::isfinite (*value))
         throw usageError (what + " must be a number, not \"" + text + "\"");
-    return value;
+    return *value;
 }
 
 } // namespace aurvel::cli

@@ -10,6 +10,8 @@
 #include "LevelMeasurement.h"
 #include "Report.h"
 
+#include <NumberFormat.h>
+
 namespace aurvel::cli
 {
 
@@ -47,8 +49,8 @@ int runDemoMix (const Arguments& arguments)
     Report report ("Aurvel demo mix");
     report.add ("output",
                 shownPath (out) + "  (" + describeAudio (mix, rate) + ", " + describeSampleFormat (format) + ")");
-    report.add ("loudness", juce::String (figures.integratedLufs, 1) + " LUFS integrated");
-    report.add ("true peak", juce::String (figures.truePeakDb, 2) + " dBTP");
+    report.add ("loudness", fixedDecimals (figures.integratedLufs, 1) + " LUFS integrated");
+    report.add ("true peak", fixedDecimals (figures.truePeakDb, 2) + " dBTP");
     report.print();
     return 0;
 }

@@ -22,6 +22,9 @@ private:
     juce::DynamicObject::Ptr object;
 };
 
+// The value as JSON, two spaces to a level, lines ended by LF, numbers with a point under any locale.
+juce::String toJsonText (const juce::var& value);
+
 // Prints the value as JSON on stdout, followed by a newline.
 void printJson (const juce::var& value);
 

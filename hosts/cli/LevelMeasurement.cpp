@@ -17,6 +17,17 @@ void LevelMeter::process (const float* const* channels, int numSamples)
 LevelFigures LevelMeter::finish()
 {
     peaks.finish();
+    return figures();
+}
+
+LevelFigures LevelMeter::finish (const float* const* continuation)
+{
+    peaks.finish (continuation);
+    return figures();
+}
+
+LevelFigures LevelMeter::figures() const
+{
     LevelFigures figures;
     figures.integratedLufs = std::max (silenceDb, loudness.getIntegratedLoudness());
     figures.maxShortTermLufs = maxShortTermLoudness (loudness.getStepEnergies(), loudness.getStepSamples());

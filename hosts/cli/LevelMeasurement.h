@@ -25,12 +25,17 @@ public:
 
     void process (const float* const* channels, int numSamples);
 
-    // The figures of everything processed; call once, at the end.
+    // The figures of everything processed; call once, at the end. Without a continuation the signal is
+    // taken to fall silent after its last sample; with one (TruePeakMeter::continuationLength frames a
+    // channel) the true peak is read through it.
     LevelFigures finish();
+    LevelFigures finish (const float* const* continuation);
 
     const LoudnessMeter& getLoudnessMeter() const noexcept { return loudness; }
 
 private:
+    LevelFigures figures() const;
+
     LoudnessMeter loudness;
     TruePeakMeter peaks;
 };

@@ -21,6 +21,7 @@
 #include "StreamedRender.h"
 #include "TruePeakMeter.h"
 
+#include <NumberFormat.h>
 #include <PickFitting.h>
 #include <PickJob.h>
 #include <PickRender.h>
@@ -346,6 +347,12 @@ int runListen (const Arguments& arguments)
                 .set ("output", shownPath (rendered->file))
                 .set ("outputLufs", jsonNumber (rendered->outputLufs))
                 .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
+        if (!outcome.picksBuilt)
+        {
+            // A LISTEN that builds nothing fails as any refusal does: a line on stderr and the reason in the JSON.
+            std::cerr << "aurvel-cli listen: " << status << "\n";
+            result.set ("error", status).set ("exitCode", 1);
+        }
         printJson (result.toVar());
         return outcome.picksBuilt ? 0 : 1;
     }
@@ -353,13 +360,13 @@ int runListen (const Arguments& arguments)
     Report report ("Aurvel listen");
     report.add ("input", inputName + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
                              input->getFormatName() + ")");
-    report.add ("heard", "6.00 s from " + juce::String (start / rate, 2) + " s" +
+    report.add ("heard", "6.00 s from " + fixedDecimals (start / rate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +
-                             juce::String (processor.getListen().snapshot().heardLufs, 1) + " LUFS");
-    report.add ("target", juce::String (processor.getTargetLufs(), 0) + " LUFS");
+                             fixedDecimals (processor.getListen().snapshot().heardLufs, 1) + " LUFS");
+    report.add ("target", shortestGeneral (processor.getTargetLufs()) + " LUFS");
     report.add ("locks", lockNames (processor.getTabLocks()));
     if (outcome.picksBuilt)
-        report.add ("build", juce::String (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
+        report.add ("build", fixedDecimals (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
                                  (workers == 1 ? " worker" : " workers"));
     if (stagedPlot)
         report.add ("plot", shownPath (plot->file) + "  (" + juce::String (ListenPlotLayout::width) + " x " +
@@ -386,7 +393,7 @@ int runListen (const Arguments& arguments)
         juce::String line;
         line << juce::String ((int) i + 1).paddedLeft (' ', 4) << "  " << pick.name.paddedRight (' ', nameWidth) << "  "
              << (juce::String (roundedPush (pick)) + "%").paddedLeft (' ', 4) << "  "
-             << (juce::String (landings[i], 1) + " LUFS").paddedRight (' ', 10) << "  " << pick.description;
+             << (fixedDecimals (landings[i], 1) + " LUFS").paddedRight (' ', 10) << "  " << pick.description;
         if (pick.values[pPush] >= asLoudAsItGoesPush)
             line << " (AS LOUD AS IT GOES)";
         std::cout << line << "\n";
@@ -396,8 +403,8 @@ int runListen (const Arguments& arguments)
     if (rendered)
         std::cout << "\n  " << processor.getCurrentPresetName()
                   << " over the whole song: " << shownPath (rendered->file) << "\n  "
-                  << juce::String (rendered->outputLufs, 1) << " LUFS integrated, "
-                  << juce::String (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
+                  << fixedDecimals (rendered->outputLufs, 1) << " LUFS integrated, "
+                  << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
     std::cout << std::flush;
     return 0;
 }

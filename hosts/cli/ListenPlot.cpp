@@ -2,6 +2,7 @@
 
 #include "Report.h"
 
+#include <NumberFormat.h>
 #include <NumberText.h>
 #include <StatusLine.h>
 
@@ -40,8 +41,8 @@ void drawHeading (PlotCanvas& canvas, const ListenPlotFigures& f)
                  canvas.titleFont (28.0f), t.text);
 
     juce::String details;
-    details << f.inputName << "    HEARD 6.00 S FROM " << juce::String (f.heardFromSeconds, 2) << " S AT "
-            << oneDecimal (f.heardLufs) << " LUFS    TARGET " << juce::String (f.targetLufs, 0) << " LUFS    LOCKS "
+    details << f.inputName << "    HEARD 6.00 S FROM " << fixedDecimals (f.heardFromSeconds, 2) << " S AT "
+            << oneDecimal (f.heardLufs) << " LUFS    TARGET " << shortestGeneral (f.targetLufs) << " LUFS    LOCKS "
             << f.locks.toUpperCase();
     canvas.text (details, {24.0f, 54.0f, 900.0f, 18.0f}, juce::Justification::centredLeft, canvas.monoFont (12.0f),
                  t.textDim);
@@ -123,7 +124,7 @@ void drawLanded (PlotCanvas& canvas, const ListenPlotLayout& layout, const Liste
     canvas.panel (panelAround (layout.landed, 60.0f), "LANDS AT (LUFS)");
     const auto axis = layout.landedAxis();
     canvas.valueGrid (axis, 3.0);
-    canvas.referenceLine (layout.landed, axis.toY (f.targetLufs), "TARGET " + juce::String (f.targetLufs, 0), t.text,
+    canvas.referenceLine (layout.landed, axis.toY (f.targetLufs), "TARGET " + shortestGeneral (f.targetLufs), t.text,
                           2.0f);
 
     auto& g = canvas.graphics();
@@ -134,7 +135,7 @@ void drawLanded (PlotCanvas& canvas, const ListenPlotLayout& layout, const Liste
         const float y = axis.toY (pick.landedLufs);
         g.setColour (t.accent);
         g.fillEllipse (centre - 7.0f, y - 7.0f, 14.0f, 14.0f);
-        canvas.text (juce::String (pick.landedLufs, 0), {centre + 10.0f, y - 18.0f, 40.0f, 14.0f},
+        canvas.text (shortestGeneral (pick.landedLufs), {centre + 10.0f, y - 18.0f, 40.0f, 14.0f},
                      juce::Justification::centredLeft, canvas.monoFont (11.0f), t.textDim);
 
         const bool loaded = (int) i == f.currentPick;

@@ -10,6 +10,8 @@
 #include "PipedFiles.h"
 #include "Report.h"
 
+#include <NumberFormat.h>
+
 namespace aurvel::cli
 {
 
@@ -56,10 +58,10 @@ int runMeasure (const Arguments& arguments)
     Report report ("Aurvel measure");
     report.add ("file",
                 inputName + "  (" + describeAudio (channels, rate, seconds) + ", " + input->getFormatName() + ")");
-    report.add ("integrated", juce::String (figures.integratedLufs, 1) + " LUFS");
-    report.add ("short-term", juce::String (figures.maxShortTermLufs, 1) + " LUFS at the loudest 3 s");
-    report.add ("sample peak", juce::String (figures.samplePeakDb, 2) + " dBFS");
-    report.add ("true peak", juce::String (figures.truePeakDb, 2) + " dBTP");
+    report.add ("integrated", fixedDecimals (figures.integratedLufs, 1) + " LUFS");
+    report.add ("short-term", fixedDecimals (figures.maxShortTermLufs, 1) + " LUFS at the loudest 3 s");
+    report.add ("sample peak", fixedDecimals (figures.samplePeakDb, 2) + " dBFS");
+    report.add ("true peak", fixedDecimals (figures.truePeakDb, 2) + " dBTP");
     report.print();
     return 0;
 }

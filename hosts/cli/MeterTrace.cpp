@@ -72,11 +72,12 @@ void MeterTrace::addOutput (const float* const* channels, int numChannels, int n
     outputFrames += numFrames;
 }
 
-void MeterTrace::finishOutput()
+void MeterTrace::finishOutput (const float* const* continuation)
 {
-    // Silence after the end brings the last samples through the detector's look-back.
+    // What follows the end brings the last samples through the detector's look-back; its own samples lie past
+    // every step, so only the levels of the last samples count.
     if (!detectors.empty())
-        addOutput (nullptr, (int) detectors.size(), TruePeakDetector::lookback);
+        addOutput (continuation, (int) detectors.size(), TruePeakDetector::lookback);
     for (size_t k = 0; k < steps.size() && k < peaks.size(); ++k)
         steps[k].truePeakDb = (float) amplitudeToDb (peaks[k]);
 }

@@ -33,9 +33,11 @@ public:
     // and the readings it left.
     void afterBlock (juce::int64 streamEnd, float limiterReductionDb, const MeterReadings& meters);
 
-    // Each piece of the aligned output in order, then finishOutput once: the true peak of every step.
+    // Each piece of the aligned output in order, then finishOutput once: the true peak of every step. The
+    // last samples are read through continuation (TruePeakDetector::lookback frames a channel, what the chain
+    // put out after them) when given, and as followed by silence when not.
     void addOutput (const float* const* channels, int numChannels, int numFrames);
-    void finishOutput();
+    void finishOutput (const float* const* continuation = nullptr);
 
     // The same over a whole rendered buffer.
     void measureTruePeaks (const juce::AudioBuffer<float>& rendered);

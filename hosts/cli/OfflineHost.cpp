@@ -114,6 +114,25 @@ juce::int64 OfflineHost::renderStream (AudioInput& input, const InputObserver& o
     return inputFrames;
 }
 
+juce::AudioBuffer<float> OfflineHost::renderContinuation (int numFrames)
+{
+    juce::AudioBuffer<float> continuation (numChannels, numFrames);
+    continuation.clear();
+    for (int done = 0; done < numFrames;)
+    {
+        const int count = std::min (blockSize, numFrames - done);
+        juce::AudioBuffer<float> block (blockBuffer.getArrayOfWritePointers(), numChannels, count);
+        block.clear();
+        // Past the output's end: neither the meters' max-hold nor the observer hears of it.
+        midi.clear();
+        processor.processBlock (block, midi);
+        for (int c = 0; c < numChannels; ++c)
+            continuation.copyFrom (c, done, block, c, 0, count);
+        done += count;
+    }
+    return continuation;
+}
+
 juce::AudioBuffer<float> OfflineHost::renderAligned (const juce::AudioBuffer<float>& source,
                                                      const std::function<void (double)>& progress)
 {

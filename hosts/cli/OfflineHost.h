@@ -53,6 +53,10 @@ public:
     juce::int64 renderStream (AudioInput& input, const InputObserver& onInput, const OutputConsumer& onOutput,
                               const std::function<void (double)>& progress);
 
+    // After renderStream: what the processor puts out for numFrames more frames of silence, which the file does
+    // not hold. The signal between the file's last samples runs on into it, as the limiter saw it.
+    juce::AudioBuffer<float> renderContinuation (int numFrames);
+
     // The largest limiter gain reduction, in positive dB, taken from the meter's max-hold after every block.
     float getMaxLimiterReductionDb() const noexcept { return maxLimiterReductionDb; }
 

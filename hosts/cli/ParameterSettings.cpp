@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 #include "Report.h"
 
+#include <NumberFormat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -30,10 +32,7 @@ juce::String choiceList (const ParameterDefinition& definition)
 
 std::optional<double> wholeNumber (const juce::String& text)
 {
-    const auto digits = text.trim().toStdString();
-    char* end = nullptr;
-    const double value = std::strtod (digits.c_str(), &end);
-    return !digits.empty() && *end == '\0' ? std::optional<double> (value) : std::nullopt;
+    return readDecimal (text.trim().toStdString());
 }
 
 // The number a choice's text ends with: -11 for "Loud -11"; none for "Tight".
@@ -59,6 +58,27 @@ std::optional<int> findChoice (const ParameterDefinition& definition, const juce
         ++index;
     }
     return std::nullopt;
+}
+
+// The numbers a choice's texts end with, "-14, -11 or -8" for the target; empty when they name none.
+juce::String namedNumbers (const ParameterDefinition& definition)
+{
+    juce::StringArray numbers;
+    for (auto* choice : definition.choices)
+        if (const auto number = trailingNumber (choice))
+            numbers.add (formatNumber (*number));
+    if (numbers.size() < 2)
+        return numbers.joinIntoString ("");
+    const auto last = numbers[numbers.size() - 1];
+    numbers.remove (numbers.size() - 1);
+    return numbers.joinIntoString (", ") + " or " + last;
+}
+
+// A choice whose texts name numbers (the target's loudness) takes those or its whole indices; any
+// other number was meant as one of them and matches none, so it is refused rather than clamped.
+bool isChoiceIndex (const ParameterDefinition& definition, double value)
+{
+    return value == std::floor (value) && value >= 0.0 && value < (double) definition.choices.size();
 }
 
 juce::RangedAudioParameter& parameterAt (AurvelProcessor& processor, int index)
@@ -101,6 +121,10 @@ ParameterAssignment parseAssignment (const std::string& text)
             throw usageError (std::string (definition.id) + " must be a number or one of " +
                               choiceList (definition).toStdString() + ", not \"" + valueText + "\"");
         }
+        const auto numbers = namedNumbers (definition);
+        if (numbers.isNotEmpty() && !isChoiceIndex (definition, assignment.value))
+            throw usageError (std::string (definition.id) + " must be " + numbers.toStdString() + " (" +
+                              choiceList (definition).toStdString() + "), not " + valueText);
         return assignment;
     }
 

@@ -1,5 +1,7 @@
 #include "PlotCanvas.h"
 
+#include <NumberFormat.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,7 @@ juce::String minutesAndSeconds (double seconds)
 juce::String axisNumber (double value)
 {
     return std::abs (value - std::round (value)) < 1e-9 ? juce::String ((int) std::lround (value))
-                                                        : juce::String (value, 1);
+                                                        : fixedDecimals (value, 1);
 }
 
 // The smallest round interval that keeps the time labels at most about twelve.
@@ -119,7 +121,7 @@ void PlotCanvas::timeLabels (const TimeAxis& axis, juce::Rectangle<float> area)
                                    : last ? juce::Justification::centredRight
                                           : juce::Justification::centred;
         const float boxX = first ? x : last ? x - 80.0f : x - 40.0f;
-        text (step < 1.0 ? juce::String (seconds, 1) : minutesAndSeconds (seconds),
+        text (step < 1.0 ? fixedDecimals (seconds, 1) : minutesAndSeconds (seconds),
               {boxX, area.getBottom() + 6.0f, 80.0f, 16.0f}, justification, font, theme.textFaint);
     }
 }

@@ -22,6 +22,8 @@
 #include "StreamedRender.h"
 #include "TruePeakMeter.h"
 
+#include <NumberFormat.h>
+
 #include <optional>
 
 namespace aurvel::cli
@@ -103,16 +105,16 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
     report.add ("hear", hearModeName (hearMode));
     report.add ("block", juce::String (host.getBlockSize()) + " samples");
     report.add ("latency", juce::String (f.latencySamples) + " samples (" +
-                               juce::String (1000.0 * f.latencySamples / f.sampleRate, 2) +
+                               fixedDecimals (1000.0 * f.latencySamples / f.sampleRate, 2) +
                                " ms), removed; tail flushed");
-    report.add ("audio", juce::String (f.seconds, 2) + " s");
-    report.add ("time", juce::String (f.renderSeconds, 2) + " s, " +
-                            juce::String (f.seconds / std::max (f.renderSeconds, 1e-9), 1) + "x real time");
-    report.add ("loudness", "in " + juce::String (f.inputLufs, 1) + " LUFS, out " + juce::String (f.outputLufs, 1) +
+    report.add ("audio", fixedDecimals (f.seconds, 2) + " s");
+    report.add ("time", fixedDecimals (f.renderSeconds, 2) + " s, " +
+                            fixedDecimals (f.seconds / std::max (f.renderSeconds, 1e-9), 1) + "x real time");
+    report.add ("loudness", "in " + fixedDecimals (f.inputLufs, 1) + " LUFS, out " + fixedDecimals (f.outputLufs, 1) +
                                 " LUFS (" + formatSigned (f.outputLufs - f.inputLufs) + " LU)");
-    report.add ("peaks", "out " + juce::String (f.outputSamplePeakDb, 2) + " dBFS sample, " +
-                             juce::String (f.outputTruePeakDb, 2) + " dBTP true");
-    report.add ("limiter", "up to " + juce::String (f.maxLimiterReductionDb, 1) + " dB of gain reduction");
+    report.add ("peaks", "out " + fixedDecimals (f.outputSamplePeakDb, 2) + " dBFS sample, " +
+                             fixedDecimals (f.outputTruePeakDb, 2) + " dBTP true");
+    report.add ("limiter", "up to " + fixedDecimals (f.maxLimiterReductionDb, 1) + " dB of gain reduction");
     if (f.clippedSamples > 0)
         report.add ("clipped", juce::String (f.clippedSamples) + " samples above full scale, clipped by the " +
                                    describeSampleFormat (format) + " file; the figures are of the clipped file");

@@ -3,6 +3,7 @@
 #include "Report.h"
 
 #include <LoudnessTargets.h>
+#include <NumberFormat.h>
 #include <NumberText.h>
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void drawHeading (PlotCanvas& canvas, const RenderPlotFigures& f)
 
     juce::String details;
     details << f.inputName << "  ->  " << f.outputName << "    " << f.presetName << "    PUSH " << f.pushText << "    "
-            << juce::String (f.sampleRate, 0) << " HZ    " << juce::String (f.seconds, 2) << " S";
+            << shortestGeneral (f.sampleRate) << " HZ    " << fixedDecimals (f.seconds, 2) << " S";
     canvas.text (details, {24.0f, 54.0f, 900.0f, 18.0f}, juce::Justification::centredLeft, canvas.monoFont (12.0f),
                  t.textDim);
 
@@ -99,7 +100,7 @@ void drawHeading (PlotCanvas& canvas, const RenderPlotFigures& f)
                  canvas.monoBoldFont (20.0f), t.text);
 
     juce::String peaks;
-    peaks << "INTEGRATED LOUDNESS    TRUE PEAK " << juce::String (f.outputTruePeakDb, 2) << " DBTP    LIMITER UP TO "
+    peaks << "INTEGRATED LOUDNESS    TRUE PEAK " << fixedDecimals (f.outputTruePeakDb, 2) << " DBTP    LIMITER UP TO "
           << oneDecimal (f.maxLimiterReductionDb) << " DB";
     canvas.text (peaks, {776.0f, 54.0f, 800.0f, 18.0f}, juce::Justification::centredRight, canvas.monoFont (12.0f),
                  t.textDim);

@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <LevelUnits.h>
+#include <NumberFormat.h>
 
 #include <cmath>
 #include <iostream>
@@ -17,7 +18,7 @@ double amplitudeToDb (double amplitude)
 
 juce::String formatNumber (double value, int maxDecimals)
 {
-    juce::String text (value, maxDecimals);
+    auto text = fixedDecimals (value, maxDecimals);
     if (text.containsChar ('.'))
         text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     return text == "-0" ? juce::String ("0") : text;
@@ -25,7 +26,7 @@ juce::String formatNumber (double value, int maxDecimals)
 
 juce::String formatSigned (double value, int decimals)
 {
-    const juce::String text (value, decimals);
+    const auto text = fixedDecimals (value, decimals);
     return value >= 0.0 && !text.startsWithChar ('-') ? "+" + text : text;
 }
 

@@ -5,6 +5,8 @@
 #include "FileReading.h"
 #include "Report.h"
 
+#include <NumberFormat.h>
+#include <StoredNumbers.h>
 #include <UntrustedXml.h>
 
 #include <cmath>
@@ -13,15 +15,13 @@ namespace aurvel::cli
 {
 namespace
 {
-// The whole text is one finite or infinite decimal number.
+// The whole text is one finite or infinite decimal number, with a point or, from an earlier build
+// under a comma locale, a comma that can only be one.
 bool readsAsNumber (const juce::String& text, double& value)
 {
-    const auto trimmed = text.trim().toStdString();
-    if (trimmed.empty())
-        return false;
-    char* end = nullptr;
-    value = std::strtod (trimmed.c_str(), &end);
-    return end != nullptr && *end == '\0';
+    const auto number = readDecimal (withDecimalPoint (text).trim().toStdString());
+    value = number.value_or (0.0);
+    return number.has_value();
 }
 } // namespace
 
@@ -46,7 +46,7 @@ std::vector<AppliedAssignment> checkStoredValues (const juce::XmlElement& root, 
             // Both loaders read such text by its leading digits, if any, then keep the result inside the range.
             note.requested.value = std::nan ("");
             note.applied =
-                (float) juce::jlimit ((double) definition.minimum, (double) definition.maximum, text.getDoubleValue());
+                (float) juce::jlimit ((double) definition.minimum, (double) definition.maximum, readStoredValue (text));
             note.adjustment = juce::String (definition.id) + " \"" + text + "\" in " + source +
                               " is not a number; read as " + formatNumber (note.applied);
         }

@@ -184,6 +184,7 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::String& inp
     LevelMeter inputMeter (sampleRate, channels), outputMeter (sampleRate, channels);
 
     StreamedRenderFigures figures;
+    juce::AudioBuffer<float> continuation;
     {
         ProgressBar progress ("render");
         OutputStage stage (output, outputMeter, trace, channels);
@@ -195,16 +196,23 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::String& inp
             [&] (const juce::AudioBuffer<float>& block, int start, int n) { stage.append (block, start, n); },
             [&progress] (double fraction) { progress.update (fraction); });
         stage.finish();
+        continuation = host.renderContinuation (TruePeakMeter::continuationLength);
         figures.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
         figures.seconds = (double) frames / sampleRate;
     }
     warnAboutInput (inputName, input);
 
     figures.inputLufs = inputMeter.finish().integratedLufs;
-    figures.output = outputMeter.finish();
+    // The true peak is read as the limiter saw the signal: between the last samples it runs on into what the
+    // chain put out next, not into a silence that was never there; a file holds full scale at most.
+    if (output.clipsAtFullScale())
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::clip (continuation.getWritePointer (c), continuation.getReadPointer (c), -1.0f,
+                                               1.0f, continuation.getNumSamples());
+    figures.output = outputMeter.finish (continuation.getArrayOfReadPointers());
     figures.clippedSamples = output.getClippedSamples();
     if (trace != nullptr)
-        trace->finishOutput();
+        trace->finishOutput (continuation.getArrayOfReadPointers());
     return figures;
 }
 

@@ -50,6 +50,17 @@ void TruePeakMeter::finish()
                 std::max (truePeak, (double) detector.process (0.0f, true, alwaysInterpolate) * detectorLevelScale);
 }
 
+void TruePeakMeter::finish (const float* const* continuation)
+{
+    // A detector's level is that of the interval 16 and 15 samples back, so 16 more samples bring the
+    // interval after the last sample through it, and no later one.
+    for (size_t c = 0; c < detectors.size(); ++c)
+        for (int i = 0; i < continuationLength; ++i)
+            truePeak = std::max (truePeak, (double) detectors[c].process (continuation[c][i] * detectorInputScale, true,
+                                                                          alwaysInterpolate) *
+                                               detectorLevelScale);
+}
+
 double measureTruePeak (const float* const* channels, int numChannels, int numSamples)
 {
     TruePeakMeter meter (numChannels);

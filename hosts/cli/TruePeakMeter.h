@@ -22,8 +22,15 @@ public:
 
     void process (const float* const* channels, int numSamples);
 
-    // Brings the last samples through the detectors' look-back; call once, after the last process.
+    // Brings the last samples through the detectors' look-back, as if silence followed them; call once,
+    // after the last process.
     void finish();
+
+    // The same with the signal's own continuation after the last sample (continuationLength frames each
+    // channel, at least TruePeakDetector::lookback): the points between the last samples are read as they
+    // were in the stream, and nothing of the continuation beyond the last sample's interval is measured.
+    static constexpr int continuationLength = TruePeakDetector::lookback;
+    void finish (const float* const* continuation);
 
     // Linear amplitude; 1.0 is full scale.
     double getTruePeak() const noexcept { return truePeak; }

@@ -59,7 +59,7 @@ cli="$(find "$build" -name aurvel-cli -type f -perm -u+x 2>/dev/null | head -n 1
 echo "bundles: $vst3, $lv2"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/aurvel-ardour-check.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+checks_on_exit 'rm -rf "$work"'
 
 for rate in 44100 48000 96000; do
     "$wavcheck" stimulus "$work/stimulus-$rate.wav" "$rate" || checks_fail "could not write the stimulus"

@@ -30,7 +30,7 @@ export AURVEL_TOOL="$build/tests/hosts/standalone/aurvel-standalone-state"
 checks_need_files "$AURVEL_TOOL"
 checks_need_commands Xvfb xdotool import python3
 standalone_prepare
-trap 'rm -rf "$work"' EXIT
+checks_on_exit 'rm -rf "$work"'
 
 "$AURVEL_TOOL" seed "$HOME/.config/Aurvel.settings" || exit 1
 checks_on_own_display 60 bash "${BASH_SOURCE[0]}" --on-display || exit

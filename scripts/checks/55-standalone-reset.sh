@@ -16,7 +16,7 @@ if [[ ${1:-} != --on-display ]]; then
     checks_need_commands Xvfb xdotool import python3
     standalone_prepare
     # The program's process id is kept in a file, so that it is ended even when the time-out kills the runner.
-    trap '[[ -s $work/pid ]] && kill -9 "$(cat "$work/pid")" 2> /dev/null; rm -rf "$work"' EXIT
+    checks_on_exit '[[ -s $work/pid ]] && kill -9 "$(cat "$work/pid")" 2> /dev/null; rm -rf "$work"'
 
     # Away from every default: push 150, other settings moved, the preset "MY SONG", EQ and WIDTH locked.
     "$seeder" seed "$HOME/.config/Aurvel.settings" > /dev/null || { echo "$name: could not seed the settings"; exit 1; }

@@ -31,7 +31,7 @@ if [[ ${1:-} != --on-display ]]; then
         fi
         rm -rf "$work"
     }
-    trap stop_all EXIT
+    checks_on_exit stop_all
     # A server of its own, named after this run, so that nothing else on the machine hears or collides with it.
     export JACK_DEFAULT_SERVER="aurvel-check-$$" JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
 

@@ -17,7 +17,7 @@ rate=48000 seconds=11667
 frames=$((rate * seconds))
 expected_bytes=$((frames * 2 * 4))
 work="$(mktemp -d "$build/large-output.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+checks_on_exit 'rm -rf "$work"'
 free_kib="$(df -Pk "$work" | awk 'NR == 2 { print $4 }')"
 if ((free_kib < 7 * 1024 * 1024)); then
     echo "skip: $((free_kib / 1024)) MiB free beside the build, and this check writes 4.5 GB"

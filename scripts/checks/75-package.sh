@@ -14,7 +14,7 @@ checks_need_commands dpkg-deb lintian man desktop-file-validate lv2ls
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/aurvel-package.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+checks_on_exit 'rm -rf "$work"'
 
 # Where each file goes, below the prefix.
 layout=(

@@ -6,7 +6,8 @@ namespace aurvel::battery
 {
 
 // Starts a virtual X server and points DISPLAY at it when DISPLAY is empty and the server
-// is installed; stops it when destroyed. Must run before the framework opens the display.
+// is installed; stops and reaps it when destroyed, and it dies with the test process if that crashes.
+// Must run before the framework opens the display.
 class HeadlessDisplay
 {
 public:
@@ -17,6 +18,9 @@ public:
     HeadlessDisplay& operator= (const HeadlessDisplay&) = delete;
 
 private:
+    // Ends and reaps the server, if one runs.
+    void stopServer() noexcept;
+
     int serverPid = -1;
 };
 

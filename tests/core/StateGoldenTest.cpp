@@ -4,9 +4,12 @@
 // parameter then moved away from its default, the preset renamed "MY MIX", PUNCH and LIMIT locked.
 // state-legacy-width.bin: the earlier version's state: no root attributes, no "wlow", and one "width"
 // (80) where this version has "wlowmid", "whimid" and "whigh".
+// state-v2-comma-locale.bin: state-v2.bin as an earlier build wrote it in a host that had set a comma
+// locale: every value with a comma for its point ("5,90000057220459").
 
 #include "CoreTestSupport.h"
 
+#include <CommaLocale.h>
 #include <gtest/gtest.h>
 
 namespace aurvel
@@ -89,6 +92,40 @@ TEST (GoldenState, AConvertedLegacyStateSavesInTheCurrentFormatAndStaysPut)
     loadState (second, converted);
     EXPECT_TRUE (sameValues (rawValues (second), rawValues (first)));
     EXPECT_TRUE (saveState (second) == converted);
+}
+
+TEST (GoldenState, UnderACommaLocaleTheGoldenBytesAreSavedAndReadBack)
+{
+    test::CommaLocale comma;
+    ASSERT_TRUE (comma.installed) << test::CommaLocale::name << " is not installed: scripts/setup generates it";
+    ASSERT_EQ (juce::String (-1.5, 1), "-1,5") << "the comma locale is not in effect";
+
+    AurvelProcessor fresh;
+    fresh.setCurrentProgram (8);
+    setEveryParameterAwayFromDefaults (fresh);
+    fresh.setCurrentPresetName ("MY MIX");
+    fresh.toggleTabLock (tabPunch);
+    fresh.toggleTabLock (tabLimit);
+    const auto golden = readFixture ("state-v2.bin");
+    const auto saved = saveState (fresh);
+    EXPECT_TRUE (saved == golden) << "saved:  " << stateText (saved) << "\ngolden: " << stateText (golden);
+
+    AurvelProcessor loaded;
+    loadState (loaded, golden);
+    EXPECT_TRUE (sameValues (rawValues (loaded), awayFromDefaults));
+}
+
+TEST (GoldenState, AStateWrittenWithCommasByAnEarlierBuildLoadsItsValues)
+{
+    AurvelProcessor processor;
+    loadState (processor, readFixture ("state-v2-comma-locale.bin"));
+    EXPECT_TRUE (sameValues (rawValues (processor), awayFromDefaults));
+    EXPECT_EQ (processor.getCurrentPresetName(), "MY MIX");
+
+    // Saved again, it holds points, which any build reads.
+    const auto text = stateText (saveState (processor));
+    EXPECT_TRUE (text.contains ("value=\"5.900000572204590\"")) << text;
+    EXPECT_FALSE (text.containsChar (',')) << text;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CoreTestSupport.h"
 #include "UserPresetFolder.h"
 
+#include <CommaLocale.h>
 #include <gtest/gtest.h>
 
 namespace aurvel
@@ -191,6 +192,52 @@ TEST_F (UserPresets, ASavedPresetLoadsBackIntoAnotherInstance)
     EXPECT_EQ (processor.getCurrentPresetName(), "ROUND TRIP");
     EXPECT_EQ (processor.getCurrentProgram(), 5);
     EXPECT_FALSE (processor.isModifiedSincePreset());
+}
+
+TEST_F (UserPresets, UnderACommaLocaleAPresetIsWrittenWithPointsAndReadBackExactly)
+{
+    test::CommaLocale comma;
+    ASSERT_TRUE (comma.installed) << test::CommaLocale::name << " is not installed: scripts/setup generates it";
+
+    AurvelProcessor source;
+    setEveryParameterAwayFromDefaults (source);
+    ASSERT_TRUE (saveUserPreset (source, "comma"));
+    const auto text = folder().getChildFile ("COMMA.aurvel").loadFileAsString();
+    EXPECT_TRUE (text.contains ("value=\"-2.400000095367432\"")) << text;
+    EXPECT_FALSE (text.containsChar (',')) << text;
+
+    AurvelProcessor processor;
+    loadUserPreset (processor, "COMMA");
+    auto expected = awayFromDefaults;
+    expected[pTarget] = 0.0f; // never applied from a preset
+    EXPECT_TRUE (sameValues (rawValues (processor), expected));
+}
+
+TEST_F (UserPresets, ValuesWrittenWithACommaByAnEarlierBuildReadWhereTheyCanOnlyMeanOneNumber)
+{
+    struct CommaCase
+    {
+        const char* value;
+        float ceiling;
+    };
+    const CommaCase cases[] = {
+        {"-2,299999952316284", -2.3f},
+        {"-1,5", -1.5f},
+        {" -1,5 ", -1.5f},
+        {"-1,5e0", -1.5f},
+        {"-1.5", -1.5f},
+        {"-1,5,0", -1.0f},   // two commas: read by its leading digits, as any other text
+        {"-1.000,5", -1.0f}, // a point as well
+        {"-1,", -1.0f},
+        {",5", 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        writePresetFile ("COMMA.aurvel", presetXml ({{"ceiling", c.value}}));
+        AurvelProcessor processor;
+        loadUserPreset (processor, "COMMA");
+        EXPECT_NEAR (raw (processor, pCeiling), c.ceiling, 1e-5f) << c.value;
+    }
 }
 
 TEST_F (UserPresets, AFileWithOnlyPushLeavesEverythingElseAsItWas)

@@ -27,6 +27,14 @@
 #   checks_on_own_display SECONDS COMMAND...  runs COMMAND with a time-out on a private display
 #   checks_display_unless_named               a private display for the rest of the step when
 #                                              DISPLAY names none, stopped on exit
+#   checks_on_exit COMMAND                    runs COMMAND (a string, evaluated) when the step ends, the
+#                                              latest first; a step never sets an EXIT trap of its own
+#   checks_run_own_group COMMAND...           runs COMMAND in a process group of its own and returns its
+#                                              status, ending whatever it left running in that group
+#
+# A step ends every process it started: checks_init traps EXIT (and INT, TERM and HUP, which exit), and a
+# step that leads its own process group (run by hand, or by scripts/test) ends that group on the way out,
+# so a child orphaned by a crashed or hung test dies with the step instead of spinning on.
 #
 # Window handling for the programs the checks start is in window.sh beside this file.
 
@@ -38,11 +46,58 @@ checks_init() { # name
     build="${AURVEL_BUILD_DIR:-$root/build}"
     jobs="${AURVEL_JOBS:-$(nproc)}"
     checks_started=$SECONDS
+    trap checks_exit EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     # Paths relative to the tree, so a fresh clone elsewhere (as CI makes) still hits the compiler cache.
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 }
 
 checks_fail() { echo "FAIL: $*"; exit 1; }
+
+checks_exit_commands=()
+checks_on_exit() { checks_exit_commands+=("$1"); }
+
+checks_exit() {
+    local status=$? i
+    for ((i = ${#checks_exit_commands[@]} - 1; i >= 0; i--)); do
+        eval "${checks_exit_commands[i]}" || true
+    done
+    [[ -n ${checks_group:-} ]] && checks_end_group "$checks_group"
+    if [[ $(ps -o pgid= -p $$ 2> /dev/null | tr -d ' ') == "$$" ]]; then
+        # The shell itself is in the group: it lets the signal pass and exits with the step's own status.
+        trap '' TERM
+        checks_end_group $$
+    fi
+    exit "$status"
+}
+
+# Ends a process group: asked first, killed after two seconds; this shell, if a member, is spared.
+checks_end_group() { # group
+    local group=$1 _ members
+    kill -TERM -- "-$group" 2> /dev/null || return 0
+    for _ in $(seq 20); do
+        members=$(pgrep -g "$group" | grep -vx "$$" || true)
+        [[ -z $members ]] && return 0
+        sleep 0.1
+    done
+    # shellcheck disable=SC2086 # one pid a word
+    kill -KILL $members 2> /dev/null || true
+}
+
+checks_group=""
+checks_run_own_group() { # command...
+    local status
+    # Started in the background, the child is no group leader, so setsid makes it one without forking again.
+    setsid "$@" &
+    checks_group=$!
+    wait "$checks_group"
+    status=$?
+    checks_end_group "$checks_group"
+    checks_group=""
+    return "$status"
+}
 
 checks_passed() { echo "$checks_name: passed in $((SECONDS - checks_started)) s"; }
 
@@ -155,6 +210,6 @@ checks_on_own_display() { # seconds command...
 # Without a display named, the framework takes ":0", which may be anyone's and may go away mid-run.
 checks_display_unless_named() {
     [[ -z ${DISPLAY:-} ]] && command -v Xvfb > /dev/null || return 0
-    trap checks_display_stop EXIT
+    checks_on_exit checks_display_stop
     checks_display_start
 }

@@ -146,9 +146,16 @@ TEST (KnobTyping, ValuesBeyondTheRangeAreClampedAndSnapped)
         float raw;
         const char* shown;
     } cases[] = {
-        {"low", "7", 6.0f, "+6.0 DB"},     {"low", "-9 dB", -6.0f, "-6.0 DB"},       {"mid", "1.26", 1.3f, "+1.3 DB"},
-        {"ceiling", "+2", 0.0f, "0.0 DB"}, {"ceiling", "-0.5 DB", -0.5f, "-0.5 DB"}, {"push", "250%", 200.0f, "200%"},
-        {"drive", "33.4", 33.0f, "33%"},   {"wlowmid", "OFF", 0.0f, "0%"},
+        {"low", "7", 6.0f, "+6.0 DB"},
+        {"low", "-9 dB", -6.0f, "-6.0 DB"},
+        {"mid", "1.26", 1.3f, "+1.3 DB"},
+        {"ceiling", "+2", 0.0f, "0.0 DB"},
+        {"ceiling", "-0.5 DB", -0.5f, "-0.5 DB"},
+        {"push", "250%", 200.0f, "200%"},
+        {"drive", "33.4", 33.0f, "33%"},
+        {"wlowmid", "OFF", 0.0f, "0%"},
+        {"low", "-1,5 dB", -1.5f, "-1.5 DB"},
+        {"mid", "2,3", 2.3f, "+2.3 DB"},
     };
 
     for (const auto& c : cases)

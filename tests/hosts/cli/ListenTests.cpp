@@ -123,11 +123,28 @@ TEST (Listen, TooQuietASongBuildsNothing)
     song.applyGain (0.001f); // -80 LUFS
     writeWav (in, song, rate);
 
+    const std::string reason = "TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN";
     const auto result = runCli ({"listen", path (in)});
     EXPECT_EQ (result.exitCode, 1);
-    EXPECT_NE (result.err.find ("TOO QUIET TO SET ANYTHING. PLAY THE LOUD PART, THEN LISTEN"), std::string::npos)
-        << result.err;
+    EXPECT_NE (result.err.find (reason), std::string::npos) << result.err;
     EXPECT_EQ (result.out.find ("BALANCED"), std::string::npos);
+
+    // With JSON it fails as any refusal does: the reason and the exit code in the object, the line on stderr.
+    const auto withJson = runCli ({"listen", path (in), "--json"});
+    EXPECT_EQ (withJson.exitCode, 1);
+    const auto json = withJson.json();
+    EXPECT_EQ (json["error"].toString().toStdString(), reason) << withJson.out;
+    EXPECT_EQ ((int) json["exitCode"], 1) << withJson.out;
+    EXPECT_EQ (json["picks"].size(), 0);
+    EXPECT_NE (withJson.err.find (reason), std::string::npos) << withJson.err;
+    EXPECT_EQ (withJson.out.find ('\r'), std::string::npos) << "JSON lines end in LF alone";
+
+    // In a batch, the song's line gives the reason.
+    const auto outDir = scratch.file ("picks");
+    ASSERT_TRUE (outDir.createDirectory());
+    const auto batch = runCli ({"listen", path (in), "--out-dir", path (outDir)});
+    EXPECT_EQ (batch.exitCode, 1);
+    EXPECT_NE (batch.err.find ("quiet.wav: FAILED: " + reason), std::string::npos) << batch.err;
 }
 
 struct StretchCase

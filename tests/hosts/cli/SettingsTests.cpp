@@ -80,6 +80,7 @@ const SetCase setCases[] = {
     {"targetByLoudness", "target=-11", "target", 1.0, false},
     {"targetByLoudnessWithDecimals", "target=-8.0", "target", 2.0, false},
     {"targetByWholeName", "target=Streaming -14", "target", 0.0, false},
+    {"targetByIndex", "target=1", "target", 1.0, false},
     {"ceilingClamped", "ceiling=1", "ceiling", 0.0, true},
 };
 
