@@ -15,9 +15,8 @@ endfunction()
 
 # Hosts scan lib/vst3 and lib/lv2 themselves, never a multiarch sub-folder.
 aurvel_artefact_of(Aurvel_VST3 aurvel_vst3_bundle)
-aurvel_artefact_of(Aurvel_LV2 aurvel_lv2_bundle)
 install(DIRECTORY ${aurvel_vst3_bundle} DESTINATION lib/vst3)
-install(DIRECTORY ${aurvel_lv2_bundle} DESTINATION lib/lv2)
+install(DIRECTORY ${AURVEL_LV2_BUNDLE} DESTINATION lib/lv2)
 
 # Commands on Linux are lower case; the window keeps the product's name.
 install(PROGRAMS $<TARGET_FILE:Aurvel_Standalone> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME aurvel)

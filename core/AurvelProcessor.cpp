@@ -56,6 +56,16 @@ void AurvelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     chain.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples(), ChainSettings::neutral());
 }
 
+void AurvelProcessor::processWithValues (float* const* channels, int numChannels, int numSamples,
+                                         const std::array<float, numParameters>& rawParameterValues,
+                                         bool bypassed) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto settings =
+        bypassed ? ChainSettings::neutral() : settingsFromRawValues (rawParameterValues, hearMode.load());
+    chain.process (channels, numChannels, numSamples, settings);
+}
+
 bool AurvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto input = layouts.getMainInputChannelSet();

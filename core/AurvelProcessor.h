@@ -52,6 +52,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     bool supportsDoublePrecisionProcessing() const override { return false; }
 
+    // One block in place, with raw parameter values that a wrapper keeps itself instead of the
+    // parameter tree's (audio thread); bypassed runs the chain at neutral settings, as a bypass does.
+    void processWithValues (float* const* channels, int numChannels, int numSamples,
+                            const std::array<float, numParameters>& rawParameterValues, bool bypassed) noexcept;
+
     //==============================================================================
     juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
     double getTargetLufs() const override;
@@ -65,6 +70,19 @@ public:
     void applyPreset (const Preset& preset) { state.applyPreset (preset); }
     void applyProgram (int index) override { state.applyProgram (index); }
     Preset makePresetFromCurrent() const { return state.makePresetFromCurrent(); }
+    void restoreIdentity (const std::optional<juce::String>& presetName, std::optional<int> program,
+                          std::optional<int> locks)
+    {
+        state.restoreIdentity (presetName, program, locks);
+    }
+    bool loadStateParts (const juce::String& presetName, int program, int locks,
+                         const std::array<float, numParameters>& values)
+    {
+        const bool loaded = state.loadParts (presetName, program, locks, values);
+        if (loaded)
+            hearMode.exchange (Processed);
+        return loaded;
+    }
     void takeParameterSnapshot() { state.takeParameterSnapshot(); }
     bool isModifiedSincePreset() const override { return state.isModifiedSincePreset(); }
     bool saveUserPreset (const juce::String& typedName) override;

@@ -334,4 +334,42 @@ bool ProcessorState::load (const void* data, int sizeInBytes)
     return true;
 }
 
+bool ProcessorState::loadParts (const juce::String& presetName, int program, int locks,
+                                const std::array<float, numParameters>& values)
+{
+    juce::ValueTree state (stateType);
+    state.setProperty (presetProperty, presetName, nullptr);
+    state.setProperty (programProperty, program, nullptr);
+    state.setProperty (locksProperty, locks, nullptr);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        juce::ValueTree parameter (parameterType);
+        parameter.setProperty (idProperty, juce::String (parameterIds[i]), nullptr);
+        parameter.setProperty (valueProperty, values[i], nullptr);
+        state.appendChild (parameter, nullptr);
+    }
+    juce::MemoryBlock block;
+    if (auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return load (block.getData(), (int) block.getSize());
+}
+
+void ProcessorState::restoreIdentity (const std::optional<juce::String>& presetName, std::optional<int> program,
+                                      std::optional<int> locks)
+{
+    const std::lock_guard<std::recursive_mutex> loading (stateLoadMutex);
+    if (presetName.has_value())
+        setCurrentPresetName (*presetName);
+    if (program.has_value())
+    {
+        const auto& presets = getFactoryPresets();
+        currentProgram = juce::jlimit (0, (int) presets.size() - 1, *program);
+        // As with a whole state: a program asked for before this restore is superseded by it.
+        const int pending = pendingProgram.exchange (-1);
+        programRestored = pending != currentProgram.load();
+    }
+    if (locks.has_value())
+        tabLocks = *locks & allTabLocks;
+}
+
 } // namespace aurvel

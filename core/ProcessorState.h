@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace aurvel
@@ -50,6 +51,15 @@ public:
     // Saved state (any thread); load returns false for a block it refused, which changes nothing.
     void save (juce::MemoryBlock& destData) const;
     bool load (const void* data, int sizeInBytes);
+    // What a host that keeps the parameter values itself (as LV2 ports) restores beside them; each
+    // part that is absent stays as it is. The preset snapshot is left to the caller, which knows
+    // when the host's values have arrived.
+    void restoreIdentity (const std::optional<juce::String>& presetName, std::optional<int> program,
+                          std::optional<int> locks);
+    // A whole state given as its parts, as a host that keeps them apart saves them; loaded as load()
+    // loads a saved block, with the same checks.
+    bool loadParts (const juce::String& presetName, int program, int locks,
+                    const std::array<float, numParameters>& values);
 
 private:
     juce::AudioProcessor& processor;

@@ -80,16 +80,31 @@ juce::StringArray listUserPresets()
     return names;
 }
 
+juce::File getUserPresetFile (const juce::String& name)
+{
+    return presetFileFor (name);
+}
+
+juce::String makeUserPresetText (AurvelProcessor& processor)
+{
+    auto state = processor.getParameterTree().copyState();
+    writeValuesAsText (state);
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return {};
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = "\r\n";
+    return xml->toString (format);
+}
+
 bool saveUserPreset (AurvelProcessor& processor, const juce::String& typedName)
 {
     const auto name = makeUserPresetName (typedName);
     if (name.isEmpty())
         return false;
 
-    auto state = processor.getParameterTree().copyState();
-    writeValuesAsText (state);
-    const auto xml = state.createXml();
-    if (xml == nullptr)
+    const auto text = makeUserPresetText (processor);
+    if (text.isEmpty())
         return false;
 
     const auto folder = getUserPresetFolder();
@@ -108,9 +123,7 @@ bool saveUserPreset (AurvelProcessor& processor, const juce::String& typedName)
         if (!out.openedOk())
             return false;
 
-        juce::XmlElement::TextFormat format;
-        format.newLineChars = "\r\n";
-        xml->writeTo (out, format);
+        out.writeText (text, false, false, nullptr);
         out.flush();
         if (out.getStatus().failed())
             return false;

@@ -19,6 +19,12 @@ juce::String makeUserPresetName (const juce::String& typed);
 // The preset names in the folder (not its sub-folders), sorted without regard to case.
 juce::StringArray listUserPresets();
 
+// The file a preset of this name (one makeUserPresetName made) is kept in.
+juce::File getUserPresetFile (const juce::String& name);
+
+// What a preset file of the current settings holds; empty when the settings cannot be written.
+juce::String makeUserPresetText (AurvelProcessor& processor);
+
 // Saves the current settings under the name made from what was typed; false when nothing was written.
 bool saveUserPreset (AurvelProcessor& processor, const juce::String& typedName);
 

@@ -80,28 +80,23 @@ void warnAboutInput (const juce::String& shownName, const AudioInput& input)
     tell ("not finite ", describeNonFinite (shownName, input));
 }
 
-void checkOutputTarget (const juce::File& file, SampleFormat format)
+juce::File checkOutputTarget (const juce::File& file, SampleFormat format)
 {
     if (!isWav (file) && !isFlac (file))
         throw usageError (quotedPath (file) + ": the output must end in .wav or .flac");
     if (isFlac (file) && format == SampleFormat::float32)
         throw usageError (quotedPath (file) + ": FLAC holds 16 or 24 bits, not 32-bit float");
-    if (platform::kindOf (file) == platform::FileKind::folder)
-        throw CliError (quotedPath (file) + " is a folder");
-    if (platform::kindOf (file.getParentDirectory()) != platform::FileKind::folder)
-        throw CliError (quotedPath (file) + ": the folder " + quotedPath (file.getParentDirectory()) +
-                        " does not exist");
-    // The finished file is renamed over OUT, which would replace a FIFO or a device instead of writing into it.
-    if (platform::isSpecialFile (file))
-        throw usageError (quotedPath (file) + " is not a regular file; give \"-\" to write to standard output");
+    return checkOutputFile (file, "OUT (\"-\" for standard output)");
 }
 
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
                      SampleFormat format)
 {
-    AudioOutput output (file, sampleRate, samples.getNumChannels(), format);
+    OutputSet outputs;
+    AudioOutput output (outputs, file, sampleRate, samples.getNumChannels(), format);
     output.write (samples, 0, samples.getNumSamples());
-    output.commit();
+    output.finish();
+    outputs.commit();
 }
 
 } // namespace aurvel::cli

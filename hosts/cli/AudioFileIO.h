@@ -32,10 +32,11 @@ bool isSameFile (const juce::File& a, const juce::File& b);
 // samples that are not finite, each told once for a name however often it was opened.
 void warnAboutInput (const juce::String& shownName, const AudioInput& input);
 
-// Refuses what writeAudioFile could not write, before any work is done: the extension, the folder, the format.
-void checkOutputTarget (const juce::File& file, SampleFormat format);
+// Refuses what writeAudioFile could not write, before any work is done: the extension, the format, and what
+// checkOutputFile refuses; the file to write, which is the one a link names.
+juce::File checkOutputTarget (const juce::File& file, SampleFormat format);
 
-// A whole buffer through AudioOutput, WAV or FLAC by extension.
+// A whole buffer through AudioOutput, WAV or FLAC by extension, to a target checkOutputTarget passed.
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
                      SampleFormat format);
 

@@ -39,7 +39,12 @@ int bitsFor (SampleFormat format)
 class AudioOutput::DescriptorStream final : public juce::OutputStream
 {
 public:
-    explicit DescriptorStream (WriteStatus& writeStatus) : status (writeStatus) { buffer.reserve (bufferBytes); }
+    explicit DescriptorStream (WriteStatus& writeStatus) :
+        status (writeStatus), repositionable (platform::isRepositionable (status.descriptor)),
+        start (repositionable ? platform::currentPosition (status.descriptor) : 0)
+    {
+        buffer.reserve (bufferBytes);
+    }
     ~DescriptorStream() override { flush(); }
 
     bool write (const void* data, size_t numBytes) override
@@ -64,7 +69,10 @@ public:
     {
         if (!flushBuffer())
             return false;
-        if (!platform::seekTo (status.descriptor, newPosition))
+        // A pipe cannot go back; its header already says the sizes are unknown.
+        if (!repositionable)
+            return false;
+        if (!platform::seekTo (status.descriptor, start + newPosition))
             return record (describeWriteFailure (errno));
         position = newPosition;
         return true;
@@ -78,6 +86,9 @@ private:
 
     bool flushBuffer()
     {
+        if (!repositionable && !headerSent)
+            markSizesUnknown();
+        headerSent = true;
         const bool ok = writeAll (buffer.data(), buffer.size());
         buffer.clear();
         return ok;
@@ -107,20 +118,59 @@ private:
         return false;
     }
 
+    // The RIFF size and the data chunk's size of the header at the start of the buffer become 0xFFFFFFFF.
+    void markSizesUnknown()
+    {
+        const auto setUnknown = [this] (size_t at)
+        {
+            if (at + 4 <= buffer.size())
+                std::memset (buffer.data() + at, 0xff, 4);
+        };
+        if (buffer.size() < 12 || std::memcmp (buffer.data(), "RIFF", 4) != 0)
+            return;
+        setUnknown (4);
+        for (size_t chunk = 12; chunk + 8 <= buffer.size();)
+        {
+            if (std::memcmp (buffer.data() + chunk, "data", 4) == 0)
+                return setUnknown (chunk + 4);
+            const auto* size = reinterpret_cast<const unsigned char*> (buffer.data() + chunk + 4);
+            const size_t bytes =
+                (size_t) size[0] | ((size_t) size[1] << 8) | ((size_t) size[2] << 16) | ((size_t) size[3] << 24);
+            chunk += 8 + bytes + (bytes & 1);
+        }
+    }
+
     WriteStatus& status;
+    const bool repositionable;
+    const juce::int64 start; // where the file began on a descriptor that was already written to
+    bool headerSent = false;
     std::vector<char> buffer;
     juce::int64 position = 0;
 };
 
-AudioOutput::AudioOutput (const juce::File& out, double sampleRate, int numChannels, SampleFormat sampleFormat) :
-    target (out), format (sampleFormat), staged ((checkOutputTarget (out, sampleFormat), out))
+AudioOutput::AudioOutput (OutputSet& outputs, const juce::File& target, double sampleRate, int numChannels,
+                          SampleFormat sampleFormat) :
+    shownName (quotedPath (target)),
+    format (sampleFormat)
 {
+    const auto& staged = outputs.stage (target);
     status.descriptor = platform::createNewFile (staged.getFile());
     if (status.descriptor < 0)
         fail ("cannot be written: " + describeOpenFailure (errno));
+    openWriter (target.hasFileExtension ("flac"), sampleRate, numChannels);
+}
 
+AudioOutput::AudioOutput (int descriptor, double sampleRate, int numChannels, SampleFormat sampleFormat) :
+    shownName ("standard output"), format (sampleFormat)
+{
+    status.descriptor = descriptor;
+    openWriter (false, sampleRate, numChannels);
+}
+
+void AudioOutput::openWriter (bool flac, double sampleRate, int numChannels)
+{
     std::unique_ptr<juce::AudioFormat> audioFormat;
-    if (target.hasFileExtension ("flac"))
+    if (flac)
         audioFormat = std::make_unique<juce::FlacAudioFormat>();
     else
         audioFormat = std::make_unique<juce::WavAudioFormat>();
@@ -129,7 +179,7 @@ AudioOutput::AudioOutput (const juce::File& out, double sampleRate, int numChann
     writer.reset (
         audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsFor (format), {}, 0));
     if (writer == nullptr)
-        throw CliError (quotedPath (target) + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
+        throw CliError (shownName + ": " + audioFormat->getFormatName().toStdString() + " cannot hold " +
                         std::to_string (numChannels) + " channels at " + shortestGeneral (sampleRate).toStdString() +
                         " Hz");
     stream.release(); // the writer owns it now
@@ -144,7 +194,7 @@ AudioOutput::~AudioOutput()
 
 void AudioOutput::fail (const std::string& what) const
 {
-    throw CliError (quotedPath (target) + " " + what);
+    throw CliError (shownName + " " + what);
 }
 
 void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)
@@ -167,7 +217,7 @@ void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, 
     }
 }
 
-void AudioOutput::commit()
+void AudioOutput::finish()
 {
     // Deleting the writer patches the header and flushes the stream; either may meet a full disk.
     writer.reset();
@@ -176,7 +226,6 @@ void AudioOutput::commit()
     const int descriptor = std::exchange (status.descriptor, -1);
     if (!platform::closeFile (descriptor))
         fail ("could not be written to the end: " + describeWriteFailure (errno));
-    staged.commit();
 }
 
 } // namespace aurvel::cli

@@ -1,11 +1,13 @@
 #pragma once
 
-// A WAV or FLAC result written piece by piece into a staged file: every write, the header patched
-// at the end and the final flush are checked before the file takes the target's name, so a full disk
-// or a file-size limit leaves the old target and no partial file. WAV past 4 GiB becomes RF64.
+// A WAV or FLAC result written piece by piece into a staged file of an OutputSet: every write, the header
+// patched at the end and the close are checked before the set renames the file over the target, so a full
+// disk or a file-size limit leaves the old target and no partial file. WAV past 4 GiB becomes RF64.
+// A WAV for standard output streams as it is rendered: the sizes are patched at the end when standard output
+// is a file, and written as unknown (0xFFFFFFFF) otherwise, the way streaming WAV writers do.
 
 #include "AudioFileIO.h"
-#include "StagedFile.h"
+#include "OutputSet.h"
 
 namespace aurvel::cli
 {
@@ -13,15 +15,17 @@ namespace aurvel::cli
 class AudioOutput
 {
 public:
-    // Refuses what checkOutputTarget refuses; throws CliError when the staged file cannot be opened.
-    AudioOutput (const juce::File& target, double sampleRate, int numChannels, SampleFormat format);
+    // A target that checkOutputTarget passed, staged in outputs; throws CliError when it cannot be opened.
+    AudioOutput (OutputSet& outputs, const juce::File& target, double sampleRate, int numChannels, SampleFormat format);
+    // A WAV streamed to the descriptor, which it closes at the end.
+    AudioOutput (int descriptor, double sampleRate, int numChannels, SampleFormat format);
     ~AudioOutput();
 
     // Appends numFrames frames of block from startFrame on; throws CliError when the disk takes less.
     void write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames);
 
-    // Finishes the file and puts it in place of the target.
-    void commit();
+    // Finishes the file, every byte checked; a staged one is put in place by its set's commit.
+    void finish();
 
     bool clipsAtFullScale() const noexcept { return format != SampleFormat::float32; }
 
@@ -38,11 +42,11 @@ private:
         std::string error; // empty while every byte has gone out
     };
 
+    void openWriter (bool flac, double sampleRate, int numChannels);
     [[noreturn]] void fail (const std::string& what) const;
 
-    juce::File target;
+    std::string shownName; // the target's path in quotes, or "standard output"
     SampleFormat format;
-    StagedFile staged;
     WriteStatus status;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::int64 clippedSamples = 0;

@@ -160,8 +160,19 @@ int runBatch (const BatchRequest& request)
         songs[i].stdoutFile = scratch.getChildFile (juce::String ((int) i) + ".out");
         songs[i].stderrFile = scratch.getChildFile (juce::String ((int) i) + ".err");
     }
+    // A stopping signal removes the folder too; the songs' own processes remove what they staged.
+    watchBatchFolder (scratch, (int) songs.size());
     if (!scratch.createDirectory())
         throw CliError ("could not make a folder for the batch in the temporary folder");
+    const struct RemovedAtEnd
+    {
+        const juce::File& folder;
+        ~RemovedAtEnd()
+        {
+            folder.deleteRecursively();
+            watchBatchFolder ({}, 0);
+        }
+    } removedAtEnd{scratch};
 
     const int total = (int) songs.size();
     std::map<int, size_t> running;
@@ -189,7 +200,6 @@ int runBatch (const BatchRequest& request)
                   << printableName (juce::String::fromUTF8 (song.input.c_str())) << ": " << summaryOf (song)
                   << std::endl;
     }
-    scratch.deleteRecursively();
 
     int failures = 0;
     for (const auto& song : songs)

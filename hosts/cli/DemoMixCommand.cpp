@@ -21,12 +21,12 @@ int runDemoMix (const Arguments& arguments)
     const char* const usage = "aurvel-cli demo-mix OUT [--rate 48000] [--seconds 20] [--bits 16|24|32f] [--json]";
     commandLine.requirePositionals (1, usage);
 
-    const juce::File out = fileFromArgument (commandLine.getPositionals()[0]);
+    const juce::File typed = fileFromArgument (commandLine.getPositionals()[0]);
     const int rate = parseInteger (commandLine.getValue ("rate").value_or ("48000"), "--rate", (int) lowestSampleRate,
                                    (int) highestSampleRate);
     const int seconds = parseInteger (commandLine.getValue ("seconds").value_or ("20"), "--seconds", 1, 600);
     const SampleFormat format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
-    checkOutputTarget (out, format);
+    const juce::File out = checkOutputTarget (typed, format);
 
     const auto mix = synthesizeDemoMix (rate, seconds);
     writeAudioFile (out, mix, rate, format);

@@ -205,11 +205,10 @@ int runListen (const Arguments& arguments)
     if (const auto pick = commandLine.getValue ("pick"))
     {
         request.pick = parseInteger (*pick, "--pick", 1, 10);
-        request.out = fileFromArgument (*commandLine.getValue ("out"));
         request.format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        request.out = checkOutputTarget (fileFromArgument (*commandLine.getValue ("out")), request.format);
         if (isSameFile (in, *request.out))
             throw usageError ("OUT is the same file as IN; choose another output file");
-        checkOutputTarget (*request.out, request.format);
     }
 
     const auto plot = parsePlotRequest (commandLine);
@@ -279,9 +278,10 @@ int runListen (const Arguments& arguments)
     const juce::String status = processor.getListen().snapshot().status;
     const auto landings = measureLandings (processor.getListen().getPicks(), heard, rate);
 
-    // Written out before the pick's render and put in place after it, so a failure of either leaves neither.
-    std::optional<StagedPlot> stagedPlot;
-    if (plot && outcome.picksBuilt)
+    // Every file is staged first and all are put in place at the end, so a failure of any leaves all as they were.
+    OutputSet outputs;
+    const bool plotted = plot && outcome.picksBuilt;
+    if (plotted)
     {
         ListenPlotFigures figures;
         figures.inputName = fromStandardInput ? inputName : printableName (in.getFileName());
@@ -295,7 +295,7 @@ int runListen (const Arguments& arguments)
         for (size_t i = 0; i < figures.picks.size(); ++i)
             figures.picks[i].landedLufs = landings[i];
         figures.currentPick = processor.getListen().getCurrentPick();
-        stagedPlot.emplace (plot->file, drawListenPlot (figures, *plot->theme));
+        stagePlot (outputs, plot->file, drawListenPlot (figures, *plot->theme));
     }
 
     std::optional<PickRender> rendered;
@@ -303,13 +303,12 @@ int runListen (const Arguments& arguments)
     {
         host.prepare();
         const auto song = inputFile.open();
-        AudioOutput output (*request.out, rate, channels, request.format);
+        AudioOutput output (outputs, *request.out, rate, channels, request.format);
         const auto streamed = renderIntoFile (host, inputFile.getShownName(), *song, output, nullptr);
-        output.commit();
+        output.finish();
         rendered = PickRender{*request.out, streamed.output.integratedLufs, streamed.output.truePeakDb};
     }
-    if (stagedPlot)
-        stagedPlot->commit();
+    outputs.commit();
 
     if (json)
     {
@@ -340,7 +339,7 @@ int runListen (const Arguments& arguments)
             .set ("workers", workers)
             .set ("status", status)
             .set ("picks", picks)
-            .set ("plot", stagedPlot ? juce::var (shownPath (plot->file)) : juce::var());
+            .set ("plot", plotted ? juce::var (shownPath (plot->file)) : juce::var());
         if (rendered)
             result.set ("pick", *request.pick)
                 .set ("preset", processor.getCurrentPresetName())
@@ -368,7 +367,7 @@ int runListen (const Arguments& arguments)
     if (outcome.picksBuilt)
         report.add ("build", fixedDecimals (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
                                  (workers == 1 ? " worker" : " workers"));
-    if (stagedPlot)
+    if (plotted)
         report.add ("plot", shownPath (plot->file) + "  (" + juce::String (ListenPlotLayout::width) + " x " +
                                 juce::String (ListenPlotLayout::height) + " PNG)");
     for (const auto& a : applied)

@@ -246,11 +246,6 @@ std::unique_ptr<AudioInput> InputFile::open() const
     }
 }
 
-juce::File makeStandardOutputFile()
-{
-    return temporaryFolder().getChildFile (".aurvel-cli-stdout-" + juce::String (platform::processId()) + ".wav");
-}
-
 int takeStandardOutputForAudio()
 {
     if (platform::wasClosedAtStart (1))
@@ -259,40 +254,6 @@ int takeStandardOutputForAudio()
     if (audio < 0)
         throw CliError ("standard output cannot be used: " + describeOpenFailure (errno));
     return audio;
-}
-
-void sendToStandardOutput (const juce::File& file, int descriptor)
-{
-    const int in = platform::openForReading (file);
-    bool sent = in >= 0;
-    // The failure's own errno, before the clean-up below can change it.
-    int error = in >= 0 ? 0 : errno;
-    std::vector<char> piece (1 << 16);
-    while (sent)
-    {
-        const long got = platform::readSome (in, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-        {
-            sent = got == 0;
-            error = errno;
-            break;
-        }
-        sent = writeAll (descriptor, piece.data(), (size_t) got);
-        if (!sent)
-            error = errno;
-    }
-    if (in >= 0)
-        platform::closeFile (in);
-    platform::removeFile (file);
-    if (sent && !platform::closeFile (descriptor))
-    {
-        sent = false;
-        error = errno;
-    }
-    if (!sent)
-        throw CliError ("standard output took less than the whole file: " + describeWriteFailure (error));
 }
 
 } // namespace aurvel::cli

@@ -3,8 +3,7 @@
 // IN and OUT given as "-" (standard input and output) or as a FIFO. What arrives through a pipe is looked at
 // first and refused at once when its first bytes are not audio; WAV and FLAC are then read as they arrive,
 // while AIFF and Ogg Vorbis (whose readers seek), and any input a command reads more than once, are copied to
-// a hidden temporary file first. A result for a pipe is written whole to one before it is sent, since a WAV
-// header is completed last.
+// a hidden temporary file first. A result for standard output streams straight to it (see AudioOutput).
 
 #include "AudioInput.h"
 #include "StagedFile.h"
@@ -67,13 +66,7 @@ inline bool isStandardStream (const std::string& argument)
     return argument == "-";
 }
 
-// A temporary WAV file to write a result to before sendToStandardOutput sends it.
-juce::File makeStandardOutputFile();
-
 // From here on, what the command prints goes to stderr; the returned descriptor is the real stdout.
 int takeStandardOutputForAudio();
-
-// Copies the finished file to the descriptor and deletes it; throws CliError when the reader goes away.
-void sendToStandardOutput (const juce::File& file, int descriptor);
 
 } // namespace aurvel::cli

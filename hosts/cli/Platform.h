@@ -62,6 +62,34 @@ bool isSameFile (const juce::File& a, const juce::File& b);
 bool flushToDisk (const juce::File& file);
 // Renames from over to, replacing it; empty on success, else why not.
 std::string replaceFile (const juce::File& from, const juce::File& to);
+// A second name for an existing file (a hard link), so the old version outlives a rename over the first.
+bool addName (const juce::File& existing, const juce::File& newName);
+// Gives to the permissions that from has (where the system keeps them), so a replaced file keeps its own.
+void copyPermissions (const juce::File& from, const juce::File& to);
+
+// What a name given as an output stands for.
+enum class OutputKind
+{
+    absent,
+    regularFile,
+    linkToRegularFile,
+    folder,
+    somethingElse // a FIFO, device, socket, a link to one of those or to nothing, a Windows device name
+};
+OutputKind outputKindOf (const juce::File& file);
+// The regular file a link finally names.
+juce::File followLinks (const juce::File& file);
+
+// True when the descriptor is a regular file this process may seek in and write at any position.
+bool isRepositionable (int descriptor);
+// The descriptor's current offset, or -1.
+juce::int64 currentPosition (int descriptor);
+
+// A token that tells this run of the process apart from any other that had or will have its id.
+std::string processStartToken();
+// True only when the process that wrote these two can be proven gone: no process has the id now, or the one
+// that has it started at another time. Unknown cases count as running.
+bool provenGone (int processId, const std::string& startToken);
 
 int processId();
 
@@ -70,17 +98,19 @@ void readStandardInputAsBytes();
 // A descriptor for the real standard output, which carries bytes unchanged; stdout itself then goes to stderr.
 int takeStandardOutput();
 
-// True when the name exists as something that is neither a regular file nor a link to one, such as a FIFO.
-bool isSpecialFile (const juce::File& file);
 bool isFifo (const juce::File& file);
 // Opens a FIFO for blocking reads once a program has written into it; -1 with errno set, or -2 after timeoutMs.
 int openFifoOnceWritten (const juce::File& file, int timeoutMs);
 
-// The handler is called on the signals that stop the program; a write into a closed pipe or past the
-// file-size limit fails with an error instead of ending the program.
+// The handler is called on every signal whose default ends the program (where it was not ignored when the
+// program started); a write into a closed pipe or past the file-size limit fails with an error instead.
 void catchStopSignals (void (*handler) (int));
-// These three may be called from that handler; the handler returns after the last.
-void removeFileInHandler (const char* nativePath); // the bytes of nativeBytesFromName
+// True for a signal that reports a fault of the program itself, which cannot wait until the handler returns.
+bool isFaultSignal (int signalNumber);
+// These may be called from that handler; the handler returns after endAsSignalWould. The paths are the
+// bytes of nativeBytesFromName.
+void removeFileInHandler (const char* nativePath);
+void removeEmptyFolderInHandler (const char* nativePath);
 void stopChild (int processId, int signalNumber);
 void endAsSignalWould (int signalNumber);
 

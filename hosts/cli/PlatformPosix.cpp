@@ -3,6 +3,7 @@
 #include "FileNames.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -167,6 +168,111 @@ std::string replaceFile (const juce::File& from, const juce::File& to)
     return {};
 }
 
+bool addName (const juce::File& existing, const juce::File& newName)
+{
+    return ::link (pathOf (existing).c_str(), pathOf (newName).c_str()) == 0;
+}
+
+void copyPermissions (const juce::File& from, const juce::File& to)
+{
+    struct stat info
+    {
+    };
+    if (::stat (pathOf (from).c_str(), &info) == 0)
+        ::chmod (pathOf (to).c_str(), info.st_mode & 07777);
+}
+
+OutputKind outputKindOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat (pathOf (file).c_str(), &info) != 0)
+        return errno == ENOENT ? OutputKind::absent : OutputKind::somethingElse;
+    if (S_ISREG (info.st_mode))
+        return OutputKind::regularFile;
+    if (S_ISDIR (info.st_mode))
+        return OutputKind::folder;
+    if (!S_ISLNK (info.st_mode))
+        return OutputKind::somethingElse;
+    // A link is followed to its end; one that leads nowhere is refused rather than replaced by a file.
+    return ::stat (pathOf (file).c_str(), &info) == 0 && S_ISREG (info.st_mode) ? OutputKind::linkToRegularFile
+                                                                                : OutputKind::somethingElse;
+}
+
+juce::File followLinks (const juce::File& file)
+{
+    char* resolved = ::realpath (pathOf (file).c_str(), nullptr);
+    if (resolved == nullptr)
+        return file;
+    const juce::File target (nameFromNativeBytes (resolved));
+    std::free (resolved);
+    return target;
+}
+
+bool isRepositionable (int descriptor)
+{
+    struct stat info
+    {
+    };
+    const int flags = ::fcntl (descriptor, F_GETFL);
+    return ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && flags >= 0 && (flags & O_APPEND) == 0 &&
+           ::lseek (descriptor, 0, SEEK_CUR) >= 0;
+}
+
+juce::int64 currentPosition (int descriptor)
+{
+    return (juce::int64)::lseek (descriptor, 0, SEEK_CUR);
+}
+
+namespace
+{
+// The boot's id (a hash of it) and the process's start time in clock ticks since boot: together they name one run.
+std::string startTokenOf (int id)
+{
+    char path[64];
+    std::snprintf (path, sizeof (path), "/proc/%d/stat", id);
+    const juce::String stat = juce::File (path).loadFileAsString();
+    const int afterName = stat.lastIndexOfChar (')');
+    if (afterName < 0)
+        return {};
+    // Fields after the name begin at the third; the start time is the twenty-second.
+    const auto fields = juce::StringArray::fromTokens (stat.substring (afterName + 1), " ", "");
+    if (fields.size() < 20)
+        return {};
+    const auto bootId = juce::File ("/proc/sys/kernel/random/boot_id").loadFileAsString().trim();
+    if (bootId.isEmpty())
+        return {};
+    std::uint32_t bootHash = 2166136261u;
+    for (const auto ch : bootId.toStdString())
+        bootHash = (bootHash ^ (std::uint8_t) ch) * 16777619u;
+    char token[48];
+    std::snprintf (token, sizeof (token), "%08" PRIx32 "-%" PRIx64, bootHash,
+                   (std::uint64_t) fields[19].getLargeIntValue());
+    return token;
+}
+} // namespace
+
+std::string processStartToken()
+{
+    static const std::string token = startTokenOf ((int) ::getpid());
+    return token;
+}
+
+bool provenGone (int id, const std::string& startToken)
+{
+    if (id <= 0 || startToken.empty())
+        return false;
+    const auto ours = processStartToken();
+    // Another boot's file may be another machine's on a shared disk; only this boot's runs can be checked.
+    if (ours.size() < 9 || startToken.compare (0, 9, ours, 0, 9) != 0)
+        return false;
+    if (::kill ((pid_t) id, 0) != 0 && errno == ESRCH)
+        return true;
+    const auto now = startTokenOf (id);
+    return !now.empty() && now != startToken;
+}
+
 int processId()
 {
     return (int) ::getpid();
@@ -181,14 +287,6 @@ int takeStandardOutput()
     if (audio < 0 || ::dup2 (2, 1) < 0)
         return -1;
     return audio;
-}
-
-bool isSpecialFile (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::lstat (pathOf (file).c_str(), &info) == 0 && !S_ISREG (info.st_mode) && !S_ISLNK (info.st_mode);
 }
 
 bool isFifo (const juce::File& file)
@@ -215,17 +313,70 @@ int openFifoOnceWritten (const juce::File& file, int timeoutMs)
     return descriptor;
 }
 
+namespace
+{
+// Every signal whose default action ends the process, faults included, so that even a crash removes what it
+// staged; SIGPIPE and SIGXFSZ are ignored instead, so that the write fails and the command says why.
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset (&set);
+    for (const int signalNumber : {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE,    SIGUSR1,
+                                   SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGIO,   SIGPROF, SIGSYS, SIGVTALRM, SIGXCPU,
+#ifdef SIGSTKFLT
+                                   SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+                                   SIGPWR,
+#endif
+                                   SIGRTMIN})
+        sigaddset (&set, signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        sigaddset (&set, signalNumber);
+    return set;
+}
+} // namespace
+
 void catchStopSignals (void (*handler) (int))
 {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        std::signal (signalNumber, handler);
+    const sigset_t set = stopSignals();
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+    {
+        if (sigismember (&set, signalNumber) != 1)
+            continue;
+        struct sigaction current
+        {
+        };
+        // A signal ignored by whoever started the program (nohup) stays ignored; one some other code
+        // already handles (a sanitizer's fault report) stays with it.
+        if (::sigaction (signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+            (current.sa_flags & SA_SIGINFO) != 0)
+            continue;
+        struct sigaction action
+        {
+        };
+        action.sa_handler = handler;
+        action.sa_mask = set; // one cleanup at a time
+        ::sigaction (signalNumber, &action, nullptr);
+    }
     std::signal (SIGXFSZ, SIG_IGN);
     std::signal (SIGPIPE, SIG_IGN);
+}
+
+bool isFaultSignal (int signalNumber)
+{
+    return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE || signalNumber == SIGILL ||
+           signalNumber == SIGTRAP || signalNumber == SIGSYS || signalNumber == SIGABRT;
 }
 
 void removeFileInHandler (const char* nativePath)
 {
     ::unlink (nativePath);
+}
+
+void removeEmptyFolderInHandler (const char* nativePath)
+{
+    ::rmdir (nativePath);
 }
 
 void stopChild (int processId, int signalNumber)
@@ -236,8 +387,12 @@ void stopChild (int processId, int signalNumber)
 void endAsSignalWould (int signalNumber)
 {
     // The raised signal is held until the handler returns, and then ends the program as the original would have.
-    std::signal (signalNumber, SIG_DFL);
-    std::raise (signalNumber);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    ::sigaction (signalNumber, &action, nullptr);
+    ::raise (signalNumber);
 }
 
 int startChild (const std::vector<std::string>& arguments, const juce::File& stdoutFile, const juce::File& stderrFile,

@@ -113,7 +113,7 @@ struct Running
 std::vector<Running> running;
 
 // What each child stages, kept where the stop handler can read it without allocating.
-constexpr int maxChildren = 64;
+constexpr int maxChildren = 256; // as many as a batch runs at once
 struct Stages
 {
     std::atomic<DWORD> processId{0};
@@ -346,6 +346,82 @@ std::string replaceFile (const juce::File& from, const juce::File& to)
     return messageFor (::GetLastError());
 }
 
+bool addName (const juce::File& existing, const juce::File& newName)
+{
+    return ::CreateHardLinkW (pathOf (newName).c_str(), pathOf (existing).c_str(), nullptr) != 0;
+}
+
+void copyPermissions (const juce::File&, const juce::File&) {}
+
+OutputKind outputKindOf (const juce::File& file)
+{
+    const DWORD attributes = ::GetFileAttributesW (pathOf (file).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OutputKind::absent
+                                                                              : OutputKind::somethingElse;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return OutputKind::folder;
+    // A link would be replaced by a plain file rather than written through.
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return OutputKind::somethingElse;
+    return OutputKind::regularFile;
+}
+
+juce::File followLinks (const juce::File& file)
+{
+    return file;
+}
+
+bool isRepositionable (int descriptor)
+{
+    const HANDLE handle = (HANDLE)::_get_osfhandle (descriptor);
+    return handle != INVALID_HANDLE_VALUE && ::GetFileType (handle) == FILE_TYPE_DISK &&
+           ::_lseeki64 (descriptor, 0, SEEK_CUR) >= 0;
+}
+
+juce::int64 currentPosition (int descriptor)
+{
+    return (juce::int64)::_lseeki64 (descriptor, 0, SEEK_CUR);
+}
+
+namespace
+{
+// Windows gives each process a creation time of its own, which with the id names one run on this machine.
+std::string startTokenOf (HANDLE process)
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes (process, &created, &exited, &kernel, &user))
+        return {};
+    char token[48];
+    std::snprintf (token, sizeof (token), "00000000-%lx%08lx", (unsigned long) created.dwHighDateTime,
+                   (unsigned long) created.dwLowDateTime);
+    return token;
+}
+} // namespace
+
+std::string processStartToken()
+{
+    static const std::string token = startTokenOf (::GetCurrentProcess());
+    return token;
+}
+
+bool provenGone (int id, const std::string& startToken)
+{
+    if (id <= 0 || startToken.empty())
+        return false;
+    const HANDLE process = ::OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD) id);
+    if (process == nullptr)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER; // no process has the id
+    DWORD code = 0;
+    const bool ended = ::GetExitCodeProcess (process, &code) && code != STILL_ACTIVE;
+    const auto now = startTokenOf (process);
+    ::CloseHandle (process);
+    return ended || (!now.empty() && now != startToken);
+}
+
 int processId()
 {
     return (int) ::GetCurrentProcessId();
@@ -366,11 +442,6 @@ int takeStandardOutput()
     return audio;
 }
 
-bool isSpecialFile (const juce::File&)
-{
-    return false;
-}
-
 bool isFifo (const juce::File&)
 {
     return false;
@@ -386,6 +457,18 @@ void catchStopSignals (void (*handler) (int))
 {
     for (const int signalNumber : {SIGINT, SIGBREAK, SIGTERM})
         std::signal (signalNumber, handler);
+}
+
+bool isFaultSignal (int signalNumber)
+{
+    return signalNumber == SIGSEGV || signalNumber == SIGFPE || signalNumber == SIGILL || signalNumber == SIGABRT;
+}
+
+void removeEmptyFolderInHandler (const char* nativePath)
+{
+    wchar_t path[MAX_PATH * 8];
+    if (::MultiByteToWideChar (CP_UTF8, 0, nativePath, -1, path, (int) std::size (path)) > 0)
+        ::RemoveDirectoryW (path);
 }
 
 void removeFileInHandler (const char* nativePath)

@@ -40,27 +40,18 @@ std::optional<PlotRequest> parsePlotRequest (const CommandLine& commandLine)
 
     if (!request.file.hasFileExtension ("png"))
         throw usageError (quotedPath (request.file) + ": the plot must end in .png");
-    if (platform::kindOf (request.file) == platform::FileKind::folder)
-        throw CliError (quotedPath (request.file) + " is a folder");
-    if (platform::kindOf (request.file.getParentDirectory()) != platform::FileKind::folder)
-        throw CliError (quotedPath (request.file) + ": the folder " + quotedPath (request.file.getParentDirectory()) +
-                        " does not exist");
+    request.file = checkOutputFile (request.file, "--plot");
     return request;
 }
 
-StagedPlot::StagedPlot (const juce::File& file, const juce::Image& image) : target (file), staged (file)
+void stagePlot (OutputSet& outputs, const juce::File& target, const juce::Image& image)
 {
     // Encoded in memory, so that the file is written under its exact name by the staged file.
     juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
     if (!png.writeImageToStream (image, encoded))
         throw CliError (quotedPath (target) + " cannot be written: the picture could not be encoded");
-    staged.writeWhole (encoded.getData(), encoded.getDataSize());
-}
-
-void StagedPlot::commit()
-{
-    staged.commit();
+    outputs.stage (target).writeWhole (encoded.getData(), encoded.getDataSize());
 }
 
 } // namespace aurvel::cli

@@ -4,7 +4,7 @@
 // the PNG written beside its target first so that a failed run leaves no partial picture.
 
 #include "CommandLine.h"
-#include "StagedFile.h"
+#include "OutputSet.h"
 
 #include <Theme.h>
 
@@ -22,22 +22,11 @@ struct PlotRequest
 // --plot FILE.png, --plot-theme GOLD|ICE|RED|MINT|VIOLET|LIGHT.
 std::vector<OptionSpec> plotOptions();
 
-// Empty without --plot. Refuses a name not ending in .png, a folder, a missing folder, a theme that is not
-// one of the six, and --plot-theme without --plot.
+// Empty without --plot. Refuses a name not ending in .png, what checkOutputFile refuses, a theme that is not
+// one of the six, and --plot-theme without --plot. The file is the one to write (a link's regular file).
 std::optional<PlotRequest> parsePlotRequest (const CommandLine& commandLine);
 
-// The PNG encoded and written to a temporary file beside the target at construction; commit renames it
-// over the target, and a StagedPlot dropped before that leaves nothing behind.
-class StagedPlot
-{
-public:
-    StagedPlot (const juce::File& target, const juce::Image& image);
-
-    void commit();
-
-private:
-    juce::File target;
-    StagedFile staged;
-};
+// The PNG encoded and written to a file staged in outputs, which puts it in place with the command's other files.
+void stagePlot (OutputSet& outputs, const juce::File& target, const juce::Image& image);
 
 } // namespace aurvel::cli

@@ -11,6 +11,7 @@
 #include "LevelMeasurement.h"
 #include "MeterTrace.h"
 #include "OfflineHost.h"
+#include "OutputSet.h"
 #include "PipedFiles.h"
 #include "Platform.h"
 #include "PlotFile.h"
@@ -167,7 +168,7 @@ RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& 
 {
     RenderPlotFigures plot;
     plot.inputName = f.inputName == "standard input" ? f.inputName : printableName (in.getFileName());
-    plot.outputName = printableName (out.getFileName());
+    plot.outputName = f.outputName == "standard output" ? f.outputName : printableName (out.getFileName());
     plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
     plot.pushText = describeCurrentValue (processor, pPush);
     plot.sampleRate = f.sampleRate;
@@ -218,33 +219,30 @@ int runRender (const Arguments& arguments)
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
     const bool toStandardOutput = isStandardStream (commandLine.getPositionals()[1]);
-    const juce::File out =
-        toStandardOutput ? makeStandardOutputFile() : fileFromArgument (commandLine.getPositionals()[1]);
-    if (isSameFile (in, out))
+    const SampleFormat format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+    // Standard output is shown by a name of its own; the file name stands for it where a name is needed.
+    const juce::File out = toStandardOutput
+                               ? juce::File::getCurrentWorkingDirectory().getChildFile ("standard-output.wav")
+                               : checkOutputTarget (fileFromArgument (commandLine.getPositionals()[1]), format);
+    if (!toStandardOutput && isSameFile (in, out))
         throw usageError ("OUT is the same file as IN; choose another output file");
 
-    const SampleFormat format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
     const int blockSize =
         parseInteger (commandLine.getValue ("block").value_or ("512"), "--block", 1, largestBlockSize);
     const ProcessorSetup setup = parseProcessorSetup (commandLine);
     const bool json = commandLine.has ("json");
-    checkOutputTarget (out, format);
 
     const auto plot = parsePlotRequest (commandLine);
-    if (plot && (isSameFile (plot->file, in) || isSameFile (plot->file, out)))
+    if (plot && (isSameFile (plot->file, in) || (!toStandardOutput && isSameFile (plot->file, out))))
         throw usageError ("--plot must name a file other than IN and OUT");
 
     std::optional<juce::File> saveState;
     if (const auto file = commandLine.getValue ("save-state"))
     {
-        saveState = fileFromArgument (*file);
-        if (isSameFile (*saveState, in) || isSameFile (*saveState, out) ||
+        saveState = checkOutputFile (fileFromArgument (*file), "--save-state");
+        if (isSameFile (*saveState, in) || (!toStandardOutput && isSameFile (*saveState, out)) ||
             (plot && isSameFile (*saveState, plot->file)))
             throw usageError ("--save-state must name a file other than IN, OUT and the plot");
-        if (platform::kindOf (*saveState) == platform::FileKind::folder)
-            throw CliError (quotedPath (*saveState) + " is a folder; --save-state names a file");
-        if (platform::kindOf (saveState->getParentDirectory()) != platform::FileKind::folder)
-            throw CliError (quotedPath (*saveState) + ": the folder does not exist");
     }
 
     // With OUT "-" the audio has standard output to itself, and the report goes to stderr.
@@ -285,8 +283,11 @@ int runRender (const Arguments& arguments)
         host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });
 
-    AudioOutput output (out, sampleRate, channels, format);
-    const auto streamed = renderIntoFile (host, inputFile.getShownName(), *input, output, plot ? &trace : nullptr);
+    // Every file is staged first and all are put in place at the end, so a failure of any leaves all as they were.
+    OutputSet outputs;
+    auto output = toStandardOutput ? std::make_unique<AudioOutput> (audioDescriptor, sampleRate, channels, format)
+                                   : std::make_unique<AudioOutput> (outputs, out, sampleRate, channels, format);
+    const auto streamed = renderIntoFile (host, inputFile.getShownName(), *input, *output, plot ? &trace : nullptr);
     figures.seconds = streamed.seconds;
     figures.renderSeconds = streamed.renderSeconds;
     figures.maxLimiterReductionDb = host.getMaxLimiterReductionDb();
@@ -297,21 +298,13 @@ int runRender (const Arguments& arguments)
     figures.clippedSamples = streamed.clippedSamples;
     figures.nonFiniteInputSamples = input->getNonFiniteSamples();
 
-    // The picture is written out before OUT and put in place after it, so a failure of either leaves neither.
-    std::optional<StagedPlot> stagedPlot;
+    output->finish();
     if (plot)
-    {
-        stagedPlot.emplace (plot->file,
-                            drawRenderPlot (trace, plotFiguresFor (processor, in, out, figures), *plot->theme));
-    }
-
-    output.commit();
-    if (toStandardOutput)
-        sendToStandardOutput (out, audioDescriptor);
-    if (stagedPlot)
-        stagedPlot->commit();
+        stagePlot (outputs, plot->file,
+                   drawRenderPlot (trace, plotFiguresFor (processor, in, out, figures), *plot->theme));
     if (saveState)
-        writeSavedState (processor, *saveState);
+        stageSavedState (outputs, processor, *saveState);
+    outputs.commit();
 
     const auto plotFile = plot ? std::optional<juce::File> (plot->file) : std::nullopt;
     if (json)

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "FileNames.h"
 #include "JsonOutput.h"
+#include "OutputSet.h"
 #include "ParameterSettings.h"
 #include "Platform.h"
 #include "ProcessorSetup.h"
@@ -41,10 +42,19 @@ int runSavePreset (const Arguments& arguments)
 
     AurvelProcessor processor;
     const auto applied = applyProcessorSetup (processor, setup);
-    const juce::File file = getUserPresetFolder().getChildFile (name + ".aurvel");
-    if (!saveUserPreset (processor, typed))
-        throw CliError ("could not write " + quotedPath (file) +
-                        (platform::isOutOfDescriptors() ? ": " + describeOpenFailure (EMFILE) : std::string()));
+    // Written as every other output is, so a full disk or a device in the preset's place costs no earlier file.
+    const juce::File typedFile = getUserPresetFile (name);
+    if (const auto made = getUserPresetFolder().createDirectory(); made.failed())
+        throw CliError ("could not make the preset folder " + quotedPath (getUserPresetFolder()) + ": " +
+                        made.getErrorMessage().toStdString());
+    const juce::File file = checkOutputFile (typedFile, "the preset");
+    const auto text = makeUserPresetText (processor);
+    if (text.isEmpty())
+        throw CliError ("could not write " + quotedPath (file));
+    OutputSet outputs;
+    outputs.stage (file).writeWhole (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    outputs.commit();
+    processor.setCurrentPresetName (name);
 
     if (commandLine.has ("json"))
     {

@@ -4,7 +4,6 @@
 #include "FileNames.h"
 #include "FileReading.h"
 #include "Platform.h"
-#include "StagedFile.h"
 
 #include <AurvelProcessor.h>
 #include <UntrustedXml.h>
@@ -28,21 +27,11 @@ juce::MemoryBlock readSavedState (const juce::File& file)
     return block;
 }
 
-void writeSavedState (AurvelProcessor& processor, const juce::File& file)
+void stageSavedState (OutputSet& outputs, AurvelProcessor& processor, const juce::File& file)
 {
-    // Replacing the target through a temporary file would delete a folder in its place.
-    if (platform::kindOf (file) == platform::FileKind::folder)
-        throw CliError (quotedPath (file) + " is a folder");
-    if (platform::kindOf (file.getParentDirectory()) != platform::FileKind::folder)
-        throw CliError (quotedPath (file) + ": the folder " + quotedPath (file.getParentDirectory()) +
-                        " does not exist");
-
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-
-    StagedFile staged (file);
-    staged.writeWhole (block.getData(), block.getSize());
-    staged.commit();
+    outputs.stage (file).writeWhole (block.getData(), block.getSize());
 }
 
 } // namespace aurvel::cli

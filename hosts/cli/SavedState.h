@@ -2,7 +2,7 @@
 
 // Saved states as a host keeps them: the raw bytes of getStateInformation, one block per file.
 
-#include <juce_core/juce_core.h>
+#include "OutputSet.h"
 
 namespace aurvel
 {
@@ -15,7 +15,7 @@ namespace aurvel::cli
 // Throws unless the file holds a state block the processor would accept.
 juce::MemoryBlock readSavedState (const juce::File& file);
 
-// Writes beside the target first and then renames, so a failed write leaves no partial state.
-void writeSavedState (AurvelProcessor& processor, const juce::File& file);
+// Stages the processor's state for the file (one checkOutputFile passed) in outputs, which puts it in place.
+void stageSavedState (OutputSet& outputs, AurvelProcessor& processor, const juce::File& file);
 
 } // namespace aurvel::cli

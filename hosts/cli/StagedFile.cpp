@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -19,7 +20,20 @@ constexpr int maxStaged = 64;
 constexpr size_t maxPathBytes = 4096;
 char stagedPaths[maxStaged][maxPathBytes];
 std::atomic<bool> slotUsed[maxStaged];
-std::atomic<int> children[maxStaged];
+// As many as a batch runs at once (--jobs takes up to 256).
+constexpr int maxChildren = 256;
+std::atomic<int> children[maxChildren];
+
+char batchFolder[maxPathBytes];
+std::atomic<int> batchFiles{-1};
+
+// A stopping signal that came while files were being renamed into place, handled once they all are.
+std::atomic<int> waiting{0};
+std::atomic<int> signalWhileWaiting{0};
+
+// A folder entry holds 255 bytes; the staged name adds "." before the target's name and at most this after it.
+constexpr int longestEntryBytes = 255;
+constexpr int longestSuffixBytes = 6 + 10 + 1 + 8 + 1 + 16 + 1 + 8; // ".part-" pid "-" boot "-" start "-" random
 
 int claimSlot (const juce::File& file)
 {
@@ -44,28 +58,114 @@ void releaseSlot (int slot)
         slotUsed[slot].store (false);
 }
 
+// Writes "folder/N.ext" into buffer without allocating; false when it does not fit.
+bool batchFileName (char* buffer, size_t size, int number, const char* extension)
+{
+    const size_t folderLength = std::strlen (batchFolder);
+    char digits[16];
+    int count = 0;
+    do
+    {
+        digits[count++] = (char) ('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    if (folderLength + 1 + (size_t) count + std::strlen (extension) + 1 > size)
+        return false;
+    std::memcpy (buffer, batchFolder, folderLength);
+    size_t at = folderLength;
+    buffer[at++] = '/';
+    while (count > 0)
+        buffer[at++] = digits[--count];
+    std::strcpy (buffer + at, extension);
+    return true;
+}
+
+void removeBatchFolderInHandler()
+{
+    const int count = batchFiles.load();
+    if (count < 0)
+        return;
+    char name[maxPathBytes + 32];
+    for (int i = 0; i < count; ++i)
+        for (const char* extension : {".out", ".err"})
+            if (batchFileName (name, sizeof (name), i, extension))
+                platform::removeFileInHandler (name);
+    platform::removeEmptyFolderInHandler (batchFolder);
+}
+
 extern "C" void removeStagedAndStop (int signalNumber)
 {
+    if (waiting.load() > 0 && !platform::isFaultSignal (signalNumber))
+    {
+        int expected = 0;
+        signalWhileWaiting.compare_exchange_strong (expected, signalNumber);
+        return;
+    }
     for (auto& child : children)
         if (const int processId = child.load(); processId > 0)
             platform::stopChild (processId, signalNumber);
     for (int i = 0; i < maxStaged; ++i)
         if (slotUsed[i].load())
             platform::removeFileInHandler (stagedPaths[i]);
+    removeBatchFolderInHandler();
     platform::endAsSignalWould (signalNumber);
 }
 
+juce::String hashOfName (const juce::String& name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char ch : nativeBytesFromName (name))
+        hash = (hash ^ (std::uint8_t) ch) * 1099511628211ull;
+    return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+}
+
+bool isHex (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789abcdef");
+}
 } // namespace
 
 juce::String stagedNameStart (const juce::File& target)
 {
-    return "." + target.getFileName() + ".part-";
+    const auto name = target.getFileName();
+    const bool fits = 1 + nativeBytesFromName (name).size() + longestSuffixBytes <= (size_t) longestEntryBytes;
+    return "." + (fits ? name : hashOfName (name)) + ".part-";
+}
+
+juce::String makeStagedName (const juce::File& target)
+{
+    return stagedNameStart (target) + juce::String (platform::processId()) + "-" +
+           juce::String (platform::processStartToken()) + "-" +
+           juce::String::toHexString ((int) juce::Random().nextInt()).paddedLeft ('0', 8);
+}
+
+void removeLeftoversOfEndedRuns (const juce::File& target)
+{
+    const auto start = stagedNameStart (target);
+    const auto folder = target.getParentDirectory();
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, start + "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        // The rest reads "PID-BOOT-START-RANDOM"; anything else is not ours to remove.
+        const auto name = entry.getFile().getFileName();
+        if (!name.startsWith (start))
+            continue;
+        const auto fields = juce::StringArray::fromTokens (name.substring (start.length()), "-", "");
+        if (fields.size() != 4 || !fields[0].containsOnly ("0123456789") || fields[0].isEmpty() ||
+            fields[0].length() > 10 || !isHex (fields[1]) || !isHex (fields[2]) || !isHex (fields[3]))
+            continue;
+        const int processId = fields[0].getIntValue();
+        if (processId == platform::processId())
+            continue;
+        if (platform::provenGone (processId, (fields[1] + "-" + fields[2]).toStdString()))
+            platform::removeFile (entry.getFile());
+    }
 }
 
 StagedFile::StagedFile (const juce::File& file) : target (file)
 {
-    const auto stem = stagedNameStart (target) + juce::String::toHexString (juce::Random().nextInt64());
-    temporary = target.getSiblingFile (stem);
+    removeLeftoversOfEndedRuns (target);
+    temporary = target.getSiblingFile (makeStagedName (target));
     slot = claimSlot (temporary);
 }
 
@@ -99,14 +199,36 @@ void StagedFile::writeWhole (const void* data, size_t numBytes)
         throw CliError (quotedPath (target) + " could not be written to the end: " + describeWriteFailure (errno));
 }
 
-void StagedFile::commit()
+void StagedFile::flushToDisk() const
 {
     // The data is on the disk before the name points at it, so a crash cannot leave a short file named as the result.
     if (!platform::flushToDisk (temporary))
         throw CliError (quotedPath (target) + " could not be written to the disk");
+}
+
+void StagedFile::putInPlace()
+{
     if (const auto why = platform::replaceFile (temporary, target); !why.empty())
         throw CliError (quotedPath (target) + " could not be replaced: " + why);
     committed = true;
+}
+
+void StagedFile::commit()
+{
+    flushToDisk();
+    putInPlace();
+}
+
+StopSignalsWait::StopSignalsWait()
+{
+    waiting.fetch_add (1);
+}
+
+StopSignalsWait::~StopSignalsWait()
+{
+    if (waiting.fetch_sub (1) == 1)
+        if (const int signalNumber = signalWhileWaiting.exchange (0); signalNumber != 0)
+            removeStagedAndStop (signalNumber);
 }
 
 void watchChild (int processId)
@@ -126,6 +248,17 @@ void forgetChild (int processId)
         int expected = processId;
         child.compare_exchange_strong (expected, 0);
     }
+}
+
+void watchBatchFolder (const juce::File& folder, int count)
+{
+    batchFiles.store (-1);
+    const auto path = nativeBytesFromName (folder.getFullPathName());
+    if (path.empty() || path.size() >= maxPathBytes)
+        return;
+    std::strcpy (batchFolder, path.c_str());
+    std::atomic_signal_fence (std::memory_order_seq_cst);
+    batchFiles.store (count);
 }
 
 void installSignalCleanup()

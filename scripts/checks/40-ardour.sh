@@ -35,25 +35,13 @@ ensure_ardour() {
     [ -x /usr/bin/ardour7-lua ] || checks_fail "ardour installed but /usr/bin/ardour7-lua is missing"
 }
 
-# A build artefact, built on demand when the main build has not made it yet.
-artefact() { # artefact TARGET FIND-ARGS...
-    local target="$1" found
-    shift
-    found="$(find "$build" "$@" 2>/dev/null | head -n 1)"
-    if [ -z "$found" ]; then
-        timeout 1200 cmake --build "$build" -j"$jobs" --target "$target" >/dev/null 2>&1
-        found="$(find "$build" "$@" 2>/dev/null | head -n 1)"
-    fi
-    printf '%s' "$found"
-}
-
 ensure_ardour
 [ -d "$build" ] || checks_fail "no build directory at $build"
-vst3="$(artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
+vst3="$(checks_artefact Aurvel_VST3 -path '*/Aurvel_artefacts/*/VST3/Aurvel.vst3' -type d -prune)"
 [ -n "$vst3" ] || checks_fail "no Aurvel.vst3 in $build"
-lv2="$(artefact Aurvel_LV2 -path '*/Aurvel_artefacts/*/LV2/Aurvel.lv2' -type d -prune)"
+lv2="$(checks_artefact aurvel_lv2_plugin -path '*/lv2/Aurvel.lv2' -type d -prune)"
 [ -n "$lv2" ] || checks_fail "no Aurvel.lv2 in $build"
-wavcheck="$(artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
+wavcheck="$(checks_artefact aurvel-wavcheck -name aurvel-wavcheck -type f -perm -u+x)"
 [ -n "$wavcheck" ] || checks_fail "no aurvel-wavcheck in $build"
 cli="$(find "$build" -name aurvel-cli -type f -perm -u+x 2>/dev/null | head -n 1)"
 echo "bundles: $vst3, $lv2"
@@ -108,19 +96,22 @@ run() { # run NAME MODE BUNDLE ARGS...: start a session run in the background
 }
 
 # Normalised values, as Ardour sets VST3 parameters: (plain - minimum) / (maximum - minimum); an LV2
-# parameter takes its plain value, as the command line does.
+# control port, set by its name, takes its plain value, as the command line does.
 settings=(--set Push=0.6 --set "EQ Low=0.75" --set "EQ Presence=0.4" --set Punch=0.7 --set Glue=0
           --set Drive=0.25 --set Ceiling=0.5 --set Mix=0.8 --set "Width High=0.8")
 plain_settings=(--set push=120 --set low=3 --set presence=-1.2 --set punch=40 --set glue=0
                 --set drive=25 --set ceiling=-1.5 --set mix=80 --set whigh=120)
+lv2_settings=(--set Push=120 --set "EQ Low=3" --set "EQ Presence=-1.2" --set Punch=40 --set Glue=0
+              --set Drive=25 --set Ceiling=-1.5 --set Mix=80 --set "Width High=120")
 state_settings=(--set Push=0.685 --set "EQ Low=0.7" --set "EQ Low-Mid=0.45" --set "EQ Mid=0.55"
                 --set "EQ Presence=0.2" --set "EQ Air=0.95" --set Punch=0.3 --set Glue=1
                 --set "Width Low=0.4" --set "Width Low-Mid=0.6" --set "Width High-Mid=0.9"
                 --set "Width High=1" --set Ceiling=0.2 --set Drive=0.12 --set Limiter=1 --set Mix=0.73
                 --set Target=1)
-plain_state_settings=(--set push=137 --set low=2.4 --set lowmid=-0.6 --set mid=0.6 --set presence=-3.6
-                      --set air=5.4 --set punch=-40 --set glue=3 --set wlow=40 --set wlowmid=90 --set whimid=135
-                      --set whigh=150 --set ceiling=-2.4 --set drive=12 --set limit=1 --set mix=73 --set target=2)
+lv2_state_settings=(--set Push=137 --set "EQ Low=2.4" --set "EQ Low-Mid=-0.6" --set "EQ Mid=0.6"
+                    --set "EQ Presence=-3.6" --set "EQ Air=5.4" --set Punch=-40 --set Glue=3 --set "Width Low=40"
+                    --set "Width Low-Mid=90" --set "Width High-Mid=135" --set "Width High=150" --set Ceiling=-2.4
+                    --set Drive=12 --set Limiter=1 --set Mix=73 --set Target=2)
 state_values=(push=137.0 low=2.4 lowmid=-0.6 mid=0.6 presence=-3.6 air=5.4 punch=-40.0 glue=3.0 wlow=40.0
               wlowmid=90.0 whimid=135.0 whigh=150.0 ceiling=-2.4 drive=12.0 limit=1.0 mix=73.0 target=2.0)
 
@@ -143,10 +134,19 @@ run state reopen "$vst3" --settle 600 "${state_settings[@]}"
 run state-program reopen "$vst3" --settle 600 --program 1 --set Push=0.685 --set Drive=0.3 --set Glue=0 --set "EQ Air=0.25"
 export_run lv2-default "$lv2" "$s48"
 export_run lv2-program4 "$lv2" "$s48" --program 4
-export_run lv2-settings "$lv2" "$s48" "${plain_settings[@]}"
+export_run lv2-settings "$lv2" "$s48" "${lv2_settings[@]}"
 export_run lv2-rate96000 "$lv2" "$work/stimulus-96000.wav"
-run lv2-state reopen "$lv2" --settle 600 "${plain_state_settings[@]}"
-run lv2-state-program reopen "$lv2" --settle 600 --program 1 --set push=137 --set drive=30 --set glue=0 --set air=-3
+# Push held at 100 until a ramp to 150 over frames 70000 to 72000 of the 144000, during the tones.
+automation_ramp=(70000 72000)
+export_run lv2-automation "$lv2" "$s48" \
+    --automate "push:100@0,100@${automation_ramp[0]},150@${automation_ramp[1]},150@144000"
+run lv2-state reopen "$lv2" --settle 600 "${lv2_state_settings[@]}"
+run lv2-state-program reopen "$lv2" --settle 600 --program 1 --set Push=137 --set Drive=30 --set Glue=0 --set "EQ Air=-3"
+# A session saved with the framework's earlier LV2 build of 2.0.0, which has no port values: it must
+# open with its settings, preset name and tab locks, and save them again.
+mkdir -p "$work/framework-session"
+cp -r "$root/tests/hosts/lv2/fixtures/framework-session" "$work/framework-session/framework-lv2"
+run lv2-framework-session resave "$lv2" --settle 600 --session "$work/framework-session/framework-lv2/framework-lv2"
 
 # The scanner is quick and needs no session: run it while the sessions start.
 scan_log="$work/scan.log"
@@ -283,6 +283,32 @@ check_like_cli() { # check_like_cli NAME RENDER: the export matches the command 
     checks_not_ok "$1: Ardour's export against aurvel-cli render: ${tried[*]}"
 }
 
+# Automation of push: the export equals the command line's render at push 100 up to the ramp and leaves
+# it within the ramp (a cycle before its start at the earliest, as Ardour sets a port once a cycle), by
+# far more than rounding.
+check_automation() { # check_automation NAME
+    local pad out first after best=-2 best_out=""
+    for pad in "${cli_pads[@]}"; do
+        out="$("$wavcheck" diverge "$work/$1.wav" "$work/cli-default-pad$pad.wav" --lag "$pad" --tolerance 1e-6 2>&1)"
+        first="$(printf '%s' "$out" | sed -n 's/^first-difference=\(-\?[0-9]*\) .*/\1/p')"
+        if [ -n "$first" ] && ((first > best)); then best=$first best_out="after $pad samples of silence: $out"; fi
+    done
+    after="$(printf '%s' "$best_out" | sed -n 's/.*largest-after=\([^ ]*\).*/\1/p')"
+    if ((best >= automation_ramp[0] - block && best <= automation_ramp[1])) \
+        && awk -v a="${after:-0}" 'BEGIN { exit !(a > 0.01) }'; then
+        checks_ok "$1: automated push leaves the push-100 render within its ramp (${automation_ramp[*]}), $best_out"
+    else
+        checks_not_ok "$1: automated push against the push-100 render, ramp ${automation_ramp[*]}: ${best_out:-no comparison}"
+    fi
+}
+
+if run_passed lv2-automation; then
+    case " ${cli_outputs[*]} " in
+        *" default "*) check_automation lv2-automation ;;
+        *) checks_not_ok "lv2-automation: no aurvel-cli render at push 100 to compare with" ;;
+    esac
+fi
+
 for format in "" lv2-; do
     if run_passed "${format}default"; then
         check_latency "${format}default" 88
@@ -313,6 +339,17 @@ for format in "" lv2-; do
         check_state_names "${format}state-program" "resaved state" STREAMING 1
     fi
 done
+
+if run_passed lv2-framework-session; then
+    check_state_values lv2-framework-session "resaved state" push=137.0 low=2.4 glue=3.0 ceiling=-2.4 whigh=120.0 \
+        drive=12.0 mix=73.0 air=-1.0 wlowmid=100.0
+    check_state_names lv2-framework-session "resaved state" WARM 7
+    if grep -q '^resaved state: .*locks="9"' "$work/lv2-framework-session.log"; then
+        checks_ok "lv2-framework-session: the resaved state keeps the EQ and WIDTH tab locks"
+    else
+        checks_not_ok "lv2-framework-session: the resaved state lost the tab locks"
+    fi
+fi
 
 if run_passed rate44100; then
     check_latency rate44100 82

@@ -13,6 +13,7 @@ namespace aurvel::battery
 {
 
 using bundles::builtLv2Bundle;
+using bundles::builtLv2BundleHasUi;
 using bundles::findParameter;
 using bundles::Format;
 using bundles::formatName;

@@ -40,6 +40,8 @@ protected:
         const bool needsDisplay = GetParam().placement == Placement::onDesktop || GetParam().format == Format::lv2;
         if (needsDisplay && !haveDisplay())
             GTEST_SKIP() << "no X display and no Xvfb to start one";
+        if (GetParam().format == Format::lv2 && !builtLv2BundleHasUi())
+            GTEST_SKIP() << "the LV2 bundle declares no UI";
     }
 
     // Opens the editor, lets its timers run for a while, and closes it again.

@@ -88,6 +88,8 @@ TEST_P (ThreadedHost, StateSavedAndRestoredFromABackgroundThreadWhileAudioRuns)
 
 TEST_P (ThreadedHost, StateSavedAndRestoredFromABackgroundThreadWithTheEditorOpen)
 {
+    if (GetParam() == Format::lv2 && !builtLv2BundleHasUi())
+        GTEST_SKIP() << "the LV2 bundle declares no UI";
     auto plugin = openPlugin (GetParam());
     ASSERT_TRUE (plugin);
     prepare (*plugin, 44100.0, 128);

@@ -69,6 +69,11 @@ std::string builtLv2Bundle()
     return AURVEL_LV2_BUNDLE;
 }
 
+bool builtLv2BundleHasUi()
+{
+    return juce::File (builtLv2Bundle()).getChildFile ("manifest.ttl").loadFileAsString().contains ("X11UI");
+}
+
 LoadedPlugin::LoadedPlugin (std::shared_ptr<juce::AudioPluginFormat> formatIn,
                             std::unique_ptr<juce::AudioPluginInstance> in) :
     format (std::move (formatIn)),

@@ -27,6 +27,8 @@ std::string formatTestName (const testing::TestParamInfo<Format>& info);
 // The build's bundles (the VST3 as the format's host takes it on this system).
 std::string builtVst3Bundle();
 std::string builtLv2Bundle();
+// Whether the built LV2 bundle declares an (X11) UI; a bundle without one has no editor to test.
+bool builtLv2BundleHasUi();
 
 // A warm start reuses the format object that earlier warm starts made; a cold one makes a fresh
 // format object and finds the plug-in again, as a host does that has just started.

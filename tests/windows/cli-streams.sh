@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What aurvel-cli.exe does through the system rather than the processor, under wine: a batch of two
 # songs in child processes against the Linux CLI's, IN and OUT as "-" through pipes, an existing
-# result replaced, and Ctrl-C in the middle of a render or a batch leaving neither a staged file nor
-# a changed result. Usage: cli-streams.sh LINUX_CLI WINDOWS_CLI
+# result replaced, Ctrl-C in the middle of a render or a batch leaving neither a staged file nor
+# a changed result, device names refused as outputs, and long OUT names. Usage: cli-streams.sh LINUX_CLI WINDOWS_CLI
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=wine-env.sh
@@ -99,5 +99,39 @@ code=$?
 [[ -z "$(ls -A stopped-batch)" ]] || fail "Ctrl-C to a batch left $(ls -A stopped-batch | tr '\n' ' ')behind"
 echo "cli-streams: Ctrl-C to a batch: exit $code"
 
-((failures == 0)) && echo "cli-streams: aurvel-cli.exe's batches, pipes and Ctrl-C work under wine"
+# The names Windows keeps for devices, as any output and with any extension, are refused before any work.
+mkdir devices
+echo "an earlier result" >devices/out.wav
+for name in NUL CON com1.txt Aux.state lpt9.x; do
+    wine "$windows_cli" render a.wav devices/out.wav --save-state "devices/$name" >/dev/null 2>&1
+    code=$?
+    ((code == 2)) || fail "--save-state $name: exit $code, not 2"
+    wine "$windows_cli" render a.wav "devices/$name.wav" >/dev/null 2>&1
+    code=$?
+    ((code == 2)) || fail "OUT $name.wav: exit $code, not 2"
+done
+[[ "$(ls -A devices)" == out.wav && "$(cat devices/out.wav)" == "an earlier result" ]] \
+    || fail "a device name as an output left $(ls -A devices | tr '\n' ' ')"
+echo "cli-streams: device names refused"
+
+# A WAV into a pipe streams with its sizes unknown, and the samples are those of a file.
+wine "$windows_cli" render a.wav - --bits 32f 2>/dev/null | cat >streamed.wav || fail "aurvel-cli.exe render a.wav - | cat failed"
+python3 - linux.wav streamed.wav <<'CHECK' || fail "the WAV streamed into a pipe is not the file's with unknown sizes"
+import struct, sys
+whole, streamed = (open(name, "rb").read() for name in sys.argv[1:3])
+data = 12
+while streamed[data:data + 4] != b"data":
+    data += 8 + struct.unpack_from("<I", streamed, data + 4)[0]
+assert struct.unpack_from("<I", streamed, 4)[0] == 0xFFFFFFFF
+assert struct.unpack_from("<I", streamed, data + 4)[0] == 0xFFFFFFFF
+assert len(whole) == len(streamed)
+CHECK
+compare linux.wav streamed.wav "streamed into a pipe"
+
+# An OUT name of 250 bytes fits with its temporary name.
+long_name="$(printf 'o%.0s' $(seq 246)).wav"
+wine "$windows_cli" render a.wav "$long_name" --bits 32f >/dev/null 2>&1 || fail "aurvel-cli.exe could not write a 250-byte OUT name"
+[[ -f $long_name ]] && compare linux.wav "$long_name" "a 250-byte OUT name"
+
+((failures == 0)) && echo "cli-streams: aurvel-cli.exe's batches, pipes, outputs and Ctrl-C work under wine"
 ((failures == 0))

@@ -18,6 +18,8 @@
 #   checks_need_commands C... ends the step when a command is missing
 #   checks_configure DIR LABEL CMAKE-ARGS...   configures a build tree of the step's own
 #   checks_make DIR TARGET LABEL [SECONDS]     builds one goal in it with $jobs jobs
+#   checks_artefact TARGET FIND-ARGS...       prints the first file in $build that find matches, building
+#                                              TARGET first when there is none yet
 #   checks_sanitizer_tree DIR KIND TARGET      both, for a tree under -DAURVEL_SANITIZE=KIND; sets
 #                                              suppressions to the folder of suppression files
 #   checks_sanitizer_ctest DIR LOG REPORTS CTEST-ARGS...   ctest in that tree, failing the step on
@@ -141,6 +143,17 @@ checks_make() { # dir target label [seconds]
     timeout "$seconds" cmake --build "$dir" -j"$jobs" --target "$target" > "$dir/build-$target.log" 2>&1 \
         || { tail -60 "$dir/build-$target.log"; checks_fail "building the $label"; }
     echo "$checks_name: built $target in $((SECONDS - checks_started)) s"
+}
+
+checks_artefact() { # target find-args...
+    local target=$1 found
+    shift
+    found="$(find "$build" "$@" 2> /dev/null | head -n 1)"
+    if [[ -z $found ]]; then
+        timeout 1200 cmake --build "$build" -j"$jobs" --target "$target" > /dev/null 2>&1
+        found="$(find "$build" "$@" 2> /dev/null | head -n 1)"
+    fi
+    printf '%s' "$found"
 }
 
 checks_sanitizer_tree() { # dir kind target

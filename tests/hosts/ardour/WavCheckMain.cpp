@@ -3,7 +3,10 @@
 //   aurvel-wavcheck pad IN.wav OUT.wav FRAMES
 //   aurvel-wavcheck compare REFERENCE.wav TEST.wav [--lag N | --max-lag N] [--tolerance T]
 //   aurvel-wavcheck onset INPUT.wav OUTPUT.wav
+//   aurvel-wavcheck diverge REFERENCE.wav TEST.wav --lag N --tolerance T
 // compare prints "lag=N largest-difference=X frames=N" and exits 1 when the difference exceeds T.
+// diverge prints "first-difference=F largest-after=X": the first reference frame where the two differ
+// by more than T at that lag (-1 for none), and the largest difference from there on.
 // onset prints, per channel, where the input's first click and the output's first sound start,
 // and exits 1 unless they start at the same frame.
 
@@ -26,7 +29,8 @@ int usage()
                   "usage: aurvel-wavcheck stimulus OUT.wav RATE\n"
                   "       aurvel-wavcheck pad IN.wav OUT.wav FRAMES\n"
                   "       aurvel-wavcheck compare REFERENCE.wav TEST.wav [--lag N | --max-lag N] [--tolerance T]\n"
-                  "       aurvel-wavcheck onset INPUT.wav OUTPUT.wav\n");
+                  "       aurvel-wavcheck onset INPUT.wav OUTPUT.wav\n"
+                  "       aurvel-wavcheck diverge REFERENCE.wav TEST.wav --lag N --tolerance T\n");
     return 2;
 }
 
@@ -144,6 +148,29 @@ int compare (int argc, char** argv)
     return result.largestDifference <= tolerance ? 0 : 1;
 }
 
+int diverge (int argc, char** argv)
+{
+    if (argc != 8 || std::string (argv[4]) != "--lag" || std::string (argv[6]) != "--tolerance")
+        return usage();
+    aurvel::wav::Audio reference, test;
+    if (!readBoth (argv[2], argv[3], reference, test))
+        return 2;
+    const int lag = std::atoi (argv[5]);
+    const long first = aurvel::wav::firstDifference (reference, test, lag, std::atof (argv[7]));
+    double after = 0.0;
+    if (first >= 0)
+    {
+        aurvel::wav::Audio referenceTail = reference, testTail = test;
+        for (auto& ch : referenceTail.channels)
+            ch.erase (ch.begin(), ch.begin() + first);
+        for (auto& ch : testTail.channels)
+            ch.erase (ch.begin(), ch.begin() + std::min ((long) ch.size(), first));
+        after = aurvel::wav::compareAt (referenceTail, testTail, lag).largestDifference;
+    }
+    std::printf ("first-difference=%ld largest-after=%.3g\n", first, after);
+    return 0;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -154,6 +181,8 @@ int main (int argc, char** argv)
         return pad (argc, argv);
     if (argc >= 2 && std::string (argv[1]) == "compare")
         return compare (argc, argv);
+    if (argc >= 2 && std::string (argv[1]) == "diverge")
+        return diverge (argc, argv);
     if (argc >= 2 && std::string (argv[1]) == "onset")
         return onsetCommand (argc, argv);
     return usage();

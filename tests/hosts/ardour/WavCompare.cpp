@@ -50,6 +50,18 @@ Comparison compareAt (const Audio& reference, const Audio& test, int lag)
     return result;
 }
 
+long firstDifference (const Audio& reference, const Audio& test, int lag, double tolerance)
+{
+    const int channels = std::min (reference.numChannels(), test.numChannels());
+    const long from = std::max (0L, (long) -lag), to = std::min (reference.numFrames(), test.numFrames() - lag);
+    for (long i = from; i < to; ++i)
+        for (int c = 0; c < channels; ++c)
+            if (std::abs ((double) test.channels[(size_t) c][(size_t) (i + lag)] -
+                          (double) reference.channels[(size_t) c][(size_t) i]) > tolerance)
+                return i;
+    return -1;
+}
+
 long onset (const std::vector<float>& channel, long from, float threshold)
 {
     for (long i = std::max (0L, from); i < (long) channel.size(); ++i)

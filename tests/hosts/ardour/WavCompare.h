@@ -19,6 +19,10 @@ int bestLag (const Audio& reference, const Audio& test, int maxLag);
 
 Comparison compareAt (const Audio& reference, const Audio& test, int lag);
 
+// The first reference frame at which any channel differs from the test, lag frames later, by more than
+// the tolerance; -1 when none does.
+long firstDifference (const Audio& reference, const Audio& test, int lag, double tolerance);
+
 // Where a channel first rises above the threshold, searching from a frame on; -1 when it never does.
 long onset (const std::vector<float>& channel, long from, float threshold);
 

@@ -75,6 +75,20 @@ TEST (WavCompare, FindsTheLagAndTheLargestDifference)
     }
 }
 
+// An automated change must show where it starts, on either channel, at the lag the files are compared at.
+TEST (WavCompare, FirstDifferenceIsWhereAChangeStarts)
+{
+    const Audio reference = makeStimulus (48000);
+    Audio changed = delayed (reference, 88);
+    for (size_t i = 72088; i < changed.channels[1].size(); ++i)
+        changed.channels[1][i] *= 1.5f;
+
+    EXPECT_EQ (firstDifference (reference, delayed (reference, 88), 88, 0.0), -1);
+    EXPECT_EQ (firstDifference (reference, changed, 88, 0.0), 72000);
+    EXPECT_EQ (firstDifference (reference, changed, 88, 1.0), -1);
+    EXPECT_EQ (firstDifference (reference, changed, 0, 0.0), 24000); // the left click, 88 frames late
+}
+
 TEST (WavCompare, OnsetIsTheFirstSampleAboveTheThreshold)
 {
     const Audio reference = makeStimulus (48000);

@@ -2,7 +2,8 @@
 -- program and settings if asked for, then the master bus exported over the input's length and the
 -- plug-in's state as Ardour saved it.
 --   --session DIR --format vst3|lv2 --where VST3-FOLDER|LV2-URI --input WAV --output WAV
---   [--block FRAMES] [--program INDEX] [--set NAME=VALUE]... [--settle MS] [--report FILE]
+--   [--block FRAMES] [--program INDEX] [--set NAME=VALUE]... [--automate NAME:VALUE@FRAME,...]
+--   [--settle MS] [--report FILE]
 local here = debug.getinfo(1, "S").source:sub(2):match("^(.*)/") or "."
 local S = dofile(here .. "/session.lua")
 local options = S.options(arg)
@@ -29,6 +30,12 @@ local function configure()
     S.settle(options.settle)
     S.check_read_back(done, "before the export")
     S.say("latency after set", "%s", S.latency(track, processor))
+    if options.automate then
+        local name, points = options.automate:match("^([^:]+):(.+)$")
+        if not name then S.stop("cannot read --automate " .. options.automate) end
+        S.automate(processor, name, points)
+        S.settle(options.settle)
+    end
 end
 configure()
 

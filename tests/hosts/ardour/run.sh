@@ -6,6 +6,7 @@
 #   run.sh scan BUNDLE.vst3              what Ardour's VST3 scanner records for the bundle, "key: value"
 #   run.sh export BUNDLE ARGS...         export.lua; BUNDLE is Aurvel.vst3 or Aurvel.lv2
 #   run.sh reopen BUNDLE ARGS...         reopen.lua
+#   run.sh resave BUNDLE --session DIR/NAME ARGS...   resave.lua, on a copy of a saved session
 #
 # Prints the run's report; exits 0 when its checks passed, 1 when one failed, 2 when it could not go on.
 set -uo pipefail
@@ -71,7 +72,7 @@ esac
 [[ $format == vst3 ]] && scan
 case "$mode" in
     scan) scan_report; exit 0 ;;
-    export | reopen) ;;
+    export | reopen | resave) ;;
     *) echo "error: no mode $mode"; exit 2 ;;
 esac
 

@@ -124,8 +124,9 @@ function S.latency(track, processor)
 end
 
 -- The plug-in's controls by name, as the host sets them: a VST3 parameter by its label, normalised 0 to
--- 1; an LV2 parameter by its symbol, in its own units. The framework writes LV2 parameters as properties,
--- not ports, and Ardour knows of those only the values it sent (sent_only), not the plug-in's own.
+-- 1; an LV2 control port by its name, in its own units. LV2 parameters written as properties (the
+-- framework's earlier LV2 build) go by their symbol, and Ardour knows of those only the values it sent
+-- (sent_only), not the plug-in's own.
 function S.controls(processor, plugin)
     local controls = {}
     local automatable = processor:to_automatable()
@@ -142,13 +143,18 @@ function S.controls(processor, plugin)
         end
     end
     if #controls > 0 then return controls end
-    for i = 0, plugin:parameter_count() - 1 do
-        local _, descriptor = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
-        controls[#controls + 1] = {
-            name = descriptor[2].label,
-            get = function() return (ARDOUR.LuaAPI.get_processor_param(processor, i)) end,
-            set = function(value) return ARDOUR.LuaAPI.set_processor_param(processor, i, value) end,
-        }
+    -- The processor's parameters count the plug-in's controls; an LV2's descriptors go by port index.
+    for n = 0, plugin:parameter_count() - 1 do
+        local control, refs = plugin:nth_parameter(n, false)
+        if not refs[2] then break end
+        if plugin:parameter_is_input(control) then
+            local _, descriptor = plugin:get_parameter_descriptor(control, ARDOUR.ParameterDescriptor())
+            controls[#controls + 1] = {
+                name = descriptor[2].label,
+                get = function() return (ARDOUR.LuaAPI.get_processor_param(processor, n)) end,
+                set = function(value) return ARDOUR.LuaAPI.set_processor_param(processor, n, value) end,
+            }
+        end
     end
     return controls
 end
@@ -184,6 +190,25 @@ function S.load_program(plugin, unique_id, index)
     local preset = plugin:preset_by_uri(uri)
     if not (preset and preset.valid) then S.stop("Ardour offers no preset " .. uri) end
     S.check(plugin:load_preset(preset), string.format('Ardour loads program %d, "%s"', index, preset.label))
+end
+
+-- Automation of one control, named as the host names it (an LV2 port by its name), over the export:
+-- "VALUE@FRAME,VALUE@FRAME,..." in plain units, played back from there on.
+function S.automate(processor, name, points)
+    local automatable = processor:to_automatable()
+    for parameter in automatable:all_automatable_params():iter() do
+        local control = automatable:automation_control(parameter, false)
+        if not control:isnil() and control:name():lower() == name:lower() then
+            local list = control:alist()
+            for value, frame in points:gmatch("([-%d.e]+)@(%d+)") do
+                list:add(Temporal.timepos_t(tonumber(frame)), tonumber(value), false, false)
+                S.say("automation", "%s = %s at frame %s", control:name(), value, frame)
+            end
+            control:set_automation_state(ARDOUR.AutoState.Play)
+            return
+        end
+    end
+    S.stop("the plug-in has no automatable control " .. name)
 end
 
 ---------------------------------------------------------------------------------------------------------
@@ -331,8 +356,25 @@ function S.saved_state(dir, name, unique_id)
     local id, state_dir = processor:match('^<Processor id="(%d+)"'), processor:match('state%-dir="([^"]+)"')
     if not (id and state_dir) then return nil end
     local ok, state = pcall(S.read, string.format("%s/plugins/%s/%s/state.ttl", dir, id, state_dir))
-    local text = ok and state:match('StateString> "([^"]*)"')
-    return text and framed_xml(from_framework64(text))
+    if not ok then return nil end
+    local text = state:match('StateString> "([^"]*)"')
+    if text then return framed_xml(from_framework64(text)) end
+    return S.lv2_state_as_xml(state)
+end
+
+-- The plug-in's own LV2 state keys, written out as the XML the other formats' states hold, so that
+-- the checks read every format's state alike.
+function S.lv2_state_as_xml(state)
+    local parameters = state:match('#parameters> "([^"]*)"')
+    if not parameters then return nil end
+    local parts = { string.format('<AURVEL preset="%s" program="%s" locks="%s">',
+                                  state:match('#presetName> "([^"]*)"') or "",
+                                  state:match('#program> "?(%-?%d+)') or "0",
+                                  state:match('#tabLocks> "?(%-?%d+)') or "0") }
+    for id, value in parameters:gmatch("(%w+)=(%S+)") do
+        parts[#parts + 1] = string.format('<PARAM id="%s" value="%s"/>', id, value)
+    end
+    return table.concat(parts) .. "</AURVEL>"
 end
 
 return S

@@ -2,14 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace aurvel::cli::test
 {
+namespace
+{
+// Every test process (CTest runs one per test) gets a temporary folder of its own, set as TMPDIR (TEMP and
+// TMP for Windows programs) before anything runs, so the programs it starts stage and spool there and a
+// test that looks for leftovers sees only its own, never another run's on the same machine.
+struct OwnTemporaryFolder
+{
+    std::string path;
+
+    OwnTemporaryFolder()
+    {
+        const char* system = std::getenv ("TMPDIR");
+        std::string pattern =
+            std::string (system != nullptr && *system != 0 ? system : "/tmp") + "/aurvel-tests-XXXXXX";
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return;
+        path = pattern;
+        for (const char* name : {"TMPDIR", "TEMP", "TMP"})
+            ::setenv (name, path.c_str(), 1);
+    }
+
+    ~OwnTemporaryFolder()
+    {
+        if (!path.empty())
+            std::filesystem::remove_all (path);
+    }
+};
+const OwnTemporaryFolder ownTemporaryFolder;
+} // namespace
+
+juce::File temporaryFolderOfTheseTests()
+{
+    return juce::File (juce::String (ownTemporaryFolder.path));
+}
 
 ScratchFolder::ScratchFolder()
 {
@@ -120,6 +156,15 @@ std::string path (const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
+std::vector<std::string> entriesOf (const juce::File& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (path (folder)))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
 namespace
 {
 std::string shellQuoted (const std::string& text)
@@ -153,22 +198,16 @@ CliResult runCliAfter (const std::string& prelude, const std::vector<std::string
     ScratchFolder capture;
     const auto outFile = capture.file ("stdout");
     const auto errFile = capture.file ("stderr");
-    const auto temporaryFolder = capture.file ("tmp");
-    temporaryFolder.createDirectory();
 
     const auto quote = shellQuoted;
-    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome() : home)) +
-                          " TMPDIR=" + quote (path (temporaryFolder)) + " " + environment + " " +
-                          quote (AURVEL_CLI_PATH);
+    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome() : home)) + " " +
+                          environment + " " + quote (AURVEL_CLI_PATH);
     for (const auto& argument : arguments)
         command += " " + quote (argument);
     command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
                " > " + quote (path (outFile)) + " 2> " + quote (path (errFile));
 
-    auto result = readCapture (std::system (command.c_str()), outFile, errFile);
-    for (const auto& left : temporaryFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        result.temporaryLeftovers.add (left.getFileName());
-    return result;
+    return readCapture (std::system (command.c_str()), outFile, errFile);
 }
 
 } // namespace

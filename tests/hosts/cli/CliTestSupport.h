@@ -10,7 +10,10 @@
 namespace aurvel::cli::test
 {
 
-// A fresh folder under the system's temporary folder, deleted with everything in it at the end of the test.
+// The temporary folder of this test process, which every program it starts gets as TMPDIR (and TEMP, TMP).
+juce::File temporaryFolderOfTheseTests();
+
+// A fresh folder under this test process's temporary folder, deleted with everything in it at the end of the test.
 class ScratchFolder
 {
 public:
@@ -56,14 +59,12 @@ struct CliResult
     int exitCode = -1;
     std::string out;
     std::string err;
-    juce::StringArray temporaryLeftovers; // what the run left in the temporary folder (TMPDIR) it was given
 
     juce::var json() const;
 };
 
 // Runs the aurvel-cli that this build made, with stdin closed, and waits for it. HOME is the given folder,
-// or else one scratch folder for the whole test run, so user presets never touch the real documents folder;
-// TMPDIR is an empty folder of the run's own, so what it leaves there is its own.
+// or else one scratch folder for the whole test run, so user presets never touch the real documents folder.
 CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home = {});
 
 // The same with standard input read from a file, and standard output kept as bytes in out; environment
@@ -89,6 +90,9 @@ struct ShellRun
 CliResult runCliInShell (const std::vector<std::string>& arguments, const ShellRun& run);
 
 std::string path (const juce::File& file);
+
+// Every entry of the folder, hidden ones included, sorted: what a command must leave as it found it.
+std::vector<std::string> entriesOf (const juce::File& folder);
 
 // The largest absolute difference between two buffers of the same shape.
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);

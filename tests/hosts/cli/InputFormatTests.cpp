@@ -145,6 +145,16 @@ AiffFixture makeAiff (const AiffCoding& coding, int frames)
     return fixture;
 }
 
+// What the programs this test started left in its temporary folder (the scratch folders are not theirs).
+juce::StringArray leftInTheTemporaryFolder()
+{
+    juce::StringArray names;
+    for (const auto& left :
+         temporaryFolderOfTheseTests().findChildFiles (juce::File::findFiles, false, "*aurvel-cli-*"))
+        names.add (left.getFileName());
+    return names;
+}
+
 class InputFormats : public ::testing::Test
 {
 protected:
@@ -307,7 +317,7 @@ TEST_F (InputFormats, StandardInputIsJudgedByItsFirstBytes)
     EXPECT_EQ (garbage.exitCode, 1);
     EXPECT_NE (garbage.err.find ("\"standard input\""), std::string::npos) << garbage.err;
     EXPECT_FALSE (out.exists());
-    EXPECT_TRUE (garbage.temporaryLeftovers.isEmpty()) << garbage.temporaryLeftovers.joinIntoString (", ");
+    EXPECT_TRUE (leftInTheTemporaryFolder().isEmpty()) << leftInTheTemporaryFolder().joinIntoString (", ");
 
     const auto empty = runCliWithInput ({"measure", "-"}, juce::File ("/dev/null"));
     EXPECT_EQ (empty.exitCode, 1);
@@ -377,7 +387,7 @@ TEST_F (InputFormats, StandardInputStreamsWhatItCanAndStagesTheRest)
         const auto alone = runCli ({"measure", path (file), "--json"});
         EXPECT_EQ ((double) staged.json()["seconds"], (double) alone.json()["seconds"]);
         EXPECT_NEAR ((double) staged.json()["seconds"], seconds, 1e-3);
-        EXPECT_TRUE (staged.temporaryLeftovers.isEmpty()) << staged.temporaryLeftovers.joinIntoString (", ");
+        EXPECT_TRUE (leftInTheTemporaryFolder().isEmpty()) << leftInTheTemporaryFolder().joinIntoString (", ");
         const auto unstaged = runCliWithInput ({"measure", "-"}, file, noTemporaryFolder);
         EXPECT_EQ (unstaged.exitCode, 1);
         EXPECT_NE (unstaged.err.find ("could not keep \"standard input\" in the temporary folder"), std::string::npos)

@@ -41,9 +41,8 @@ TEST (Pipes, StandardInputAndOutputCarryTheAudio)
     EXPECT_EQ (refused.exitCode, 1);
     EXPECT_NE (refused.err.find ("\"standard input\" is not a WAV"), std::string::npos) << refused.err;
 
-    for (const auto* run : {&piped, &measured, &refused})
-        EXPECT_TRUE (run->temporaryLeftovers.isEmpty())
-            << "the copies of the pipes are gone: " << run->temporaryLeftovers.joinIntoString (", ");
+    EXPECT_TRUE (temporaryFolderOfTheseTests().findChildFiles (juce::File::findFiles, false, "*aurvel-cli-*").isEmpty())
+        << "the copies of the pipes are gone";
 }
 
 TEST (Pipes, FifoIsReadOnceWrittenAndRefusedWhenNobodyWrites)
