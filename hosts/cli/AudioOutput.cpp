@@ -197,6 +197,17 @@ void AudioOutput::fail (const std::string& what) const
     throw CliError (shownName + " " + what);
 }
 
+void AudioOutput::setDither (DitherMode mode, double sampleRate) noexcept
+{
+    const int bits = bitsFor (format);
+    dither.prepare ({bits == 32 ? DitherMode::none : mode, bits, sampleRate});
+}
+
+void AudioOutput::quantize (juce::AudioBuffer<float>& block, int numFrames) noexcept
+{
+    dither.process (block.getArrayOfWritePointers(), block.getNumChannels(), numFrames);
+}
+
 void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)
 {
     if (format != SampleFormat::float32)

@@ -7,6 +7,7 @@
 // is a file, and written as unknown (0xFFFFFFFF) otherwise, the way streaming WAV writers do.
 
 #include "AudioFileIO.h"
+#include "Dither.h"
 #include "OutputSet.h"
 
 namespace aurvel::cli
@@ -20,6 +21,13 @@ public:
     // A WAV streamed to the descriptor, which it closes at the end.
     AudioOutput (int descriptor, double sampleRate, int numChannels, SampleFormat format);
     ~AudioOutput();
+
+    // The dither that quantize applies to a 16- or 24-bit file (none until set); float files are never dithered.
+    void setDither (DitherMode mode, double sampleRate) noexcept;
+
+    // Puts the first numFrames frames of block on the file's grid in place, with the dither, so that what is
+    // measured afterwards is what the file holds; the blocks go in the order they are written.
+    void quantize (juce::AudioBuffer<float>& block, int numFrames) noexcept;
 
     // Appends numFrames frames of block from startFrame on; throws CliError when the disk takes less.
     void write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames);
@@ -50,6 +58,7 @@ private:
     WriteStatus status;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::int64 clippedSamples = 0;
+    OutputDither dither;
 };
 
 } // namespace aurvel::cli

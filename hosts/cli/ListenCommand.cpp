@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "Dither.h"
 #include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
@@ -40,7 +41,8 @@ std::string usage()
     return "aurvel-cli listen IN [--at SECONDS|auto] [--target " + listLoudnessTargets ("|", "|").toStdString() +
            "] [--lock " + listTabIds (",", ",").toStdString() +
            "] [--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
-           "[--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] [--json]";
+           "[--pick N --out FILE [--bits 16|24|32f] [--dither none|tpdf|shaped]] [--plot FILE.png [--plot-theme NAME]] "
+           "[--json]";
 }
 
 struct ListenRequest
@@ -51,6 +53,7 @@ struct ListenRequest
     std::optional<int> pick;  // 1-based
     std::optional<juce::File> out;
     SampleFormat format = SampleFormat::int24;
+    std::optional<DitherMode> dither;
 };
 
 int parseTarget (const std::string& text)
@@ -142,13 +145,14 @@ struct PickRender
     juce::File file;
     double outputLufs = silenceDb;
     double outputTruePeakDb = silenceDb;
+    DitherChoice dither;
 };
 } // namespace
 
 int runListen (const Arguments& arguments)
 {
     auto options = processorSetupOptions();
-    for (const char* name : {"at", "target", "lock", "pick", "out", "bits", "block"})
+    for (const char* name : {"at", "target", "lock", "pick", "out", "bits", "dither", "block"})
         options.push_back ({name});
     options.push_back ({"json", false});
     for (const auto& option : plotOptions())
@@ -167,6 +171,7 @@ int runListen (const Arguments& arguments)
         if (commandLine.has ("out") || commandLine.has ("plot"))
             throw usageError ("--out and --plot name one file each; they do not go with --out-dir");
         parseProcessorSetup (commandLine);
+        parseDitherOption (commandLine.getValue ("dither"));
         BatchRequest batch;
         batch.command = "listen";
         batch.inputs = commandLine.getPositionals();
@@ -206,6 +211,7 @@ int runListen (const Arguments& arguments)
     {
         request.pick = parseInteger (*pick, "--pick", 1, 10);
         request.format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        request.dither = parseDitherOption (commandLine.getValue ("dither"));
         request.out = checkOutputTarget (fileFromArgument (*commandLine.getValue ("out")), request.format);
         if (isSameFile (in, *request.out))
             throw usageError ("OUT is the same file as IN; choose another output file");
@@ -302,9 +308,11 @@ int runListen (const Arguments& arguments)
         host.prepare();
         const auto song = inputFile.open();
         AudioOutput output (outputs, *request.out, rate, channels, request.format);
+        const auto dither = chooseDither (request.dither, request.format, rate);
+        output.setDither (dither.applied, rate);
         const auto streamed = renderIntoFile (host, in, *song, output, nullptr);
         output.finish();
-        rendered = PickRender{*request.out, streamed.output.integratedLufs, streamed.output.truePeakDb};
+        rendered = PickRender{*request.out, streamed.output.integratedLufs, streamed.output.truePeakDb, dither};
     }
     outputs.commit();
 
@@ -343,7 +351,11 @@ int runListen (const Arguments& arguments)
                 .set ("preset", processor.getCurrentPresetName())
                 .set ("output", shownPath (rendered->file))
                 .set ("outputLufs", jsonNumber (rendered->outputLufs))
-                .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
+                .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb))
+                .set ("dither", ditherModeName (rendered->dither.applied))
+                .set ("ditherRequested", ditherModeName (rendered->dither.requested))
+                .set ("ditherNote",
+                      rendered->dither.note.empty() ? juce::var() : juce::var (juce::String (rendered->dither.note)));
         if (!outcome.picksBuilt)
         {
             // A LISTEN that builds nothing fails as any refusal does: a line on stderr and the reason in the JSON.
@@ -401,7 +413,8 @@ int runListen (const Arguments& arguments)
         std::cout << "\n  " << processor.getCurrentPresetName()
                   << " over the whole song: " << shownPath (rendered->file) << "\n  "
                   << fixedDecimals (rendered->outputLufs, 1) << " LUFS integrated, "
-                  << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
+                  << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak, dither "
+                  << describeDitherChoice (rendered->dither) << "\n";
     std::cout << std::flush;
     return 0;
 }
