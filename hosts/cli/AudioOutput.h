@@ -10,6 +10,8 @@
 #include "Dither.h"
 #include "OutputSet.h"
 
+#include <vector>
+
 namespace aurvel::cli
 {
 
@@ -51,6 +53,7 @@ private:
     };
 
     void openWriter (bool flac, double sampleRate, int numChannels);
+    bool writeGridSteps (const juce::AudioBuffer<float>& block, int startFrame, int numFrames);
     [[noreturn]] void fail (const std::string& what) const;
 
     std::string shownName; // the target's path in quotes, or "standard output"
@@ -59,6 +62,8 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::int64 clippedSamples = 0;
     OutputDither dither;
+    bool dithered = false;
+    std::vector<int> gridSteps; // a dithered block as the integers the file holds
 };
 
 } // namespace aurvel::cli

@@ -2,7 +2,7 @@
 
 // The last step before a 16- or 24-bit file: each sample is put on the file's integer grid with TPDF dither,
 // optionally noise-shaped, so that quiet passages turn into a steady noise floor instead of distortion that
-// follows the music. Samples are left on the grid as floats (k / 2^(bits-1)), which the writer takes exactly.
+// follows the music. Samples are left on the grid as floats, k / 2^(bits-1), for the output to write as the integer k.
 
 #include "AudioFileIO.h"
 
