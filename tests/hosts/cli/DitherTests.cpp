@@ -312,6 +312,29 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBits, DitherReport,
                                              ReportedDither{22050.0, "24", "shaped", "tpdf", true},
                                              ReportedDither{48000.0, "32f", nullptr, "none", false}));
 
+// A pick's render and a batch's songs take the option as render does.
+TEST (DitherRenders, PicksAndBatchesTakeTheOption)
+{
+    ScratchFolder scratch;
+    const auto in = scratch.file ("song.wav");
+    writeWav (in, makeTestSignal (2, (int) (8 * rate), rate), rate, 32);
+
+    const auto pick = runCli ({"listen", path (in), "--pick", "1", "--out", path (scratch.file ("pick.wav")), "--bits",
+                               "16", "--dither", "shaped", "--json"});
+    ASSERT_EQ (pick.exitCode, 0) << pick.err;
+    EXPECT_EQ (pick.json()["dither"].toString(), "shaped");
+
+    const auto single = scratch.file ("single.wav");
+    ASSERT_EQ (runCli ({"render", path (in), path (single), "--bits", "16", "--dither", "none"}).exitCode, 0);
+    const auto folder = scratch.file ("batch");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto batch =
+        runCli ({"render", path (in), "--out-dir", path (folder), "--bits", "16", "--dither", "none", "--jobs", "1"});
+    ASSERT_EQ (batch.exitCode, 0) << batch.err;
+    EXPECT_EQ (largestDifference (readAudio (folder.getChildFile ("song.wav")).samples, readAudio (single).samples),
+               0.0f);
+}
+
 TEST (DitherRenders, AnUnknownModeIsAUsageError)
 {
     ScratchFolder scratch;
