@@ -1,13 +1,12 @@
 #include "BandSplit.h"
 
-#include "ChainKernels.h"
-
 namespace aurvel
 {
 
-void BandSplit::prepare (double sampleRate, const ChainKernels& chosen) noexcept
+void BandSplit::prepare (const StagePreparation<Kernels>& preparation) noexcept
 {
-    kernels = &chosen;
+    kernels = &preparation.kernels;
+    const double sampleRate = preparation.sampleRate;
     const auto make = [sampleRate] (ButterworthKind kind, double freqHz)
     { return StereoCoefficients (designButterworth (kind, belowNyquist (freqHz, sampleRate), sampleRate)); };
 
@@ -30,7 +29,7 @@ void BandSplit::reset() noexcept
 
 void BandSplit::process (const StereoDouble* in, Bands* out, int numSamples) noexcept
 {
-    kernels->bandSplit (sections, states, in, out, numSamples);
+    kernels->run (sections, states, in, out, numSamples);
 }
 
 } // namespace aurvel

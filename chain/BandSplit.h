@@ -3,7 +3,7 @@
 // The four-band Linkwitz-Riley split at 120 Hz, 1 kHz and 4 kHz. All-passes give each
 // band the phase of the splits it skipped, so the bands sum to an all-passed copy.
 
-#include "ChainKernelsFwd.h"
+#include "StagePreparation.h"
 #include "StereoBiquad.h"
 
 namespace aurvel
@@ -36,7 +36,15 @@ public:
     using Sections = StereoCoefficients[numDesigns];
     using States = StereoBiquadState[numSteps][2];
 
-    void prepare (double sampleRate, const ChainKernels& kernels) noexcept;
+    struct Kernels
+    {
+        // The run's four bands, as the plan's sections make them.
+        void (*run) (const Sections& sections, States& states, const StereoDouble* in, Bands* out,
+                     int numSamples) noexcept;
+    };
+
+    // Before process.
+    void prepare (const StagePreparation<Kernels>& preparation) noexcept;
     void reset() noexcept;
 
     // A run of any length, each sample's bands as the sections in the plan's order make them.
@@ -46,7 +54,7 @@ public:
     static StereoDouble sum (const Bands& b) noexcept { return b.low + b.lowMid + b.highMid + b.high; }
 
 private:
-    const ChainKernels* kernels = &baselineKernels();
+    const Kernels* kernels = nullptr;
     Sections sections;
     States states;
 };

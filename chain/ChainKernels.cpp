@@ -1,39 +1,41 @@
 #include "ChainKernels.h"
 
-#include "CpuFeatures.h"
-
-#include <atomic>
-
 namespace aurvel
 {
+// Each defined in the file of chain/simd/ compiled for its set; only called once the CPU runs it.
+const ChainKernels& sse2Kernels() noexcept;
 #if AURVEL_AVX_KERNELS
-// Defined in ChainKernelsAvx.cpp, compiled for AVX; only called once the CPU is known to have it.
-const ChainKernels* avxKernels() noexcept;
+const ChainKernels& avx2Kernels() noexcept;
+const ChainKernels& avx512Kernels() noexcept;
 #endif
 
-namespace
-{
-std::atomic<bool> baselineForced{false};
-
-const ChainKernels& forThisCpu() noexcept
+const ChainKernels& chainKernelsFor (InstructionSet set) noexcept
 {
 #if AURVEL_AVX_KERNELS
-    if (cpuHasAvx())
-        return *avxKernels();
+    const InstructionSet runnable = runnableAtOrBelow (set);
+    if (runnable == InstructionSet::avx512)
+        return avx512Kernels();
+    if (runnable == InstructionSet::avx2)
+        return avx2Kernels();
+#else
+    (void) set;
 #endif
-    return baselineKernels();
+    return sse2Kernels();
 }
-} // namespace
 
 const ChainKernels& chainKernels() noexcept
 {
-    static const ChainKernels& best = forThisCpu();
-    return baselineForced.load() ? baselineKernels() : best;
+    return chainKernelsFor (chosenInstructionSet());
+}
+
+const ChainKernels& baselineKernels() noexcept
+{
+    return sse2Kernels();
 }
 
 void forceBaselineKernels() noexcept
 {
-    baselineForced = true;
+    forceInstructionSet (InstructionSet::sse2);
 }
 
 } // namespace aurvel

@@ -1,20 +1,18 @@
 #include "DriveClipMix.h"
 
-#include "ChainKernels.h"
-
 namespace aurvel
 {
 
-void DriveClipMix::prepare (const ChainKernels& chosen) noexcept
+void DriveClipMix::prepare (const StagePreparation<Kernels>& preparation) noexcept
 {
-    kernels = &chosen;
-    amounts.tanh = exactTanhKernel().run;
+    kernels = &preparation.kernels;
+    amounts.tanh = kernels->tanh;
 }
 
 void DriveClipMix::process (const StereoDouble* bandOut, const StereoDouble* reference, const double* gainLinear,
                             const double* mix, StereoDouble* wet, int numSamples) const noexcept
 {
-    kernels->driveClipMix (amounts, bandOut, reference, gainLinear, mix, wet, numSamples);
+    kernels->run (amounts, bandOut, reference, gainLinear, mix, wet, numSamples);
 }
 
 } // namespace aurvel

@@ -3,14 +3,14 @@
 // The input gain that PUSH and DRIVE ask for, tanh saturation, the soft clip towards
 // the ceiling, and MIX against the band reference at the same gain.
 
-#include "ChainKernelsFwd.h"
 #include "ExactMath.h"
+#include "StagePreparation.h"
 #include "StereoDouble.h"
 
 namespace aurvel
 {
 
-// What the kernel reads of the stage; until prepare every tanh is std::tanh, with the same results.
+// What the kernel reads of the stage; until prepare every tanh is the one-by-one version, with the same results.
 struct DriveClipMixAmounts
 {
     MathKernel tanh = &tanhOneByOne;
@@ -24,7 +24,16 @@ class DriveClipMix
 public:
     static constexpr int maxRun = 32;
 
-    void prepare (const ChainKernels& kernels) noexcept;
+    struct Kernels
+    {
+        // The wet signal: drive, saturation and soft clip of the bands' output, mixed with the reference.
+        void (*run) (const DriveClipMixAmounts& amounts, const StereoDouble* bandOut, const StereoDouble* reference,
+                     const double* gainLinear, const double* mix, StereoDouble* wet, int numSamples) noexcept;
+        MathKernel tanh;
+    };
+
+    // Before process.
+    void prepare (const StagePreparation<Kernels>& preparation) noexcept;
 
     void setAmounts (double saturationAmount, double clipBlendAmount, float ceilingLinearGain) noexcept
     {
@@ -38,7 +47,7 @@ public:
                   const double* mix, StereoDouble* wet, int numSamples) const noexcept;
 
 private:
-    const ChainKernels* kernels = &baselineKernels();
+    const Kernels* kernels = nullptr;
     DriveClipMixAmounts amounts;
 };
 

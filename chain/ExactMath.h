@@ -1,10 +1,10 @@
 #pragma once
 
-// tanh and exp over arrays of doubles that give exactly what std::tanh and std::exp give on
-// this machine, by the fastest kernel that reproduces the C library's steps in vector lanes.
-// Which kernel that is depends on the CPU and on the library's own choice between its
-// builds (with or without fused multiply-adds), so it is found by trying each kernel
-// against the library once.
+// The chain's exp and tanh, and the float log10 of the glue's knee: the project's own functions
+// (chain/simd/MathFunctions.h), giving the same bits one by one and on every vector set, on
+// every platform, whatever its C library.
+
+#include "CpuFeatures.h"
 
 namespace aurvel
 {
@@ -12,23 +12,28 @@ namespace aurvel
 // In place: values[i] becomes tanh (values[i]) or exp (values[i]).
 using MathKernel = void (*) (double* values, int count) noexcept;
 
-struct MathKernelInfo
+struct MathKernels
 {
     const char* name;
-    MathKernel run;
+    MathKernel tanh;
+    MathKernel exp;
 };
 
-// The library value by value: always right, used until a faster kernel is known to agree.
+// The kernels of the given set, or of the best set below it that this CPU runs.
+const MathKernels& mathKernelsFor (InstructionSet set) noexcept;
+
+// The kernels of chosenInstructionSet ().
+const MathKernels& mathKernels() noexcept;
+
+// One value at a time, with the same bits as every kernel.
+double exactExp (double x) noexcept;
+double exactTanh (double x) noexcept;
 void tanhOneByOne (double* values, int count) noexcept;
 void expOneByOne (double* values, int count) noexcept;
 
-// Every kernel this CPU can run, fastest first, the library's own last; each list ends with a null run.
-const MathKernelInfo* availableTanhKernels() noexcept;
-const MathKernelInfo* availableExpKernels() noexcept;
-
-// The first available kernel that matches the library bit for bit on a dense probe of
-// arguments; decided on the first call, which takes a fraction of a millisecond.
-const MathKernelInfo& exactTanhKernel() noexcept;
-const MathKernelInfo& exactExpKernel() noexcept;
+// log10, the same on every platform: within 4 ulps in double, within 1 ulp in float (the glue's
+// knee); log10 (0) is -inf, log10 (inf) is inf, and a negative or NaN argument gives NaN.
+double decimalLog (double x) noexcept;
+float decimalLog (float x) noexcept;
 
 } // namespace aurvel

@@ -6,6 +6,8 @@
 #include "BiquadStep.h"
 #include "LevelUnits.h"
 
+#include "ExactMath.h"
+
 #include <cmath>
 
 namespace aurvel
@@ -55,7 +57,7 @@ inline double belowNyquist (double freqHz, double sampleRate) noexcept
 
 inline double onePoleCoefficient (double timeSeconds, double sampleRate) noexcept
 {
-    return std::exp (-1.0 / (timeSeconds * sampleRate));
+    return exactExp (-1.0 / (timeSeconds * sampleRate));
 }
 
 } // namespace aurvel

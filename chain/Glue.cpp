@@ -1,6 +1,5 @@
 #include "Glue.h"
 
-#include "ChainKernels.h"
 #include "Filters.h"
 
 #include <algorithm>
@@ -61,21 +60,20 @@ void Glue::process (Bands* bands, int numSamples) noexcept
 
     // The gains of every band that moved go through the exp kernel; a band resting at 0 dB for
     // the whole run keeps a gain of exactly 1.
-    const ChainKernels& k = *kernels;
+    const Kernels& k = *kernels;
     double exponents[numBands][maxRun];
     bool resting[numBands];
-    k.glueEnvelopes (envelopes, detected, exponents, numSamples, cachedMode == 0, resting);
+    k.envelopes (envelopes, detected, exponents, numSamples, cachedMode == 0, resting);
     for (int g = 0; g < numBands; ++g)
         if (!resting[g])
-            expKernel (exponents[g], numSamples);
-    k.glueGains (bands, exponents, resting, numSamples);
+            k.exp (exponents[g], numSamples);
+    k.gains (bands, exponents, resting, numSamples);
 }
 
-void Glue::prepare (double newSampleRate, const ChainKernels& chosen) noexcept
+void Glue::prepare (const StagePreparation<Kernels>& preparation) noexcept
 {
-    sampleRate = newSampleRate;
-    kernels = &chosen;
-    expKernel = exactExpKernel().run;
+    sampleRate = preparation.sampleRate;
+    kernels = &preparation.kernels;
     envelopes.subBlockLength = std::max (1, (int) (0.001 * sampleRate));
     cachedMode = -1;
 }

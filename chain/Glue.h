@@ -4,9 +4,9 @@
 // over a 20 ms peak window with a 6 dB soft knee, in four modes.
 
 #include "BandSplit.h"
-#include "ChainKernelsFwd.h"
 #include "ChainTypes.h"
 #include "ExactMath.h"
+#include "StagePreparation.h"
 
 #include <cstdint>
 
@@ -20,7 +20,20 @@ public:
     static constexpr int windowLength = 20;
     static constexpr int maxRun = 32;
 
-    void prepare (double sampleRate, const ChainKernels& kernels) noexcept;
+    struct Envelopes;
+    struct Kernels
+    {
+        // The three envelopes over a run, writing each sample's gain exponent; resting[g] tells a band
+        // whose envelope stayed at exactly 0.
+        void (*envelopes) (Envelopes& envelopes, const double (*detected)[maxRun], double (*exponents)[maxRun],
+                           int numSamples, bool off, bool (&resting)[numBands]) noexcept;
+        void (*gains) (Bands* bands, const double (*gains)[maxRun], const bool (&resting)[numBands],
+                       int numSamples) noexcept;
+        MathKernel exp;
+    };
+
+    // Before process.
+    void prepare (const StagePreparation<Kernels>& preparation) noexcept;
     void reset() noexcept;
 
     // Recomputes the time constants only when the mode changes, so the envelopes carry on.
@@ -67,8 +80,7 @@ public:
 
 private:
     double sampleRate = 44100.0;
-    const ChainKernels* kernels = &baselineKernels();
-    MathKernel expKernel = &expOneByOne;
+    const Kernels* kernels = nullptr;
     Envelopes envelopes;
     std::int32_t cachedMode = -1;
 };

@@ -2,6 +2,8 @@
 
 // The conversions between levels and their units that the chain, the meters and LISTEN share.
 
+#include "ExactMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +16,7 @@ inline constexpr double lnGainPerDecibel = 0.11512925464970229;
 // The linear gain of dB decibels as the chain's gains take it: one exponential, cheaper than a power.
 inline double dbToGain (double dB) noexcept
 {
-    return std::exp (dB * lnGainPerDecibel);
+    return exactExp (dB * lnGainPerDecibel);
 }
 
 // The linear gain of dB decibels as a power of ten, in the precision of dB; it may differ from
@@ -27,7 +29,7 @@ template <typename Number> Number decibelsToGain (Number dB) noexcept
 // The level, in decibels, of a linear gain or amplitude, in the precision of gain.
 template <typename Number> Number gainToDecibels (Number gain) noexcept
 {
-    return Number (20) * std::log10 (gain);
+    return Number (20) * decimalLog (gain);
 }
 
 // What a K-weighted mean square is offset by to read in LUFS.

@@ -40,6 +40,11 @@ public:
             closeBlock (meters);
     }
 
+    // addSample and advance over a run, with the filters' memory and the sums held in registers;
+    // matchDb[i] is getMatchDb () as it stood before sample i.
+    void addRun (const float (*processed)[2], const float (*dry)[2], int length, bool stereo, double* matchDbs,
+                 MeterReadings& meters) noexcept;
+
     // Input minus output loudness, limited to -30..0 dB.
     double getMatchDb() const noexcept { return matchDb; }
 

@@ -9,13 +9,14 @@
 namespace aurvel
 {
 
-void Punch::prepare (double sampleRate) noexcept
+void Punch::prepare (const StagePreparation<Kernels>& preparation) noexcept
 {
+    const double sampleRate = preparation.sampleRate;
     fastAttack = onePoleCoefficient (0.0005, sampleRate);
     slowAttack = onePoleCoefficient (0.020, sampleRate);
     release = onePoleCoefficient (0.080, sampleRate);
     gainSmoothing = onePoleCoefficient (0.0005, sampleRate);
-    expKernel = exactExpKernel().run;
+    expKernel = preparation.kernels.exp;
 }
 
 void Punch::reset() noexcept
@@ -46,7 +47,6 @@ inline void Punch::step (double loudest, double amount, double depth) noexcept
 // step with amount 0 and gainDb 0, which leave gainDb at exactly 0: the envelopes' operations alone.
 void Punch::followWithoutGain (const double* loudest, int numSamples) noexcept
 {
-#if AURVEL_STEREO_SSE2
     __m128d env = _mm_set_pd (slowEnv, fastEnv);
     const __m128d attack = _mm_set_pd (slowAttack, fastAttack), falling = _mm_set1_pd (release),
                   one = _mm_set1_pd (1.0);
@@ -59,10 +59,6 @@ void Punch::followWithoutGain (const double* loudest, int numSamples) noexcept
     }
     fastEnv = _mm_cvtsd_f64 (env);
     slowEnv = _mm_cvtsd_f64 (_mm_unpackhi_pd (env, env));
-#else
-    for (int i = 0; i < numSamples; ++i)
-        step (loudest[i], 0.0, 0.0);
-#endif
 }
 
 double Punch::process (double loudest, double amount, double depth) noexcept

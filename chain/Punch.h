@@ -4,6 +4,7 @@
 // loudest channel and turns the difference into one gain for all channels.
 
 #include "ExactMath.h"
+#include "StagePreparation.h"
 #include "StereoDouble.h"
 
 namespace aurvel
@@ -12,7 +13,13 @@ namespace aurvel
 class Punch
 {
 public:
-    void prepare (double sampleRate) noexcept;
+    struct Kernels
+    {
+        MathKernel exp;
+    };
+
+    // Before process.
+    void prepare (const StagePreparation<Kernels>& preparation) noexcept;
     void reset() noexcept;
 
     // Takes the loudest |postEq| of this sample and the smoothed punch amount; returns the linear gain.

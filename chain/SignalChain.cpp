@@ -36,24 +36,30 @@ double withinFloatRange (double x) noexcept
 // Both lanes as floats, each first limited as withinFloatRange does, signed zeros and NaNs alike.
 void toFloatPair (StereoDouble x, float* out) noexcept
 {
-#if AURVEL_STEREO_SSE2
     const __m128d low = _mm_set1_pd (-(double) FLT_MAX), high = _mm_set1_pd ((double) FLT_MAX);
     const __m128d below = _mm_cmplt_pd (x.v, low);
     __m128d v = _mm_or_pd (_mm_and_pd (below, low), _mm_andnot_pd (below, x.v));
     const __m128d above = _mm_cmplt_pd (high, v);
     v = _mm_or_pd (_mm_and_pd (above, high), _mm_andnot_pd (above, v));
     _mm_storel_pi (reinterpret_cast<__m64*> (out), _mm_cvtpd_ps (v));
-#else
-    out[0] = (float) withinFloatRange (x.left());
-    out[1] = (float) withinFloatRange (x.right());
-#endif
 }
 } // namespace
 
 SignalChain::SignalChain()
 {
+    prepareStages (chainKernels());
     smoothingCoeff = onePoleCoefficient (0.02, sampleRate);
-    punch.prepare (sampleRate);
+}
+
+void SignalChain::prepareStages (const ChainKernels& kernels) noexcept
+{
+    bandSplit.prepare ({sampleRate, numChannels, kernels.bandSplit});
+    glue.prepare ({sampleRate, numChannels, kernels.glue});
+    driveClipMix.prepare ({sampleRate, numChannels, kernels.driveClipMix});
+    width.prepare ({sampleRate, numChannels, kernels.width});
+    punch.prepare ({sampleRate, numChannels, kernels.punch});
+    toneEq.prepare ({sampleRate, numChannels, kernels.toneEq});
+    limiter.useKernels (kernels.truePeak);
 }
 
 void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
@@ -72,7 +78,6 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     // Twice the length, so that a whole chunk can go in before the first of its samples comes out.
     delayLines.prepare (2 * delaySize);
     limiter.prepare (sampleRate, lookahead);
-    bandSplit.prepare (sampleRate, kernels);
     loudness.prepare (sampleRate);
 
     capture.capturing = false;
@@ -83,11 +88,7 @@ void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
     for (auto& b : capture.buffers)
         b.assign ((size_t) capture.capacity, 0.0f);
 
-    glue.prepare (sampleRate, kernels);
-    driveClipMix.prepare (kernels);
-    width.prepare (kernels);
-    punch.prepare (sampleRate);
-    toneEq.prepare (sampleRate, kernels);
+    prepareStages (kernels);
     smoothingCoeff = onePoleCoefficient (0.02, sampleRate);
 
     reset();
@@ -345,13 +346,7 @@ void SignalChain::measureLoudness (bool stereo, int length) noexcept
         std::fill_n (matchDb, length, loudness.getMatchDb());
         return;
     }
-    for (int i = 0; i < length; ++i)
-    {
-        matchDb[i] = loudness.getMatchDb();
-        loudness.addSample (StereoDouble (limited.processed[i][0], limited.processed[i][1]),
-                            StereoDouble (limited.delayedDry[i][0], limited.delayedDry[i][1]), stereo);
-        loudness.advance (meters);
-    }
+    loudness.addRun (limited.processed, limited.delayedDry, length, stereo, matchDb, meters);
 }
 
 void SignalChain::hearOutput (int numProcessed, int length, const BlockAmounts& amounts) noexcept
@@ -376,14 +371,21 @@ void SignalChain::publishMeters (bool stereo, int length) noexcept
 {
     if (!metering)
         return;
+    // Once per chunk: the meters end as they would after every sample's rise (a NaN never raises them).
+    if (length == 0)
+        return;
+    double lowestGain = limited.gain[0];
+    float outputPeak = 0.0f;
     for (int i = 0; i < length; ++i)
     {
-        reductionMeter.publish (meters.limiterReductionDb, limited.gain[i]);
-        float outputPeak = std::abs (limited.processed[i][0]);
+        lowestGain = limited.gain[i] < lowestGain ? limited.gain[i] : lowestGain;
+        float peak = std::abs (limited.processed[i][0]);
         if (stereo)
-            outputPeak = std::max (outputPeak, std::abs (limited.processed[i][1]));
-        raiseMaxHold (meters.outputPeak, outputPeak);
+            peak = std::max (peak, std::abs (limited.processed[i][1]));
+        outputPeak = peak > outputPeak ? peak : outputPeak;
     }
+    reductionMeter.publish (meters.limiterReductionDb, lowestGain);
+    raiseMaxHold (meters.outputPeak, outputPeak);
 }
 
 } // namespace aurvel

@@ -24,6 +24,8 @@
 namespace aurvel
 {
 
+struct ChainKernels;
+
 class SignalChain
 {
 public:
@@ -56,6 +58,9 @@ public:
     ListenCapture capture;
 
 private:
+    // Hands each stage its part of the set's kernels, at the current rate and channels.
+    void prepareStages (const ChainKernels& kernels) noexcept;
+
     // The EQ steps every 32 samples from the block start, so the block is run in chunks of
     // that length, stage by stage: the same arithmetic per sample, in loops the CPU can overlap.
     static constexpr int chunkLength = 32;

@@ -3,20 +3,14 @@
 // Two double lanes, one per channel, so both channels of a stereo path run through
 // the same instructions; each lane rounds exactly as scalar double code would.
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define AURVEL_STEREO_SSE2 1
+// x86-64 only: SSE2 is the baseline every such CPU has.
 #include <emmintrin.h>
-#else
-#define AURVEL_STEREO_SSE2 0
-#include <cmath>
-#endif
 
 namespace aurvel
 {
 
 struct StereoDouble
 {
-#if AURVEL_STEREO_SSE2
     __m128d v;
 
     StereoDouble() noexcept : v (_mm_setzero_pd()) {}
@@ -24,24 +18,12 @@ struct StereoDouble
     explicit StereoDouble (double both) noexcept : v (_mm_set1_pd (both)) {}
     StereoDouble (double left, double right) noexcept : v (_mm_set_pd (right, left)) {}
 
-    double left() const noexcept
-    {
-        return _mm_cvtsd_f64 (v);
-    }
-    double right() const noexcept
-    {
-        return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
-    }
+    double left() const noexcept { return _mm_cvtsd_f64 (v); }
+    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
 
     // Two doubles in memory, left first.
-    static StereoDouble load (const double* p) noexcept
-    {
-        return StereoDouble (_mm_loadu_pd (p));
-    }
-    void store (double* p) const noexcept
-    {
-        _mm_storeu_pd (p, v);
-    }
+    static StereoDouble load (const double* p) noexcept { return StereoDouble (_mm_loadu_pd (p)); }
+    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
 
     friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept
     {
@@ -61,76 +43,12 @@ struct StereoDouble
     }
 
     // The lanes exchanged: (right, left).
-    StereoDouble swapped() const noexcept
-    {
-        return StereoDouble (_mm_shuffle_pd (v, v, 1));
-    }
-    StereoDouble abs() const noexcept
-    {
-        return StereoDouble (_mm_andnot_pd (_mm_set1_pd (-0.0), v));
-    }
-#else
-    double l = 0.0, r = 0.0;
+    StereoDouble swapped() const noexcept { return StereoDouble (_mm_shuffle_pd (v, v, 1)); }
+    StereoDouble abs() const noexcept { return StereoDouble (_mm_andnot_pd (_mm_set1_pd (-0.0), v)); }
 
-    StereoDouble() noexcept = default;
-    explicit StereoDouble (double both) noexcept : l (both), r (both) {}
-    StereoDouble (double left, double right) noexcept : l (left), r (right) {}
+    StereoDouble& operator+= (StereoDouble b) noexcept { return *this = *this + b; }
 
-    double left() const noexcept
-    {
-        return l;
-    }
-    double right() const noexcept
-    {
-        return r;
-    }
-
-    static StereoDouble load (const double* p) noexcept
-    {
-        return {p[0], p[1]};
-    }
-    void store (double* p) const noexcept
-    {
-        p[0] = l;
-        p[1] = r;
-    }
-
-    friend StereoDouble operator+ (StereoDouble a, StereoDouble b) noexcept
-    {
-        return {a.l + b.l, a.r + b.r};
-    }
-    friend StereoDouble operator- (StereoDouble a, StereoDouble b) noexcept
-    {
-        return {a.l - b.l, a.r - b.r};
-    }
-    friend StereoDouble operator* (StereoDouble a, StereoDouble b) noexcept
-    {
-        return {a.l * b.l, a.r * b.r};
-    }
-    friend StereoDouble operator/ (StereoDouble a, StereoDouble b) noexcept
-    {
-        return {a.l / b.l, a.r / b.r};
-    }
-
-    StereoDouble swapped() const noexcept
-    {
-        return {r, l};
-    }
-    StereoDouble abs() const noexcept
-    {
-        return {std::fabs (l), std::fabs (r)};
-    }
-#endif
-
-    StereoDouble& operator+= (StereoDouble b) noexcept
-    {
-        return *this = *this + b;
-    }
-
-    double lane (int channel) const noexcept
-    {
-        return channel == 0 ? left() : right();
-    }
+    double lane (int channel) const noexcept { return channel == 0 ? left() : right(); }
 
     // The larger lane; the values compared are never NaN because inputs are scrubbed.
     double maxLane() const noexcept

@@ -1,16 +1,14 @@
 #include "ToneEq.h"
 
-#include "ChainKernels.h"
-
 #include <cmath>
 
 namespace aurvel
 {
 
-void ToneEq::prepare (double newSampleRate, const ChainKernels& chosen) noexcept
+void ToneEq::prepare (const StagePreparation<Kernels>& preparation) noexcept
 {
-    sampleRate = newSampleRate;
-    kernels = &chosen;
+    sampleRate = preparation.sampleRate;
+    kernels = &preparation.kernels;
 }
 
 void ToneEq::reset() noexcept
@@ -78,7 +76,7 @@ void ToneEq::process (StereoDouble* x, int numSamples) noexcept
         c[k] = &coefficients[activeBands[k]];
         s[k] = &states[activeBands[k]];
     }
-    kernels->toneEq (c, s, numActive, x, numSamples);
+    kernels->run (c, s, numActive, x, numSamples);
 }
 
 } // namespace aurvel

@@ -3,7 +3,7 @@
 // The five-band tone EQ (LOW shelf, three peaks, AIR shelf). Gains step towards
 // their targets every 32 samples; bands at exactly 0 dB cost nothing.
 
-#include "ChainKernelsFwd.h"
+#include "StagePreparation.h"
 #include "StereoBiquad.h"
 
 namespace aurvel
@@ -14,7 +14,15 @@ class ToneEq
 public:
     static constexpr int numBands = 5;
 
-    void prepare (double sampleRate, const ChainKernels& kernels) noexcept;
+    struct Kernels
+    {
+        // The active bands over a run in place, as if one after another on each sample.
+        void (*run) (const StereoCoefficients* const* coefficients, StereoBiquadState* const* states, int numBands,
+                     StereoDouble* x, int numSamples) noexcept;
+    };
+
+    // Before process.
+    void prepare (const StagePreparation<Kernels>& preparation) noexcept;
     void reset() noexcept;
 
     // Jumps straight to the targets; the next update redesigns every band.
@@ -33,7 +41,7 @@ public:
 private:
     BiquadCoefficients design (int band, double gainDb) const noexcept;
 
-    const ChainKernels* kernels = &baselineKernels();
+    const Kernels* kernels = nullptr;
     double sampleRate = 44100.0;
     StereoCoefficients coefficients[numBands];
     StereoBiquadState states[numBands];

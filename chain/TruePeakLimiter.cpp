@@ -1,20 +1,22 @@
 #include "TruePeakLimiter.h"
 
+#include "ExactMath.h"
 #include <algorithm>
+
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#define AURVEL_TRUE_PEAK_SSE2 1
-#include <emmintrin.h>
-#else
-#define AURVEL_TRUE_PEAK_SSE2 0
-#endif
+#include "TruePeakKernel.h"
+#include "simd/Sse2Ops.h"
 
 namespace aurvel
 {
 namespace
 {
+using F = Sse2Ops::Floats;
+
+const TruePeakDetector::Kernels baselineDetectorKernels{&kernels::truePeakPhasePeak<F>, F::lanes};
+
 constexpr double pi = 3.14159265358979323846264338327950288;
 constexpr double kaiserBeta = 8.0;
 constexpr int numTaps = TruePeakDetector::numPhases * TruePeakDetector::tapsPerPhase;
@@ -34,7 +36,7 @@ double besselI0 (double z) noexcept
 }
 } // namespace
 
-TruePeakDetector::TruePeakDetector() noexcept
+TruePeakDetector::TruePeakDetector() noexcept : kernels (&baselineDetectorKernels)
 {
     // Until designed, every phase passes the sample 16 steps back, as peak mode reads it.
     for (int p = 0; p < numPhases; ++p)
@@ -78,8 +80,15 @@ void TruePeakDetector::design()
     clear();
 }
 
+void TruePeakDetector::useKernels (const Kernels& chosen) noexcept
+{
+    kernels = &chosen;
+    kernels::groupPhaseCoefficients (reversedCoeffs, kernels->lanes, groupedCoeffs);
+}
+
 void TruePeakDetector::updateBoundGains() noexcept
 {
+    kernels::groupPhaseCoefficients (reversedCoeffs, kernels->lanes, groupedCoeffs);
     dcGain = 0.0;
     absGain = 0.0;
     std::fill (std::begin (tapWeights), std::end (tapWeights), 0.0f);
@@ -111,83 +120,29 @@ double TruePeakDetector::weightedBound (float midpoint, double spreadSum, float 
            (1e-5 * (double) largest * absGain + 1e-30);
 }
 
-// Both paths add in the same order, so they give the same bits: per phase, four lanes each summing every
-// fourth product from the oldest tap on, then (lane 0 + lane 1) + (lane 2 + lane 3).
-#if AURVEL_TRUE_PEAK_SSE2
-
 float TruePeakDetector::slowLevel (const float* window, float highest, float lowest, float largest,
                                    float limitThreshold) const noexcept
 {
     constexpr int vectors = tapsPerPhase / 4;
-    __m128 x[vectors];
+    F::V x[vectors];
     for (int v = 0; v < vectors; ++v)
-        x[v] = _mm_loadu_ps (window + 4 * v);
+        x[v] = F::load (window + 4 * v);
 
-    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const F::V magnitudeMask = F::magnitudeMask();
     const float midpoint = 0.5f * (highest + lowest);
-    const __m128 centre = _mm_set1_ps (midpoint);
-    __m128 spread = _mm_mul_ps (_mm_load_ps (tapWeights), _mm_and_ps (_mm_sub_ps (x[0], centre), magnitudeMask));
+    const F::V centre = F::set (midpoint);
+    F::V spread = F::mul (F::loadAligned (tapWeights), F::andBits (F::sub (x[0], centre), magnitudeMask));
     for (int v = 1; v < vectors; ++v)
-        spread = _mm_add_ps (spread, _mm_mul_ps (_mm_load_ps (tapWeights + 4 * v),
-                                                 _mm_and_ps (_mm_sub_ps (x[v], centre), magnitudeMask)));
-    spread = _mm_add_ps (spread, _mm_shuffle_ps (spread, spread, _MM_SHUFFLE (1, 0, 3, 2)));
-    spread = _mm_add_ps (spread, _mm_shuffle_ps (spread, spread, _MM_SHUFFLE (2, 3, 0, 1)));
-    const double farBound = weightedBound (midpoint, (double) _mm_cvtss_f32 (spread), largest);
+        spread = F::add (
+            spread, F::mul (F::loadAligned (tapWeights + 4 * v), F::andBits (F::sub (x[v], centre), magnitudeMask)));
+    spread = F::add (spread, F::halvesSwapped (spread));
+    spread = F::add (spread, F::neighboursSwapped (spread));
+    const double farBound = weightedBound (midpoint, (double) F::first (spread), largest);
     if (farBound < (double) limitThreshold)
         return (float) farBound;
 
-    __m128 sums[2];
-    for (int group = 0; group < 2; ++group)
-    {
-        __m128 lanes[4];
-        for (int k = 0; k < 4; ++k)
-        {
-            const float* c = reversedCoeffs[4 * group + k];
-            __m128 acc = _mm_mul_ps (_mm_load_ps (c), x[0]);
-            for (int v = 1; v < vectors; ++v)
-                acc = _mm_add_ps (acc, _mm_mul_ps (_mm_load_ps (c + 4 * v), x[v]));
-            lanes[k] = acc;
-        }
-        _MM_TRANSPOSE4_PS (lanes[0], lanes[1], lanes[2], lanes[3]);
-        sums[group] = _mm_add_ps (_mm_add_ps (lanes[0], lanes[1]), _mm_add_ps (lanes[2], lanes[3]));
-    }
-
-    __m128 m = _mm_max_ps (_mm_and_ps (sums[0], magnitudeMask), _mm_and_ps (sums[1], magnitudeMask));
-    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
-    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1)));
-    return _mm_cvtss_f32 (m);
+    return kernels->phasePeak (groupedCoeffs, window);
 }
-
-#else
-
-float TruePeakDetector::slowLevel (const float* window, float highest, float lowest, float largest,
-                                   float limitThreshold) const noexcept
-{
-    const float midpoint = 0.5f * (highest + lowest);
-    float spread = 0.0f;
-    for (int i = 0; i < tapsPerPhase; ++i)
-        spread += tapWeights[i] * std::fabs (window[i] - midpoint);
-    const double farBound = weightedBound (midpoint, (double) spread, largest);
-    if (farBound < (double) limitThreshold)
-        return (float) farBound;
-
-    float peak = 0.0f;
-    for (int p = 0; p < numPhases; ++p)
-    {
-        float lanes[4];
-        for (int l = 0; l < 4; ++l)
-        {
-            lanes[l] = reversedCoeffs[p][l] * window[l];
-            for (int i = 4 + l; i < tapsPerPhase; i += 4)
-                lanes[l] += reversedCoeffs[p][i] * window[i];
-        }
-        const float v = std::fabs ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
-        peak = (v > peak || std::isnan (v)) ? v : peak;
-    }
-    return peak;
-}
-
-#endif
 
 void TruePeakDetector::process (const float* samples, int numSamples, bool truePeak, float limitThreshold,
                                 float* levels, int stride) noexcept
@@ -233,58 +188,55 @@ void TruePeakDetector::process (const float* samples, int numSamples, bool trueP
     writeIndex = 0;
 }
 
-#if AURVEL_TRUE_PEAK_SSE2
-
 // Four samples at a time: the running extremes, both cheap bounds, and slowLevel only for the samples they leave open.
 void TruePeakDetector::extremeLevels (const float* buffer, const float* suffixHighest, const float* suffixLowest,
                                       int numSamples, float limitThreshold, float* levels) const noexcept
 {
     constexpr int earlier = historyLength - 1;
-    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const __m128 sign = _mm_set1_ps (-0.0f);
-    const __m128 threshold = _mm_set1_ps (limitThreshold);
-    const __m128 gain = _mm_set1_ps (maxPhaseGain);
-    const __m128 dc = _mm_set1_ps (dcGainAbove), magnitudes = _mm_set1_ps (absGainAbove);
-    __m128 carryHigh = _mm_set1_ps (buffer[earlier]), carryLow = carryHigh;
+    const F::V magnitudeMask = F::magnitudeMask();
+    const F::V sign = F::set (-0.0f);
+    const F::V threshold = F::set (limitThreshold);
+    const F::V gain = F::set (maxPhaseGain);
+    const F::V dc = F::set (dcGainAbove), magnitudes = F::set (absGainAbove);
+    F::V carryHigh = F::set (buffer[earlier]), carryLow = carryHigh;
 
     for (int i = 0; i < numSamples; i += 4)
     {
-        const __m128 x = _mm_loadu_ps (buffer + earlier + i);
-        __m128 high = _mm_max_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 1, 0, 0)));
-        __m128 low = _mm_min_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 1, 0, 0)));
-        high = _mm_max_ps (_mm_max_ps (high, _mm_shuffle_ps (high, high, _MM_SHUFFLE (1, 0, 0, 0))), carryHigh);
-        low = _mm_min_ps (_mm_min_ps (low, _mm_shuffle_ps (low, low, _MM_SHUFFLE (1, 0, 0, 0))), carryLow);
-        carryHigh = _mm_shuffle_ps (high, high, _MM_SHUFFLE (3, 3, 3, 3));
-        carryLow = _mm_shuffle_ps (low, low, _MM_SHUFFLE (3, 3, 3, 3));
+        const F::V x = F::load (buffer + earlier + i);
+        F::V high = F::max (x, F::oneLaneOn (x));
+        F::V low = F::min (x, F::oneLaneOn (x));
+        high = F::max (F::max (high, F::twoLanesOn (high)), carryHigh);
+        low = F::min (F::min (low, F::twoLanesOn (low)), carryLow);
+        carryHigh = F::lastInEvery (high);
+        carryLow = F::lastInEvery (low);
 
-        const __m128 highest = _mm_max_ps (_mm_loadu_ps (suffixHighest + i), high);
-        const __m128 lowest = _mm_min_ps (_mm_loadu_ps (suffixLowest + i), low);
+        const F::V highest = F::max (F::load (suffixHighest + i), high);
+        const F::V lowest = F::min (F::load (suffixLowest + i), low);
 
         // windowLevel and midpointBound, operation for operation.
-        const __m128 largest = _mm_and_ps (_mm_max_ps (highest, _mm_xor_ps (lowest, sign)), magnitudeMask);
-        const __m128 bound = _mm_mul_ps (largest, gain);
-        const __m128 midpoint = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (highest, lowest));
-        const __m128 halfRange = _mm_max_ps (_mm_sub_ps (highest, midpoint), _mm_sub_ps (midpoint, lowest));
-        const __m128 nearBound = _mm_add_ps (
-            _mm_mul_ps (
-                _mm_add_ps (_mm_mul_ps (_mm_and_ps (midpoint, magnitudeMask), dc), _mm_mul_ps (halfRange, magnitudes)),
-                _mm_set1_ps (1.0001f)),
-            _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (1e-5f), largest), magnitudes), _mm_set1_ps (1e-30f)));
+        const F::V largest = F::andBits (F::max (highest, F::xorBits (lowest, sign)), magnitudeMask);
+        const F::V bound = F::mul (largest, gain);
+        const F::V midpoint = F::mul (F::set (0.5f), F::add (highest, lowest));
+        const F::V halfRange = F::max (F::sub (highest, midpoint), F::sub (midpoint, lowest));
+        const F::V nearBound =
+            F::add (F::mul (F::add (F::mul (F::andBits (midpoint, magnitudeMask), dc), F::mul (halfRange, magnitudes)),
+                            F::set (1.0001f)),
+                    F::add (F::mul (F::mul (F::set (1e-5f), largest), magnitudes), F::set (1e-30f)));
 
-        const __m128 boundBelow = _mm_cmplt_ps (bound, threshold);
-        const __m128 nearBelow = _mm_cmplt_ps (nearBound, threshold);
-        const __m128 level = _mm_or_ps (_mm_and_ps (boundBelow, bound), _mm_andnot_ps (boundBelow, nearBound));
+        const F::V boundBelow = F::less (bound, threshold);
+        const F::V nearBelow = F::less (nearBound, threshold);
+        const F::V level = F::orBits (F::andBits (boundBelow, bound), F::andNotBits (boundBelow, nearBound));
 
         alignas (16) float out[4];
-        _mm_store_ps (out, level);
-        const int open = ~_mm_movemask_ps (_mm_or_ps (boundBelow, nearBelow)) & 15;
+        F::storeAligned (out, level);
+        const int open = ~F::signMask (F::orBits (boundBelow, nearBelow)) & 15;
         const int valid = numSamples - i < 4 ? (1 << (numSamples - i)) - 1 : 15;
         if ((open & valid) != 0)
         {
             alignas (16) float h[4], l[4], m[4];
-            _mm_store_ps (h, highest);
-            _mm_store_ps (l, lowest);
-            _mm_store_ps (m, largest);
+            F::storeAligned (h, highest);
+            F::storeAligned (l, lowest);
+            F::storeAligned (m, largest);
             for (int k = 0; k < 4; ++k)
                 if ((open & valid) & (1 << k))
                 {
@@ -296,26 +248,6 @@ void TruePeakDetector::extremeLevels (const float* buffer, const float* suffixHi
             levels[i + k] = out[k];
     }
 }
-
-#else
-
-void TruePeakDetector::extremeLevels (const float* buffer, const float* suffixHighest, const float* suffixLowest,
-                                      int numSamples, float limitThreshold, float* levels) const noexcept
-{
-    constexpr int earlier = historyLength - 1;
-    float prefixHighest = buffer[earlier], prefixLowest = buffer[earlier];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        prefixHighest = std::max (prefixHighest, buffer[earlier + i]);
-        prefixLowest = std::min (prefixLowest, buffer[earlier + i]);
-        const float highest = std::max (suffixHighest[i], prefixHighest);
-        const float lowest = std::min (suffixLowest[i], prefixLowest);
-        const float level = windowLevel (buffer + i, highest, lowest, limitThreshold);
-        levels[i] = std::isnan (level) ? std::numeric_limits<float>::infinity() : level;
-    }
-}
-
-#endif
 
 void TruePeakDetector::setPhaseCoefficient (int phase, int tap, float value) noexcept
 {
@@ -349,7 +281,7 @@ void TruePeakLimiter::prepare (double sampleRate, int newLookahead)
     for (auto& detector : detectors)
         detector.design();
 
-    releaseCoeff = 1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate));
+    releaseCoeff = 1.0 - exactExp (-1.0 / (releaseSeconds * sampleRate));
     reset();
 }
 

@@ -36,6 +36,16 @@ public:
     void process (const float* samples, int numSamples, bool truePeak, float limitThreshold, float* levels,
                   int stride = 1) noexcept;
 
+    // The interpolation's kernel (TruePeakKernel.h) for one set's register width.
+    struct Kernels
+    {
+        float (*phasePeak) (const float* grouped, const float* window) noexcept;
+        int lanes;
+    };
+
+    // The baseline's until told otherwise; every set gives the same bits.
+    void useKernels (const Kernels& chosen) noexcept;
+
     float getMaxPhaseGain() const noexcept { return maxPhaseGain; }
     float getPhaseCoefficient (int phase, int tap) const noexcept { return phaseCoeffs[phase][tap]; }
 
@@ -87,6 +97,9 @@ private:
     float phaseCoeffs[numPhases][tapsPerPhase];
     // Each phase oldest tap first, to run along the window.
     alignas (16) float reversedCoeffs[numPhases][tapsPerPhase];
+    // reversedCoeffs as the kernel reads them.
+    alignas (64) float groupedCoeffs[numPhases * tapsPerPhase];
+    const Kernels* kernels;
     // Per tap, oldest first, the largest |coefficient| of any phase.
     alignas (16) float tapWeights[tapsPerPhase];
     // Every sample is written twice, 32 apart, so the last 32 always lie contiguous from writeIndex on.
@@ -108,6 +121,13 @@ public:
 
     // Allocates; lookahead is in samples and at least 1.
     void prepare (double sampleRate, int lookahead);
+
+    // The detectors' interpolation kernel, the baseline's until then.
+    void useKernels (const TruePeakDetector::Kernels& kernels) noexcept
+    {
+        for (auto& detector : detectors)
+            detector.useKernels (kernels);
+    }
     void reset() noexcept;
 
     // Once per processed channel per sample, with the value just written into that channel's wet line.

@@ -1,7 +1,5 @@
 #include "Width.h"
 
-#include "ChainKernels.h"
-
 namespace aurvel
 {
 
@@ -14,7 +12,7 @@ void Width::process (const Bands* bands, const double* const (&widths)[4], Stere
             out[i] = BandSplit::sum (bands[i]);
         return;
     }
-    kernels->width (bands, widths, out, numSamples);
+    kernels->run (bands, widths, out, numSamples);
 }
 
 } // namespace aurvel

@@ -4,7 +4,7 @@
 // signal state: the widths it reads are the frame's smoothed values.
 
 #include "BandSplit.h"
-#include "ChainKernelsFwd.h"
+#include "StagePreparation.h"
 
 namespace aurvel
 {
@@ -12,7 +12,14 @@ namespace aurvel
 class Width
 {
 public:
-    void prepare (const ChainKernels& chosen) noexcept { kernels = &chosen; }
+    struct Kernels
+    {
+        // Stereo only: a mono chain sums the bands as they are.
+        void (*run) (const Bands* bands, const double* const (&widths)[4], StereoDouble* out, int numSamples) noexcept;
+    };
+
+    // Before process.
+    void prepare (const StagePreparation<Kernels>& preparation) noexcept { kernels = &preparation.kernels; }
 
     // widths[k][i] is band k's width at sample i (low, low-mid, high-mid, high): 1 leaves a band
     // as it is, 0 makes it mono. A mono chain only sums the bands.
@@ -20,7 +27,7 @@ public:
                   bool stereo) const noexcept;
 
 private:
-    const ChainKernels* kernels = &baselineKernels();
+    const Kernels* kernels = nullptr;
 };
 
 } // namespace aurvel

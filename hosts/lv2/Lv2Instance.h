@@ -9,6 +9,7 @@
 // tree (so the editor and the state see it); a change made in the tree (the editor, a program, a
 // pick, a restored state) reaches the audio thread the other way. Neither side waits for the other.
 
+#include "Lv2OutputTruePeak.h"
 #include "Lv2Ports.h"
 
 #include <AurvelProcessor.h>
@@ -51,6 +52,9 @@ public:
     // While an editor is open it takes the max-hold meters itself, and the meter ports read them
     // without taking them; without one, the audio thread takes them every run.
     void setEditorShowing (bool showing) noexcept { editorShowing.store (showing); }
+    // True while the message thread brings the ports' values into the tree: a UI takes those
+    // changes as the host's own, not as changes to hand back to the host.
+    bool isTakingPortValues() const noexcept { return takingPortValues; }
 
     // The message thread's share of the handoff, which the tests also run by hand.
     void runMessageStep();
@@ -119,6 +123,12 @@ private:
     std::atomic<std::uint32_t> runsAtRestore{0};
 
     std::atomic<bool> editorShowing{false};
+
+    // The audio thread's own: the output's true peak over the last run, for its meter port.
+    Lv2OutputTruePeak outputTruePeak;
+    float truePeakOfRun = 0.0f;
+    // The message thread's own.
+    bool takingPortValues = false;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Instance)
 };

@@ -9,7 +9,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace aurvel::lv2
 {
 
-Lv2MessageThread::Lv2MessageThread() : juce::Thread ("Aurvel LV2 message thread")
+// Linux keeps a thread name of at most 15 characters and refuses a longer one.
+Lv2MessageThread::Lv2MessageThread() : juce::Thread ("Aurvel messages")
 {
     start();
 }

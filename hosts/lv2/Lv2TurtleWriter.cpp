@@ -3,6 +3,7 @@
 //   aurvel-lv2-turtle BUNDLE-FOLDER BINARY-NAME VERSION
 
 #include "Lv2Ports.h"
+#include "Lv2UiTurtle.h"
 
 #include <FactoryPreset.h>
 
@@ -90,6 +91,7 @@ std::string manifest (const std::string& binary)
     for (size_t i = 0; i < presets.size(); ++i)
         out << "\n<" << presetUri (i) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri << "> ;\n\trdfs:label "
             << quoted (presets[i].name.toStdString()) << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+    out << uiManifestLines (binary);
     return out.str();
 }
 

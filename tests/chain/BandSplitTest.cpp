@@ -25,7 +25,7 @@ struct BandLevels
 BandLevels levelsFor (double freqHz)
 {
     BandSplit split;
-    split.prepare (rate, chainKernels());
+    split.prepare ({rate, 2, chainKernels().bandSplit});
     const auto in = test::sine (freqHz, 1.0, rate, 48000);
     BandLevels energy{};
     double inputEnergy = 0.0;
@@ -65,7 +65,7 @@ TEST (BandSplit, ChunksGiveTheBitsOfSampleBySample)
         {
             test::ReferenceBandSplit single (splitRate);
             BandSplit chunked;
-            chunked.prepare (splitRate, *kernels);
+            chunked.prepare ({splitRate, 2, kernels->bandSplit});
             const auto left = test::noise (6000, 3u), right = test::noise (6000, 4u);
             const int lengths[] = {32, 1, 5, 32, 17, 31, 2};
             Bands out[32];
@@ -117,7 +117,7 @@ TEST (BandSplit, EachToneLandsInItsBand)
 StereoDouble widen (const Bands& b, const double (&widths)[4], bool stereo)
 {
     Width width;
-    width.prepare (chainKernels());
+    width.prepare ({48000.0, 2, chainKernels().width});
     const double* const w[4] = {&widths[0], &widths[1], &widths[2], &widths[3]};
     StereoDouble out;
     width.process (&b, w, &out, 1, stereo);
@@ -176,7 +176,7 @@ TEST (Width, RunsGiveTheBitsOfSampleBySample)
         for (bool stereo : {true, false})
         {
             Width width;
-            width.prepare (*kernels);
+            width.prepare ({48000.0, 2, kernels->width});
             std::vector<StereoDouble> out (2000);
             width.process (bands.data(), w, out.data(), 2000, stereo);
             for (int i = 0; i < 2000; ++i)

@@ -27,7 +27,7 @@ DriveClipMix stageFor (float push, float drive, float ceilingDb, const ChainKern
 {
     const BlockAmounts a = amountsFor (push, drive, ceilingDb);
     DriveClipMix stage;
-    stage.prepare (kernels);
+    stage.prepare ({48000.0, 2, kernels.driveClipMix});
     stage.setAmounts (a.saturation, a.clipBlend, a.ceilingLinear);
     return stage;
 }
@@ -84,8 +84,8 @@ TEST (DriveClipMix, SaturationAndClipFollowTheirFormulas)
     for (double x : {0.01, 0.1, -0.3})
     {
         const double j = gain * x;
-        double s = j + (std::tanh (j) - j) * 0.12;
-        s = s + blend * (ceiling * std::tanh (s / ceiling) - s);
+        double s = j + (exactTanh (j) - j) * 0.12;
+        s = s + blend * (ceiling * exactTanh (s / ceiling) - s);
         EXPECT_NEAR (one (stage, StereoDouble (x), StereoDouble (x), gain, 1.0).left(), s, 1e-12) << x;
     }
 }
@@ -104,9 +104,9 @@ TEST (DriveClipMix, HalfMixIsTheAverageOfProcessedAndReference)
     }
 }
 
-// The chain runs whole chunks through the stage, with the tanh kernel the machine's library agrees
-// with and two samples per vector, with either kernel set; every run length must give the bits of
-// the stage's formulas taken one sample at a time with std::tanh.
+// The chain runs whole chunks through the stage, with the tanh kernel of the chosen set
+// and two samples per vector, with either kernel set; every run length must give the bits of
+// the stage's formulas taken one sample at a time with the one-by-one tanh.
 TEST (DriveClipMix, PreparedRunsGiveTheBitsOfSampleBySample)
 {
     for (const ChainKernels* kernels : test::kernelSets())

@@ -105,7 +105,7 @@ TEST (LinkwitzRiley, PairSumsToTheAllPassSection)
 
 TEST (Conversions, OnePoleAndDecibels)
 {
-    EXPECT_DOUBLE_EQ (onePoleCoefficient (0.02, 48000.0), std::exp (-1.0 / 960.0));
+    EXPECT_DOUBLE_EQ (onePoleCoefficient (0.02, 48000.0), exactExp (-1.0 / 960.0));
     EXPECT_NEAR (dbToGain (-6.0), std::pow (10.0, -6.0 / 20.0), 1e-15);
     EXPECT_EQ (dbToGain (0.0), 1.0);
 }

@@ -27,7 +27,7 @@ Glue glueFor (float push, int mode, const ChainKernels& kernels = chainKernels()
     s.glueMode = mode;
     const BlockAmounts a = computeBlockAmounts (s, tuning);
     Glue g;
-    g.prepare (rate, kernels);
+    g.prepare ({rate, 2, kernels.glue});
     g.setMode (a.glueMode);
     g.setAmounts (a.glueAmount, a.glueThresholdOffsetDb, tuning);
     return g;
@@ -168,7 +168,7 @@ TEST (Glue, ModeChangeKeepsTheEnvelope)
     EXPECT_NEAR (settle (g, lowOnly (std::pow (10.0, -12.0 / 20.0)), 480000), 3.0, 0.01);
 }
 
-// The glue as one band and one sample at a time, with std::exp for every gain: the stage's
+// The glue as one band and one sample at a time, with the one-by-one exp for every gain: the stage's
 // envelopes in vector lanes and its exp kernel must give exactly these bands.
 class PlainGlue
 {
@@ -235,7 +235,7 @@ private:
             {
                 const float k = (float) std::min (peak, (double) FLT_MAX);
                 float wanted = 0.0f;
-                const float over = 20.0f * std::log10 (std::max (k, 1e-9f)) - thresholdDb;
+                const float over = 20.0f * decimalLog (std::max (k, 1e-9f)) - thresholdDb;
                 if (ratio == 1.0f || 2.0f * over < -6.0f)
                     wanted = 0.0f;
                 else if (2.0f * over > 6.0f)
@@ -250,7 +250,7 @@ private:
                         envDb = 0.0;
                 }
             }
-            return std::exp (-envDb * lnGainPerDecibel);
+            return exactExp (-envDb * lnGainPerDecibel);
         }
     };
 

@@ -1,11 +1,14 @@
 #include "OutputLoudness.h"
 
 #include "HearMonitor.h"
+#include "LevelUnits.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace aurvel
 {
@@ -89,6 +92,46 @@ TEST (OutputLoudness, FirstFigureAfterOneBlock)
         loudness.advance (meters);
     }
     EXPECT_NE (meters.outputLufs.load(), -70.0f);
+}
+
+// A chunk at a time, the figures and each sample's match have the bits of sample after sample, across
+// block boundaries, in stereo and mono.
+TEST (OutputLoudness, RunsGiveTheBitsOfSampleAfterSample)
+{
+    for (bool stereo : {true, false})
+    {
+        OutputLoudness single, chunked;
+        single.prepare (rate);
+        chunked.prepare (rate);
+        MeterReadings singleMeters, chunkedMeters;
+        const int n = (int) (1.3 * rate);
+        const auto dry = test::sine (210.0, 0.4, rate, n), wet = test::sine (1700.0, 0.7, rate, n);
+        std::vector<float> processed (2 * (size_t) n), input (2 * (size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            input[2 * (size_t) i] = (float) dry[(size_t) i];
+            input[2 * (size_t) i + 1] = (float) (0.5 * wet[(size_t) i]);
+            processed[2 * (size_t) i] = (float) (wet[(size_t) i] * (1.0 + (double) i / n));
+            processed[2 * (size_t) i + 1] = (float) dry[(size_t) i];
+        }
+        const auto* p = reinterpret_cast<const float (*)[2]> (processed.data());
+        const auto* d = reinterpret_cast<const float (*)[2]> (input.data());
+        std::vector<double> matches ((size_t) n);
+        for (int start = 0, length = 1; start < n; start += length, length = length % 97 + 7)
+        {
+            const int run = std::min (length, n - start);
+            chunked.addRun (p + start, d + start, run, stereo, matches.data() + start, chunkedMeters);
+            for (int i = start; i < start + run; ++i)
+            {
+                ASSERT_EQ (matches[(size_t) i], single.getMatchDb()) << i;
+                single.addSample (StereoDouble (p[i][0], p[i][1]), StereoDouble (d[i][0], d[i][1]), stereo);
+                single.advance (singleMeters);
+            }
+            ASSERT_EQ (chunkedMeters.outputLufs.load(), singleMeters.outputLufs.load()) << start;
+            ASSERT_EQ (chunkedMeters.inputLufs.load(), singleMeters.inputLufs.load()) << start;
+        }
+        EXPECT_NE (singleMeters.outputLufs.load(), unmeasuredLufs);
+    }
 }
 
 TEST (HearMonitor, ProcessedPlaysTheOutputUntouched)

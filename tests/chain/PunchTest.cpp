@@ -1,5 +1,6 @@
 #include "Punch.h"
 
+#include "ChainKernels.h"
 #include "Filters.h"
 #include "TestSignals.h"
 
@@ -17,7 +18,7 @@ constexpr double depth = 0.6;
 TEST (Punch, NoAmountIsExactlyUnityGain)
 {
     Punch punch;
-    punch.prepare (rate);
+    punch.prepare ({rate, 2, chainKernels().punch});
     const auto in = test::noise (48000, 3u);
     for (int i = 0; i < 48000; ++i)
     {
@@ -30,7 +31,7 @@ TEST (Punch, NoAmountIsExactlyUnityGain)
 TEST (Punch, SteadySineMovesTheGainOnlyALittle)
 {
     Punch punch;
-    punch.prepare (rate);
+    punch.prepare ({rate, 2, chainKernels().punch});
     const auto in = test::sine (1000.0, 1.0, rate, 48000);
     double lowest = 1e9, highest = -1e9;
     for (int i = 0; i < 48000; ++i)
@@ -61,7 +62,7 @@ TEST_P (PunchOnAHit, FollowsTheAttackAndSettlesOnTheSustain)
 {
     const HitCase c = GetParam();
     Punch punch;
-    punch.prepare (rate);
+    punch.prepare ({rate, 2, chainKernels().punch});
 
     // Quiet bed, then a hit that sustains: the fast envelope runs ahead, then the slow one catches up.
     const auto tone = test::sine (200.0, 1.0, rate, 48000);

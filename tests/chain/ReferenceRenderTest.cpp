@@ -123,11 +123,11 @@ TEST (ReferenceRender, EverySetupGivesTheRecordedBits)
         std::uint64_t prints[std::size (setups)];
     } cases[]{
         {44100.0,
-         {0x6a02da1c4b31393dull, 0xd51d69342cc05c0bull, 0x74e450c40759de37ull, 0x51c2a43ab5f4e604ull,
-          0x932cbaedce940536ull, 0x107bfd96df33f273ull}},
+         {0x6a02da1c4b31393dull, 0x698da11b73e8df59ull, 0xba8e9c1b0b7d6ca0ull, 0x4f287f3539eecdb6ull,
+          0x932cbaedce940536ull, 0x4bd36f2a824301ecull}},
         {96000.0,
-         {0xcf9383dcaaebeaecull, 0xcd65c95f37dee44bull, 0xce78456b4a5db7aaull, 0x8403c3e2ef043157ull,
-          0x6ec0831a36c64da5ull, 0xbcb9d33025214ce3ull}},
+         {0xcf9383dcaaebeaecull, 0x3df7ebd38d24ace9ull, 0xd270ca972fe74a9cull, 0x05e2e74e847cb0ccull,
+          0x67028d98e8a54fa0ull, 0x2c22dd769ae47c2dull}},
     };
     for (const auto& c : cases)
     {

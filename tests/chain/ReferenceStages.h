@@ -6,6 +6,7 @@
 
 #include "BandSplit.h"
 #include "ChainKernels.h"
+#include "ExactMath.h"
 #include "ToneEq.h"
 
 #include <array>
@@ -14,11 +15,11 @@
 namespace aurvel::test
 {
 
-// The kernel sets each test of a kernel runs on: this CPU's and the baseline (the same on a CPU without
-// AVX, or once the baseline is forced).
-inline std::array<const ChainKernels*, 2> kernelSets()
+// The kernel sets each test of a kernel runs on: every set, each as the best this CPU runs at or below it.
+inline std::array<const ChainKernels*, 3> kernelSets()
 {
-    return {&chainKernels(), &baselineKernels()};
+    return {&chainKernelsFor (InstructionSet::sse2), &chainKernelsFor (InstructionSet::avx2),
+            &chainKernelsFor (InstructionSet::avx512)};
 }
 
 // The split as its crossovers read: the 120 Hz split, the 4 kHz split of the rest, the 1 kHz split of
@@ -87,11 +88,11 @@ inline StereoDouble referenceWidth (const Bands& b, const double (&widths)[4], b
     return out;
 }
 
-// Drive, saturation, soft clip and mix with std::tanh, one sample.
+// Drive, saturation, soft clip and mix with the one-by-one tanh, one sample.
 inline StereoDouble referenceDriveClipMix (double saturation, double clipBlend, double ceiling, StereoDouble bandOut,
                                            StereoDouble reference, double gainLinear, double mix)
 {
-    const auto tanhOf = [] (StereoDouble x) { return StereoDouble (std::tanh (x.left()), std::tanh (x.right())); };
+    const auto tanhOf = [] (StereoDouble x) { return StereoDouble (exactTanh (x.left()), exactTanh (x.right())); };
     StereoDouble s = StereoDouble (gainLinear) * bandOut;
     // With no saturation, j + (tanh(j) - j) * 0 equals j + (+0 * 0), signed zeros included.
     if (saturation == 0.0)
@@ -112,7 +113,7 @@ inline StereoDouble referenceDriveClipMix (double saturation, double clipBlend, 
 class ReferenceToneEq
 {
 public:
-    explicit ReferenceToneEq (double sampleRate) { eq.prepare (sampleRate, baselineKernels()); }
+    explicit ReferenceToneEq (double sampleRate) { eq.prepare ({sampleRate, 2, baselineKernels().toneEq}); }
 
     void snap (const double (&targetDb)[ToneEq::numBands]) { eq.snap (targetDb); }
 

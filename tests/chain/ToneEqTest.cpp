@@ -23,7 +23,7 @@ StereoDouble one (ToneEq& eq, StereoDouble x)
 TEST (ToneEq, GainStepsSixtyPercentOfTheWayEvery32Samples)
 {
     ToneEq eq;
-    eq.prepare (48000.0, chainKernels());
+    eq.prepare ({48000.0, 2, chainKernels().toneEq});
     const Targets flat{};
     eq.snap (flat);
     eq.update (flat);
@@ -65,7 +65,7 @@ TEST (ToneEq, ChunksGiveTheBitsOfSampleBySample)
         {
             test::ReferenceToneEq single (44100.0);
             ToneEq chunked;
-            chunked.prepare (44100.0, *kernels);
+            chunked.prepare ({44100.0, 2, kernels->toneEq});
             single.snap (target);
             chunked.snap (target);
             const auto left = test::noise (5000, 8u), right = test::noise (5000, 9u);
@@ -98,7 +98,7 @@ TEST (ToneEq, ChunksGiveTheBitsOfSampleBySample)
 TEST (ToneEq, FlatBandsAreSkippedAndPassTheInputExactly)
 {
     ToneEq eq;
-    eq.prepare (44100.0, chainKernels());
+    eq.prepare ({44100.0, 2, chainKernels().toneEq});
     const Targets flat{};
     eq.snap (flat);
     eq.update (flat);
@@ -130,7 +130,7 @@ TEST (ToneEq, BandsShapeTheirOwnRegion)
     for (const Case c : {Case{0, 40.0}, Case{1, 300.0}, Case{2, 1200.0}, Case{3, 4000.0}, Case{4, 18000.0}})
     {
         ToneEq eq;
-        eq.prepare (rate, chainKernels());
+        eq.prepare ({rate, 2, chainKernels().toneEq});
         Targets t{};
         t[c.band] = 6.0;
         eq.snap (t);
@@ -156,7 +156,7 @@ TEST (ToneEq, ReactivatedBandStartsClean)
     const Targets flat{}, boosted{0.0, 0.0, 4.0, 0.0, 0.0};
 
     ToneEq used;
-    used.prepare (rate, chainKernels());
+    used.prepare ({rate, 2, chainKernels().toneEq});
     used.snap (flat);
     used.update (flat);
     for (int i = 0; i < 2000; ++i)
@@ -168,7 +168,7 @@ TEST (ToneEq, ReactivatedBandStartsClean)
     ASSERT_FALSE (used.isActive (2));
 
     ToneEq fresh;
-    fresh.prepare (rate, chainKernels());
+    fresh.prepare ({rate, 2, chainKernels().toneEq});
     fresh.snap (flat);
     fresh.update (flat);
 

@@ -1,11 +1,17 @@
 #include "SignalChain.h"
 
+#include "ChainKernels.h"
 #include "TestSignals.h"
+#include "TruePeakLimiter.h"
 #include "TruePeakReference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace aurvel
 {
@@ -152,6 +158,39 @@ TEST (SamplePeakCeiling, SamplesStayUnderButTheSignalBetweenThemMayNot)
         samplePeak = std::max (samplePeak, std::abs (x));
     EXPECT_LE (samplePeak, ceiling);
     EXPECT_GT (productTruePeak (audio.left), ceiling * 1.1);
+}
+
+// The interpolation on every set gives the baseline's levels bit for bit, on noise, on a loud sine
+// and on a window holding both infinities; a threshold of 0 sends every window to the interpolation.
+TEST (TruePeakDetector, EverySetGivesTheBaselinesLevels)
+{
+    std::vector<float> signal;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 4000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = (float) (seed >> 8) / 8388608.0f - 1.0f;
+        signal.push_back (i < 2000 ? noise : 0.99f * (float) std::sin (0.37 * i));
+    }
+    signal[3000] = std::numeric_limits<float>::infinity();
+    signal[3010] = -std::numeric_limits<float>::infinity();
+    for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512})
+        for (float threshold : {0.0f, 0.9f})
+        {
+            TruePeakDetector baseline, chosen;
+            baseline.design();
+            chosen.design();
+            chosen.useKernels (chainKernelsFor (set).truePeak);
+            float expected[TruePeakDetector::maxRun], levels[TruePeakDetector::maxRun];
+            for (size_t start = 0; start < signal.size(); start += TruePeakDetector::maxRun)
+            {
+                baseline.process (signal.data() + start, TruePeakDetector::maxRun, true, threshold, expected);
+                chosen.process (signal.data() + start, TruePeakDetector::maxRun, true, threshold, levels);
+                for (int i = 0; i < TruePeakDetector::maxRun; ++i)
+                    ASSERT_EQ (std::memcmp (&levels[i], &expected[i], sizeof (float)), 0)
+                        << nameOf (set) << " at " << start + (size_t) i << ": " << levels[i] << " for " << expected[i];
+            }
+        }
 }
 
 } // namespace

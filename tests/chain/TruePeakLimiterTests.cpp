@@ -438,7 +438,7 @@ TEST (LimiterPrepare, SetsLookaheadAndReleaseAndRecoversFromAnUnpreparedStart)
     limiter.prepare (48000.0, 0);
     EXPECT_EQ (limiter.getLookahead(), 1);
     EXPECT_EQ (limiter.getGain(), 1.0);
-    EXPECT_DOUBLE_EQ (limiter.getReleaseCoefficient(), 1.0 - std::exp (-1.0 / (0.15 * 48000.0)));
+    EXPECT_DOUBLE_EQ (limiter.getReleaseCoefficient(), 1.0 - aurvel::exactExp (-1.0 / (0.15 * 48000.0)));
 }
 
 //==============================================================================

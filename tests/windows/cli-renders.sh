@@ -3,10 +3,9 @@
 # second song in FLAC, AIFF and Ogg Vorbis, at several presets, rates and block sizes, rendered as
 # 32-bit float WAV and as FLAC; and LISTEN's ten picks. Usage: cli-renders.sh LINUX_CLI WINDOWS_CLI
 #
-# The renders agree to within 1e-6 rather than bit for bit: the glue's gain computer takes a float
-# log10, and the Windows C runtime rounds some of those one step apart from glibc, which moves
-# output samples by a few 1e-7 at most (1.2e-7 is one step of a float near full scale). Renders
-# with the glue off are bit for bit the same.
+# The renders agree bit for bit, the glue on: the chain's exp, tanh and log10 are its own, so no
+# C runtime's rounding reaches the output. Only the Ogg Vorbis song may differ, by the decoder's
+# own floating point (the two libvorbis builds round apart), never by the chain's.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=wine-env.sh
@@ -27,6 +26,7 @@ sox song44.wav song44.flac && sox song96.wav song96.aiff && sox song44.wav -C 5 
 cases=(
     "demo.wav|--preset DEFAULT|512"
     "demo.wav|--preset MAX|64"
+    "demo.wav|--preset GENTLE|4096"
     "demo.wav|--preset GENTLE --set glue=Off|4096"
     "song44.flac|--preset LOUD|1024"
     "song44.ogg|--preset PUNCHY|128"
@@ -44,14 +44,16 @@ for entry in "${cases[@]}"; do
         fail "aurvel-cli.exe wrote nothing for $entry"
         continue
     fi
-    result="$(python3 "$here/compare-wav.py" linux.wav windows.wav "$tolerance")" || fail "$entry: $result"
+    allowed=$tolerance
+    [[ $input == *.ogg ]] && allowed=1e-6
+    result="$(python3 "$here/compare-wav.py" linux.wav windows.wav "$allowed")" || fail "$entry: $result"
     echo "cli-renders: $entry: $result"
     rm -f linux.wav windows.wav
 done
 
 # FLAC out, 24-bit: the encoders may choose other frame codings, but they decode to the same samples.
-"$linux_cli" render song44.wav linux.flac --preset GENTLE --set glue=Off >/dev/null
-windows render song44.wav windows.flac --preset GENTLE --set glue=Off >/dev/null
+"$linux_cli" render song44.wav linux.flac --preset GENTLE >/dev/null
+windows render song44.wav windows.flac --preset GENTLE >/dev/null
 if sox linux.flac -t s24 linux.raw && sox windows.flac -t s24 windows.raw 2>/dev/null; then
     cmp -s linux.raw windows.raw || fail "the FLAC renders decode to different samples"
 else

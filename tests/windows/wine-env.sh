@@ -32,8 +32,8 @@ if [[ ! -f $WINEPREFIX/system.reg || "$(realpath -m "$wine_documents")" != "$(re
 fi
 
 if [[ -n ${wine_check:-} ]]; then
-    # How far the two command lines' renders may differ (cli-renders.sh says why).
-    tolerance=1e-6
+    # How far the two command lines' renders may differ: not at all, the chain's math is its own.
+    tolerance=0
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
     cd "$work" || exit 1

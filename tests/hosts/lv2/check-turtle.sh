@@ -8,7 +8,7 @@ bundle="$(cd "$1" && pwd)" || exit 1
 specs=/usr/lib/lv2
 command -v sord_validate >/dev/null && command -v lv2info >/dev/null || { echo "skip: no sord_validate or lv2info"; exit 77; }
 schemas=()
-for spec in atom buf-size core options parameters port-groups port-props presets schemas state ui units urid; do
+for spec in atom buf-size core instance-access options parameters port-groups port-props presets schemas state ui units urid; do
     [[ -d $specs/$spec.lv2 ]] || { echo "skip: no $specs/$spec.lv2"; exit 77; }
     schemas+=("$specs/$spec.lv2"/*.ttl)
 done

@@ -1,25 +1,16 @@
-// The chain's kernels for CPUs with AVX: a vector of four doubles is one 256-bit register. This
-// file alone is compiled for AVX, and its ops live in an unnamed namespace, so every function built
-// here for AVX is its own and none is shared with the baseline code.
+#pragma once
 
-#include "ChainKernels.h"
-
-#include "BandSplitKernel.h"
-#include "DriveClipMixKernel.h"
-#include "GlueKernel.h"
-#include "StereoLaneOps.h"
-#include "ToneEqKernel.h"
-#include "WidthKernel.h"
+// The stages' vector of four doubles as one 256-bit register, shared by the AVX2 and AVX-512 sets.
+// A template over the set, so that each set's file builds its own copy with its own instruction
+// set (VEX or EVEX encoded) and none is shared between them.
 
 #include <immintrin.h>
 
 namespace aurvel
 {
-namespace
+
+template <class Set> struct Avx256Lanes
 {
-struct AvxOps
-{
-    using Stereo = StereoLaneOps<AvxOps>;
     using V = __m256d;
     using S = __m128d;
 
@@ -61,20 +52,5 @@ struct AvxOps
     static int moveMask (V x) noexcept { return _mm256_movemask_pd (x); }
     static V roundToFloat (V x) noexcept { return _mm256_cvtps_pd (_mm256_cvtpd_ps (x)); }
 };
-} // namespace
-
-const ChainKernels* avxKernels() noexcept
-{
-    static constexpr ChainKernels set{
-        "avx",
-        &kernels::toneEq<AvxOps>,
-        &kernels::bandSplit<AvxOps>,
-        &kernels::glueEnvelopes<AvxOps>,
-        &kernels::glueGains<AvxOps>,
-        &kernels::driveClipMix<AvxOps>,
-        &kernels::width<AvxOps>,
-    };
-    return &set;
-}
 
 } // namespace aurvel
