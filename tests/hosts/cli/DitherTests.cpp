@@ -3,11 +3,14 @@
 
 #include "CliTestSupport.h"
 
+#include <Dither.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 
 namespace aurvel::cli::test
 {
@@ -349,6 +352,75 @@ TEST (DitherRenders, AnUnknownModeIsAUsageError)
         EXPECT_NE (result.err.find ("--dither must be none, tpdf or shaped"), std::string::npos) << result.err;
     }
     EXPECT_FALSE (scratch.file ("o.wav").exists());
+}
+
+std::vector<float> quantized (OutputDither::Setup setup, std::vector<float> samples)
+{
+    OutputDither dither;
+    dither.prepare (setup);
+    float* channels[] = {samples.data()};
+    dither.process (channels, 1, (int) samples.size());
+    return samples;
+}
+
+// What the file clips is left to it, a NaN included, and the feedback never runs away around them: every other
+// sample lands on the grid within the shaping's reach of where it was.
+TEST (OutputDither, LeavesFullScaleToTheFileAndStaysNearTheSignal)
+{
+    std::vector<float> samples;
+    for (int i = 0; i < 4000; ++i)
+        samples.push_back ((float) (0.9 * std::sin (0.05 * i)));
+    samples[1000] = 1.5f;
+    samples[1001] = -2.0f;
+    samples[1002] = 1.0f;
+    samples[1003] = std::numeric_limits<float>::quiet_NaN();
+    for (const auto mode : {DitherMode::tpdf, DitherMode::shaped})
+    {
+        const auto out = quantized ({mode, 16, 48000.0}, samples);
+        EXPECT_EQ (out[1000], 1.5f);
+        EXPECT_EQ (out[1001], -2.0f);
+        EXPECT_EQ (out[1002], 1.0f);
+        EXPECT_TRUE (std::isnan (out[1003]));
+        double farthest = 0.0;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (i < 1000 || i > 1003)
+            {
+                const double step = (double) out[i] * 32768.0;
+                ASSERT_EQ (step, std::floor (step)) << i;
+                farthest = std::max (farthest, std::abs (step - (double) samples[i] * 32768.0));
+            }
+        // TPDF moves a sample by less than 1.5 steps; the shaping adds its filter's gain on the past errors.
+        EXPECT_LT (farthest, mode == DitherMode::tpdf ? 1.5 : 12.0) << ditherModeName (mode);
+    }
+}
+
+// Samples on the grid are kept while they run from the start or from an exact zero; once the signal has left the
+// grid, a sample that falls on it is dithered like any other.
+TEST (OutputDither, KeepsAnOnGridRunOnlyFromTheStartOrAfterSilence)
+{
+    std::vector<float> samples;
+    const auto addSteps = [&samples]
+    {
+        for (int i = 0; i < 500; ++i)
+            samples.push_back ((float) ((i % 37) + 1) / 32768.0f); // never an exact zero
+    };
+    addSteps();
+    samples.push_back (0.3f / 32768.0f);
+    addSteps();
+    samples.push_back (0.0f);
+    addSteps();
+    const auto out = quantized ({DitherMode::tpdf, 16, 44100.0}, samples);
+    const auto changedIn = [&] (size_t from)
+    {
+        int changed = 0;
+        for (size_t i = from; i < from + 500; ++i)
+            changed += out[i] != samples[i] ? 1 : 0;
+        return changed;
+    };
+    EXPECT_EQ (changedIn (0), 0);
+    EXPECT_GT (changedIn (501), 100);
+    EXPECT_EQ (out[1001], 0.0f);
+    EXPECT_EQ (changedIn (1002), 0);
 }
 
 } // namespace
