@@ -263,6 +263,10 @@ int runRender (const Arguments& arguments)
     AurvelProcessor processor;
     OfflineHost host (processor, channels, sampleRate, blockSize);
     const auto applied = applyProcessorSetup (processor, setup);
+    // Only the plot reads the live meters and only SAME LOUD hears the loudness; without them the chain is
+    // spared both and plays the same bits, still publishing the limiter's reduction the report gives.
+    if (!plot && processor.getHearMode() != SameLoud)
+        processor.setChainUse (SignalChain::Use::render);
     host.prepare();
 
     RenderFigures figures;

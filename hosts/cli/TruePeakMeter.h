@@ -10,6 +10,24 @@
 namespace aurvel::cli
 {
 
+// The threshold under which a detector may answer with one of its cheap bounds instead of interpolating,
+// chosen so that the bound it answers with stays below a maximum already read. A level it returns is then
+// either exact or below that maximum, so the largest level read is exactly the one interpolating every
+// sample would read, at a fraction of the cost.
+class MaximumThreshold
+{
+public:
+    // From the designed detector's coefficients, which every designed detector shares.
+    MaximumThreshold();
+
+    // Below runningMaximum by as much as the detector's plainest bound may fall short of the level it
+    // bounds; 0 (interpolate everything) while nothing above the rounding floor has been read.
+    float below (float runningMaximum) const noexcept;
+
+private:
+    double scale = 0.0;
+};
+
 class TruePeakMeter
 {
 public:
@@ -32,7 +50,11 @@ public:
     double getSamplePeak() const noexcept { return samplePeak; }
 
 private:
+    // numFrames of continuation, or of silence when it is null.
+    void finishWith (const float* const* continuation, int numFrames);
+
     std::vector<TruePeakDetector> detectors;
+    MaximumThreshold threshold;
     double truePeak = 0.0;
     double samplePeak = 0.0;
 };
