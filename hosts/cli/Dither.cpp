@@ -135,8 +135,9 @@ float OutputDither::quantize (float sample, ChannelState& state) noexcept
 {
     const auto remember = [&state] (double error)
     {
-        std::copy_backward (state.errors.begin(), state.errors.end() - 1, state.errors.end());
-        state.errors[0] = error;
+        state.newest = (state.newest == 0 ? shapingOrder : state.newest) - 1;
+        state.errors[(size_t) state.newest] = error;
+        state.errors[(size_t) (state.newest + shapingOrder)] = error;
     };
 
     if (sample == 0.0f)
@@ -164,8 +165,14 @@ float OutputDither::quantize (float sample, ChannelState& state) noexcept
 
     double wanted = value;
     if (shaping != nullptr)
-        for (int k = 0; k < shapingOrder; ++k)
-            wanted += shaping[k] * state.errors[(size_t) k];
+    {
+        // The newest error is added last: the older ones' sum does not wait for the previous sample's rounding.
+        const double* past = state.errors.data() + state.newest;
+        double older = 0.0;
+        for (int k = shapingOrder - 1; k >= 1; --k)
+            older += shaping[k] * past[k];
+        wanted = value + older + shaping[0] * past[0];
+    }
     // Triangular noise two steps wide: the difference of two uniform values.
     const double noise = nextUniform (state) - nextUniform (state);
     const double step = std::floor (wanted + noise + 0.5);
@@ -177,13 +184,11 @@ void OutputDither::process (float* const* channels, int numChannels, int numFram
 {
     if (mode == DitherMode::none)
         return;
-    for (int c = 0; c < std::min (numChannels, maxChannels); ++c)
-    {
-        auto& state = channelStates[(size_t) c];
-        float* samples = channels[c];
-        for (int i = 0; i < numFrames; ++i)
-            samples[i] = quantize (samples[i], state);
-    }
+    // Frame by frame, so that the channels' feedback chains, each waiting on its last rounding, overlap.
+    const int used = std::min (numChannels, maxChannels);
+    for (int i = 0; i < numFrames; ++i)
+        for (int c = 0; c < used; ++c)
+            channels[c][i] = quantize (channels[c][i], channelStates[(size_t) c]);
 }
 
 } // namespace aurvel::cli

@@ -70,7 +70,9 @@ public:
 private:
     struct ChannelState
     {
-        std::array<double, shapingOrder> errors{}; // newest first, in steps of the grid
+        // The last errors, in steps of the grid, each stored twice so that the newest first lie together from newest.
+        std::array<double, 2 * shapingOrder> errors{};
+        int newest = 0;
         std::uint64_t random = 0;
         bool onGridRun = true;
     };
