@@ -178,8 +178,8 @@ private:
 };
 } // namespace
 
-StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, AudioInput& input, AudioOutput& output,
-                                      MeterTrace* trace)
+StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::String& inputName, AudioInput& input,
+                                      AudioOutput& output, MeterTrace* trace)
 {
     const int channels = input.getNumChannels();
     const double sampleRate = input.getSampleRate();
@@ -205,7 +205,7 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
         figures.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
         figures.seconds = (double) frames / sampleRate;
     }
-    warnIfEndedEarly (in, input);
+    warnAboutInput (inputName, input);
 
     figures.inputLufs = integratedLufsOf (inputLoudness);
     // The true peak is read as the limiter saw the signal: between the last samples it runs on into what the
