@@ -207,8 +207,8 @@ void AudioOutput::setDither (DitherMode mode, double sampleRate) noexcept
 
 bool AudioOutput::writeGridSteps (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)
 {
-    // The writer's own conversion rounds step k / 2^(bits-1) down to k - 1 from half scale up, so the steps the
-    // dither chose are handed over as integers, each step at the top of the writer's 32 bits.
+    // The writer's own conversion rounds step k / 2^(bits-1) down to k - 1 from half scale up, so the nearest
+    // steps (those the dither chose, when it runs) are handed over as integers, each at the top of its 32 bits.
     const int bits = bitsFor (format);
     const double steps = std::ldexp (1.0, bits - 1);
     const int scale = 1 << (32 - bits);
@@ -247,8 +247,11 @@ void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, 
     for (int done = 0; done < numFrames;)
     {
         const int count = std::min (framesPerWrite, numFrames - done);
-        const bool taken = dithered ? writeGridSteps (block, startFrame + done, count)
-                                    : writer->writeFromAudioSampleBuffer (block, startFrame + done, count);
+        // Integer files always take the nearest step: the writer's own conversion would round down, and write
+        // a step at or above half scale one step low, so PUSH 0 of a 24-bit file would not give the file back.
+        const bool taken = format != SampleFormat::float32
+                               ? writeGridSteps (block, startFrame + done, count)
+                               : writer->writeFromAudioSampleBuffer (block, startFrame + done, count);
         if (!taken || !status.error.empty())
             fail ("could not be written: " +
                   (status.error.empty() ? std::string ("the writer refused") : status.error));

@@ -230,26 +230,36 @@ TEST (DitherRenders, DigitalSilenceStaysExactlyZero)
 }
 
 // PUSH 0 passes a file through unchanged, and a 16-bit file into 16 bits stays the same samples with any dither.
-TEST (DitherRenders, PushZeroOfASixteenBitFileIsTheSameFile)
+TEST (DitherRenders, PushZeroOfAnIntegerFileIsTheSameFile)
 {
-    ScratchFolder scratch;
-    const auto in = scratch.file ("in.wav");
-    auto audio = makeTestSignal (2, (int) (3 * rate), rate);
-    audio.applyGainRamp (0, (int) rate, 0.0f, 1.0f); // a fade in, down to the last bits
-    writeWav (in, audio, rate, 16);
-    const auto original = readAudio (in).samples;
-    for (const char* dither : {"tpdf", "shaped"})
+    const struct
     {
+        int bits;
+        const char* dither; // nullptr: the default for the depth
+    } cases[] = {{16, "tpdf"}, {16, "shaped"}, {16, "none"}, {16, nullptr}, {24, nullptr}, {24, "tpdf"}};
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto in = scratch.file ("in.wav");
+        auto audio = makeTestSignal (2, (int) (3 * rate), rate);
+        audio.applyGainRamp (0, (int) rate, 0.0f, 1.0f); // a fade in, down to the last bits
+        writeWav (in, audio, rate, c.bits);
+        const auto original = readAudio (in).samples;
         const auto out = scratch.file ("out.wav");
-        const auto result =
-            runCli ({"render", path (in), path (out), "--set", "push=0", "--bits", "16", "--dither", dither});
+        std::vector<std::string> arguments{
+            "render", path (in), path (out), "--set", "push=0", "--bits", std::to_string (c.bits)};
+        if (c.dither != nullptr)
+            arguments.insert (arguments.end(), {"--dither", c.dither});
+        const auto result = runCli (arguments);
         ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_EQ (largestDifference (readAudio (out).samples, original), 0.0f) << dither;
+        EXPECT_EQ (largestDifference (readAudio (out).samples, original), 0.0f)
+            << c.bits << " bits, dither " << (c.dither != nullptr ? c.dither : "(default)");
     }
 }
 
-// --dither none is the writer's own conversion of the float render, bit for bit; a float output is never dithered.
-TEST (DitherRenders, NoneIsPlainConversionAndFloatIsNeverDithered)
+// --dither none writes each sample of the float render as its nearest step, with no noise; a float output is
+// never dithered.
+TEST (DitherRenders, NoneIsTheNearestStepAndFloatIsNeverDithered)
 {
     ScratchFolder scratch;
     const auto in = scratch.file ("in.wav");
@@ -258,11 +268,16 @@ TEST (DitherRenders, NoneIsPlainConversionAndFloatIsNeverDithered)
     ASSERT_EQ (runCli ({"render", path (in), path (floatOut), "--bits", "32f"}).exitCode, 0);
     const auto floatRender = readAudio (floatOut).samples;
 
-    const auto converted = scratch.file ("converted.wav");
-    writeWav (converted, floatRender, rate, 16);
+    auto nearest = floatRender;
+    for (int c = 0; c < nearest.getNumChannels(); ++c)
+        for (int i = 0; i < nearest.getNumSamples(); ++i)
+        {
+            const double step = std::floor ((double) nearest.getSample (c, i) * 32768.0 + 0.5);
+            nearest.setSample (c, i, (float) (std::clamp (step, -32768.0, 32767.0) / 32768.0));
+        }
     const auto none = scratch.file ("none.wav");
     ASSERT_EQ (runCli ({"render", path (in), path (none), "--bits", "16", "--dither", "none"}).exitCode, 0);
-    EXPECT_EQ (largestDifference (readAudio (none).samples, readAudio (converted).samples), 0.0f);
+    EXPECT_EQ (largestDifference (readAudio (none).samples, nearest), 0.0f);
 
     const auto shapedFloat = scratch.file ("shaped-float.wav");
     const auto result =
