@@ -1,6 +1,7 @@
 #include "MeterTrace.h"
 
 #include "Report.h"
+#include "TruePeakMeter.h"
 
 #include <TruePeakLimiter.h>
 
@@ -47,7 +48,7 @@ void MeterTrace::addOutput (const float* const* channels, int numChannels, int n
         detectors.resize ((size_t) numChannels);
         for (auto& detector : detectors)
             detector.design();
-        peaks.assign ((size_t) stepsWanted, 0.0f);
+        peaks.assign ((size_t) stepsWanted, 0.0);
     }
 
     // The detector's level belongs to the sample it looked back to, and only a level above that step's peak so far
@@ -61,14 +62,17 @@ void MeterTrace::addOutput (const float* const* channels, int numChannels, int n
             const juce::int64 frame = outputFrames + i;
             const float sample = channels == nullptr ? 0.0f : channels[c][i];
             const juce::int64 source = std::max<juce::int64> (0, frame - TruePeakDetector::lookback);
-            float* sourcePeak = source < covered ? &peaks[(size_t) (source / stepSamples)] : nullptr;
-            const float level = detectors[(size_t) c].process (
-                sample, true, sourcePeak != nullptr ? threshold.below (*sourcePeak) : levelUnused);
+            double* sourcePeak = source < covered ? &peaks[(size_t) (source / stepSamples)] : nullptr;
+            const double level =
+                (double) detectors[(size_t) c].process (
+                    sample * detectorInputScale, true,
+                    sourcePeak != nullptr ? threshold.below (detectorLevelBelow (*sourcePeak)) : levelUnused) *
+                detectorLevelScale;
             if (sourcePeak != nullptr)
                 *sourcePeak = std::max (*sourcePeak, level);
             if (channels != nullptr && frame < covered)
                 peaks[(size_t) (frame / stepSamples)] =
-                    std::max (peaks[(size_t) (frame / stepSamples)], std::fabs (sample));
+                    std::max (peaks[(size_t) (frame / stepSamples)], (double) std::fabs (sample));
         }
     outputFrames += numFrames;
 }

@@ -58,7 +58,7 @@ private:
     std::vector<MeterStep> steps;
     std::vector<TruePeakDetector> detectors;
     MaximumThreshold threshold;
-    std::vector<float> peaks; // of every wanted step
+    std::vector<double> peaks; // of every wanted step
     juce::int64 outputFrames = 0;
 };
 

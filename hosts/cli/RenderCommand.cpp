@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "Dither.h"
 #include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
@@ -33,11 +34,12 @@ namespace
 {
 const char* const usage =
     "aurvel-cli render IN|- OUT|- [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
-    "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
+    "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--dither none|tpdf|shaped] [--hear aurvel|before|same-loud] "
     "[--save-state FILE] [--plot FILE.png [--plot-theme NAME]] [--json]";
 
-const char* const batchUsage = "aurvel-cli render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] "
-                               "[--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]";
+const char* const batchUsage =
+    "aurvel-cli render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] "
+    "[--bits 16|24|32f] [--dither none|tpdf|shaped] [--hear aurvel|before|same-loud] [--json]";
 
 constexpr int largestBlockSize = 1 << 20;
 
@@ -51,10 +53,12 @@ struct RenderFigures
     double outputTruePeakDb = silenceDb;
     float maxLimiterReductionDb = 0.0f;
     int latencySamples = 0;
-    juce::int64 clippedSamples = 0; // by a 16- or 24-bit writer
+    juce::int64 clippedSamples = 0;        // by a 16- or 24-bit writer
+    juce::int64 nonFiniteInputSamples = 0; // NaN or infinite, read as silence
     int channels = 0;
     double sampleRate = 0.0;
     juce::String formatName;
+    DitherChoice dither;
     juce::String inputName, outputName; // paths, or "standard input" and "standard output" for "-"
 };
 
@@ -99,6 +103,7 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
                 f.inputName + "  (" + describeAudio (f.channels, f.sampleRate, f.seconds) + ", " + f.formatName + ")");
     report.add ("output", f.outputName + "  (" + describeSampleFormat (format) + " " +
                               (out.hasFileExtension ("flac") ? "FLAC" : "WAV") + ")");
+    report.add ("dither", describeDitherChoice (f.dither));
     report.add ("preset",
                 processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (with changes)" : ""));
     report.add ("settings", settingsLine (processor));
@@ -139,6 +144,9 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("input", f.inputName)
                    .set ("output", f.outputName)
                    .set ("bits", describeSampleFormat (format))
+                   .set ("dither", ditherModeName (f.dither.applied))
+                   .set ("ditherRequested", ditherModeName (f.dither.requested))
+                   .set ("ditherNote", f.dither.note.empty() ? juce::var() : juce::var (juce::String (f.dither.note)))
                    .set ("preset", processor.getCurrentPresetName())
                    .set ("modified", processor.isModifiedSincePreset())
                    .set ("hear", hearModeName (hearMode))
@@ -157,6 +165,7 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
                    .set ("clippedSamples", f.clippedSamples)
+                   .set ("nonFiniteInputSamples", f.nonFiniteInputSamples)
                    .set ("savedState", savedState ? juce::var (shownPath (*savedState)) : juce::var())
                    .set ("plot", plotFile ? juce::var (shownPath (*plotFile)) : juce::var())
                    .toVar());
@@ -165,7 +174,7 @@ RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& 
                                   const RenderFigures& f)
 {
     RenderPlotFigures plot;
-    plot.inputName = printableName (in.getFileName());
+    plot.inputName = f.inputName == "standard input" ? f.inputName : printableName (in.getFileName());
     plot.outputName = f.outputName == "standard output" ? f.outputName : printableName (out.getFileName());
     plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
     plot.pushText = describeCurrentValue (processor, pPush);
@@ -186,6 +195,7 @@ int runRender (const Arguments& arguments)
     auto options = processorSetupOptions();
     options.push_back ({"block"});
     options.push_back ({"bits"});
+    options.push_back ({"dither"});
     options.push_back ({"save-state"});
     options.push_back ({"json", false});
     for (const auto& option : plotOptions())
@@ -202,6 +212,7 @@ int runRender (const Arguments& arguments)
             throw usageError ("--plot and --save-state name one file each; they do not go with --out-dir");
         parseProcessorSetup (commandLine); // a typing error costs nothing, not one child per song
         parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        parseDitherOption (commandLine.getValue ("dither"));
         BatchRequest batch;
         batch.command = "render";
         batch.inputs = commandLine.getPositionals();
@@ -218,6 +229,7 @@ int runRender (const Arguments& arguments)
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
     const bool toStandardOutput = isStandardStream (commandLine.getPositionals()[1]);
     const SampleFormat format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+    const auto requestedDither = parseDitherOption (commandLine.getValue ("dither"));
     // Standard output is shown by a name of its own; the file name stands for it where a name is needed.
     const juce::File out = toStandardOutput
                                ? juce::File::getCurrentWorkingDirectory().getChildFile ("standard-output.wav")
@@ -245,10 +257,22 @@ int runRender (const Arguments& arguments)
 
     // With OUT "-" the audio has standard output to itself, and the report goes to stderr.
     const int audioDescriptor = toStandardOutput ? takeStandardOutputForAudio() : -1;
-    const InputFile inputFile (commandLine.getPositionals()[0]);
-    const auto input = inputFile.open();
+    // The plot needs the song's length before it is read, which a WAV coming through a pipe may not tell.
+    const InputFile inputFile (commandLine.getPositionals()[0], plot ? InputReading::again : InputReading::once);
+    auto input = inputFile.open();
     const int channels = input->getNumChannels();
     const double sampleRate = input->getSampleRate();
+
+    // The plot is laid out for the song's length, which a FLAC written into a pipe tells only by ending.
+    juce::int64 plotLength = input->getLengthInSamples();
+    if (plot && plotLength >= lengthUntilTheEnd)
+    {
+        juce::AudioBuffer<float> piece (channels, 1 << 16);
+        while (input->read (piece, piece.getNumSamples()) > 0)
+            ;
+        plotLength = input->getPosition();
+        input = inputFile.open();
+    }
 
     AurvelProcessor processor;
     OfflineHost host (processor, channels, sampleRate, blockSize);
@@ -264,12 +288,12 @@ int runRender (const Arguments& arguments)
     figures.channels = channels;
     figures.sampleRate = sampleRate;
     figures.formatName = input->getFormatName();
-    figures.inputName = inputFile.isPipe() && isStandardStream (commandLine.getPositionals()[0])
-                            ? juce::String ("standard input")
-                            : shownPath (in);
+    figures.dither = chooseDither (requestedDither, format, sampleRate);
+    figures.inputName =
+        isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : shownPath (in);
     figures.outputName = toStandardOutput ? juce::String ("standard output") : shownPath (out);
 
-    MeterTrace trace (sampleRate, figures.latencySamples, input->getLengthInSamples());
+    MeterTrace trace (sampleRate, figures.latencySamples, plot ? plotLength : 0);
     if (plot)
         host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });
@@ -278,7 +302,8 @@ int runRender (const Arguments& arguments)
     OutputSet outputs;
     auto output = toStandardOutput ? std::make_unique<AudioOutput> (audioDescriptor, sampleRate, channels, format)
                                    : std::make_unique<AudioOutput> (outputs, out, sampleRate, channels, format);
-    const auto streamed = renderIntoFile (host, in, *input, *output, plot ? &trace : nullptr);
+    output->setDither (figures.dither.applied, sampleRate);
+    const auto streamed = renderIntoFile (host, inputFile.getShownName(), *input, *output, plot ? &trace : nullptr);
     figures.seconds = streamed.seconds;
     figures.renderSeconds = streamed.renderSeconds;
     figures.maxLimiterReductionDb = host.getMaxLimiterReductionDb();
@@ -287,6 +312,7 @@ int runRender (const Arguments& arguments)
     figures.outputSamplePeakDb = streamed.output.samplePeakDb;
     figures.outputTruePeakDb = streamed.output.truePeakDb;
     figures.clippedSamples = streamed.clippedSamples;
+    figures.nonFiniteInputSamples = input->getNonFiniteSamples();
 
     output->finish();
     if (plot)

@@ -139,9 +139,10 @@ private:
         }
     }
 
-    // The output is measured as the file holds it: a 16- or 24-bit file holds full scale at most.
-    void consume (const Chunk& chunk)
+    // The output is measured as the file holds it: dithered onto its grid, and full scale at most.
+    void consume (Chunk& chunk)
     {
+        output.quantize (chunk.samples, chunk.frames);
         output.write (chunk.samples, 0, chunk.frames);
         const float* pieces[2] = {};
         for (int c = 0; c < channels; ++c)
@@ -177,8 +178,8 @@ private:
 };
 } // namespace
 
-StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, AudioInput& input, AudioOutput& output,
-                                      MeterTrace* trace)
+StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::String& inputName, AudioInput& input,
+                                      AudioOutput& output, MeterTrace* trace)
 {
     const int channels = input.getNumChannels();
     const double sampleRate = input.getSampleRate();
@@ -204,7 +205,7 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
         figures.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
         figures.seconds = (double) frames / sampleRate;
     }
-    warnIfEndedEarly (in, input);
+    warnAboutInput (inputName, input);
 
     figures.inputLufs = integratedLufsOf (inputLoudness);
     // The true peak is read as the limiter saw the signal: between the last samples it runs on into what the

@@ -59,22 +59,25 @@ void TruePeakMeter::process (const float* const* channels, int numSamples)
 {
     // Runs of samples through the detector's own run path, which returns what the per-sample one would. A level
     // below the maximum so far cannot change it, so the detector may settle such samples by its bounds.
-    float levels[TruePeakDetector::maxRun];
+    float scaled[TruePeakDetector::maxRun], levels[TruePeakDetector::maxRun];
     float sampleLargest = (float) samplePeak;
-    float largest = (float) truePeak;
+    float largest = detectorLevelBelow (truePeak);
     for (size_t c = 0; c < detectors.size(); ++c)
         for (int start = 0; start < numSamples; start += TruePeakDetector::maxRun)
         {
             const int count = std::min (TruePeakDetector::maxRun, numSamples - start);
             const float* samples = channels[c] + start;
             for (int i = 0; i < count; ++i)
+                scaled[i] = samples[i] * detectorInputScale;
+            for (int i = 0; i < count; ++i)
                 sampleLargest = std::max (sampleLargest, std::fabs (samples[i]));
-            detectors[c].process (samples, count, true, threshold.below (std::max (largest, sampleLargest)), levels);
+            detectors[c].process (scaled, count, true,
+                                  threshold.below (std::max (largest, sampleLargest * detectorInputScale)), levels);
             for (int i = 0; i < count; ++i)
                 largest = std::max (largest, levels[i]);
         }
     samplePeak = sampleLargest;
-    truePeak = std::max ((double) largest, samplePeak);
+    truePeak = std::max ((double) largest * detectorLevelScale, samplePeak);
 }
 
 void TruePeakMeter::finish()
@@ -95,9 +98,9 @@ void TruePeakMeter::finishWith (const float* const* continuation, int numFrames)
     for (size_t c = 0; c < detectors.size(); ++c)
         for (int i = 0; i < numFrames; ++i)
         {
-            const float sample = continuation == nullptr ? 0.0f : continuation[c][i];
-            const float level = detectors[c].process (sample, true, threshold.below ((float) truePeak));
-            truePeak = std::max (truePeak, (double) level);
+            const float sample = continuation == nullptr ? 0.0f : continuation[c][i] * detectorInputScale;
+            const float level = detectors[c].process (sample, true, threshold.below (detectorLevelBelow (truePeak)));
+            truePeak = std::max (truePeak, (double) level * detectorLevelScale);
         }
 }
 
