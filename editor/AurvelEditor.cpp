@@ -261,7 +261,7 @@ void AurvelEditor::resized()
     lockButton.setBounds (906, 340, 110, 40);
 
     // Every parameter's control where the table's rows put it.
-    static constexpr auto areas = controlAreas();
+    static constexpr auto areas = controlAreas (parameterDefinitions);
     for (size_t i = 0; i < areas.size(); ++i)
         controls[i]->setBounds (areas[i].x, areas[i].y, areas[i].width, areas[i].height);
 

@@ -56,30 +56,32 @@ struct PageCount
     int knobs = 0, pills = 0;
 };
 
-constexpr PageCount controlsOnPage (int page) noexcept
+template <std::size_t numRows>
+constexpr PageCount controlsOnPage (const std::array<ParameterDefinition, numRows>& rows, int page) noexcept
 {
     PageCount count;
-    for (const auto& definition : parameterDefinitions)
+    for (const auto& definition : rows)
         if (pageOfParameter (definition) == page)
             ++(definition.isChoice ? count.pills : count.knobs);
     return count;
 }
 
-// The design area of every parameter's control, by parameter index.
-constexpr std::array<DesignArea, numParameters> controlAreas() noexcept
+// The design area of each row's control, in row order (empty for a row its page has no place for).
+template <std::size_t numRows>
+constexpr std::array<DesignArea, numRows> controlAreas (const std::array<ParameterDefinition, numRows>& rows) noexcept
 {
-    std::array<DesignArea, numParameters> areas{};
+    std::array<DesignArea, numRows> areas{};
     for (int page = 0; page < numPages; ++page)
     {
         const auto& places = pagePlaces[(std::size_t) page];
-        const auto count = controlsOnPage (page);
+        const auto count = controlsOnPage (rows, page);
         const int knobWidth = count.knobs > 0 ? places.knobRow.width / count.knobs : 0;
         int knob = 0, pill = 0;
-        for (std::size_t i = 0; i < parameterDefinitions.size(); ++i)
+        for (std::size_t i = 0; i < numRows; ++i)
         {
-            if (pageOfParameter (parameterDefinitions[i]) != page)
+            if (pageOfParameter (rows[i]) != page)
                 continue;
-            if (!parameterDefinitions[i].isChoice)
+            if (!rows[i].isChoice)
                 areas[i] = {places.knobRow.x + knobWidth * knob++, places.knobRow.y, knobWidth, places.knobRow.height};
             else if (pill < places.numPillPlaces)
                 areas[i] = places.pills[(std::size_t) pill++];
@@ -88,12 +90,13 @@ constexpr std::array<DesignArea, numParameters> controlAreas() noexcept
     return areas;
 }
 
-constexpr bool everyControlHasAPlace() noexcept
+template <std::size_t numRows>
+constexpr bool everyControlHasAPlace (const std::array<ParameterDefinition, numRows>& rows) noexcept
 {
     for (int page = 0; page < numPages; ++page)
     {
         const auto& places = pagePlaces[(std::size_t) page];
-        const auto count = controlsOnPage (page);
+        const auto count = controlsOnPage (rows, page);
         if (count.knobs > places.knobRow.width || (count.knobs > 0 && places.knobRow.height <= 0))
             return false;
         if (count.pills > places.numPillPlaces || places.numPillPlaces > (int) places.pills.size())
@@ -101,7 +104,7 @@ constexpr bool everyControlHasAPlace() noexcept
     }
     return true;
 }
-static_assert (everyControlHasAPlace(),
+static_assert (everyControlHasAPlace (parameterDefinitions),
                "a page of pagePlaces needs a knob row for its knobs and a pill place for each of its choices");
 
 } // namespace aurvel
