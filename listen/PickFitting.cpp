@@ -15,7 +15,7 @@ int fittingWorkerCount (unsigned hardwareThreads) noexcept
     return (int) std::clamp (hardwareThreads / 2u, 1u, 4u);
 }
 
-float fitPush (const Pick& pick, const PickJob& job)
+PushFit fitPickPush (const Pick& pick, const PickJob& job)
 {
     ChainSettings settings = makePickChainSettings (pick);
     const double target = pick.landedLufs;
@@ -23,17 +23,37 @@ float fitPush (const Pick& pick, const PickJob& job)
 
     const auto pushRange = settingRange (pPush);
     float lo = pushRange.lowest, hi = pushRange.highest;
+    bool everTooQuiet = false;
     for (int step = 0; step < fittingSteps; ++step)
     {
         const float push = (lo + hi) * 0.5f;
         settings.push = push;
         const double measured = renderLoudness (job, settings, scratch);
         if (target > measured)
+        {
             lo = push; // too quiet: more push
+            everTooQuiet = true;
+        }
         else
             hi = push;
     }
-    return (lo + hi) * 0.5f * parameterTable()[pPush].unitScale;
+
+    PushFit fit;
+    fit.push = (lo + hi) * 0.5f * parameterTable()[pPush].unitScale;
+    if (!everTooQuiet)
+    {
+        // Every trial was louder than the aim: the report must say where the floor really lands it.
+        settings.push = (lo + hi) * 0.5f;
+        const double landed = renderLoudness (job, settings, scratch);
+        if (landed > target)
+            fit.alreadyLouderLufs = landed;
+    }
+    return fit;
+}
+
+float fitPush (const Pick& pick, const PickJob& job)
+{
+    return fitPickPush (pick, job).push;
 }
 
 void fitWorker (FitWorkerTask* task)
@@ -46,7 +66,10 @@ void fitWorker (FitWorkerTask* task)
         const int i = task->nextPick->fetch_add (1);
         if (i >= (int) picks.size())
             break;
-        picks[(size_t) i].values[pPush] = fitPush (picks[(size_t) i], *task->job);
+        auto& pick = picks[(size_t) i];
+        const auto fit = fitPickPush (pick, *task->job);
+        pick.values[pPush] = fit.push;
+        pick.alreadyLouderLufs = fit.alreadyLouderLufs;
         task->fitted->fetch_add (1);
     }
 }

@@ -6,6 +6,7 @@
 #include "ThreadLauncher.h"
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace aurvel
@@ -31,7 +32,17 @@ struct FitWorkerTask
 // Claims picks until none are left or stop is set; takes ownership of task.
 void fitWorker (FitWorkerTask* task);
 
-// The push (percent) at which the job's capture, rendered with the pick's other settings, crosses its landedLufs.
+struct PushFit
+{
+    float push = 0.0f;                       // percent
+    std::optional<double> alreadyLouderLufs; // as Pick holds it
+};
+
+// The push at which the job's capture, rendered with the pick's other settings, crosses its landedLufs; when
+// even the floor lands louder, also where the song lands there.
+PushFit fitPickPush (const Pick& pick, const PickJob& job);
+
+// The push (percent) alone.
 float fitPush (const Pick& pick, const PickJob& job);
 
 // Fits on workerCount threads and returns when all have ended. Picks nobody claimed before stop keep their push.

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <optional>
 
 namespace aurvel
 {
@@ -24,6 +25,8 @@ struct Preset
 struct Pick : Preset
 {
     double landedLufs = 0.0;
+    // Set when PUSH is at its floor and the song still lands louder than landedLufs: where it really lands.
+    std::optional<double> alreadyLouderLufs;
 };
 
 } // namespace aurvel

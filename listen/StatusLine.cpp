@@ -7,6 +7,11 @@
 namespace aurvel
 {
 
+juce::String alreadyLouderText (double aimedLufs)
+{
+    return "(ALREADY LOUDER THAN " + shortestGeneral (aimedLufs) + ")";
+}
+
 juce::String formatPickReport (double heardLufs, int pickIndex, int numPicks, const Pick& pick)
 {
     const float push = pick.values[pPush];
@@ -15,8 +20,12 @@ juce::String formatPickReport (double heardLufs, int pickIndex, int numPicks, co
 
     juce::String report;
     report << "HEARD " << fixedDecimals (heardLufs, 1) << " LUFS.  PICK " << (pickIndex + 1) << "/" << numPicks << " "
-           << pick.name << ": PUSH " << juce::String (roundedPush) << "% LANDS IT AT "
-           << shortestGeneral (pick.landedLufs);
+           << pick.name << ": PUSH " << juce::String (roundedPush) << "% LANDS IT AT ";
+    // A song already louder than the aim is told where it really lands, and that it is louder than the aim.
+    if (pick.alreadyLouderLufs)
+        report << fixedDecimals (*pick.alreadyLouderLufs, 1) << " " << alreadyLouderText (pick.landedLufs);
+    else
+        report << shortestGeneral (pick.landedLufs);
     if (push >= asLoudAsItGoesPush)
         report << " (AS LOUD AS IT GOES)";
     return report;

@@ -108,7 +108,8 @@ std::vector<OptionSpec> batchOptions()
 }
 
 std::vector<std::string> forwardOptions (const std::vector<std::string>& arguments,
-                                         const std::vector<std::string>& notForwarded)
+                                         const std::vector<std::string>& notForwarded,
+                                         const std::vector<std::string>& forwardedFlags)
 {
     std::vector<std::string> kept;
     for (size_t i = 0; i < arguments.size(); ++i)
@@ -119,14 +120,17 @@ std::vector<std::string> forwardOptions (const std::vector<std::string>& argumen
         const auto name = a.substr (2, a.find ('=') == std::string::npos ? std::string::npos : a.find ('=') - 2);
         const bool inlineValue = a.find ('=') != std::string::npos;
         const bool flag = name == "json";
+        const bool forwardedFlag =
+            std::find (forwardedFlags.begin(), forwardedFlags.end(), name) != forwardedFlags.end();
+        const bool takesValue = !flag && !forwardedFlag && !inlineValue;
         const bool drop = std::find (notForwarded.begin(), notForwarded.end(), name) != notForwarded.end();
         if (!drop && !flag)
         {
             kept.push_back (a);
-            if (!inlineValue && i + 1 < arguments.size())
+            if (takesValue && i + 1 < arguments.size())
                 kept.push_back (arguments[i + 1]);
         }
-        if (!inlineValue && !flag)
+        if (takesValue)
             ++i;
     }
     return kept;

@@ -26,9 +26,11 @@ struct BatchRequest
 // --out-dir DIR and --jobs N; the default is one job per core.
 std::vector<OptionSpec> batchOptions();
 
-// The options of commandLine, other than the batch's own, as the children are to get them.
+// The options of commandLine, other than the batch's own, as the children are to get them; forwardedFlags
+// take no value.
 std::vector<std::string> forwardOptions (const std::vector<std::string>& arguments,
-                                         const std::vector<std::string>& notForwarded);
+                                         const std::vector<std::string>& notForwarded,
+                                         const std::vector<std::string>& forwardedFlags = {});
 
 int parseJobs (const CommandLine& commandLine);
 

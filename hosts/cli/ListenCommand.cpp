@@ -1,5 +1,5 @@
-// aurvel-cli listen IN: LISTEN on six seconds of a song and the ten picks it builds; optionally
-// one pick rendered over the whole song.
+// aurvel-cli listen IN: LISTEN on six seconds of a song and the ten picks it builds, their PUSH fitted on the six
+// seconds or (--whole-song) on the whole song; optionally one pick rendered over the whole song.
 
 #include "AudioDescription.h"
 #include "AudioFileIO.h"
@@ -20,6 +20,7 @@
 #include "ShortTermLoudness.h"
 #include "StreamedRender.h"
 #include "TruePeakMeter.h"
+#include "WholeSongFit.h"
 
 #include <NumberFormat.h>
 #include <PickFitting.h>
@@ -40,7 +41,8 @@ std::string usage()
     return "aurvel-cli listen IN [--at SECONDS|auto] [--target " + listLoudnessTargets ("|", "|").toStdString() +
            "] [--lock " + listTabIds (",", ",").toStdString() +
            "] [--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
-           "[--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] [--json]";
+           "[--whole-song] [--jobs N] [--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] "
+           "[--json]";
 }
 
 struct ListenRequest
@@ -51,6 +53,7 @@ struct ListenRequest
     std::optional<int> pick;  // 1-based
     std::optional<juce::File> out;
     SampleFormat format = SampleFormat::int24;
+    bool wholeSong = false;
 };
 
 int parseTarget (const std::string& text)
@@ -93,10 +96,10 @@ juce::var valuesObject (const Pick& pick)
     return values.toVar();
 }
 
-juce::int64 roundedPush (const Pick& pick)
+juce::int64 roundedPush (float push)
 {
     // As the status line prints it: halves to the even neighbour.
-    return (juce::int64) std::nearbyint (pick.values[pPush]);
+    return (juce::int64) std::nearbyint (push);
 }
 
 LoudnessMeter streamLoudness (AudioInput& input)
@@ -140,9 +143,61 @@ std::vector<double> measureLandings (const std::vector<Pick>& picks, const juce:
 struct PickRender
 {
     juce::File file;
+    double aimedLufs = silenceDb;
     double outputLufs = silenceDb;
     double outputTruePeakDb = silenceDb;
 };
+
+// How steeply the six seconds' loudness rises with PUSH around the pick's own, in LU per percent: the first
+// step of the whole-song fit, before it has a slope of its own.
+double sixSecondPushSlope (const Pick& pick, const PickJob& job)
+{
+    constexpr float halfSpan = 4.0f; // percent
+    const float scale = parameterTable()[pPush].unitScale;
+    const float low = std::max (0.0f, pick.values[pPush] - halfSpan), high = std::min (200.0f, low + 2 * halfSpan);
+    auto settings = makePickChainSettings (pick);
+    RenderScratch scratch;
+    settings.push = low / scale;
+    const double quieter = renderLoudness (job, settings, scratch);
+    settings.push = high / scale;
+    const double louder = renderLoudness (job, settings, scratch);
+    return (louder - quieter) / (double) (high - low);
+}
+
+struct WholeSongOutcome
+{
+    std::vector<WholeSongPick> picks;
+    std::vector<WholeSongFit> fits;
+    double seconds = 0.0;
+    int workers = 1;
+};
+
+const char* limitName (PushLimit limit)
+{
+    switch (limit)
+    {
+        case PushLimit::floor:
+            return "floor";
+        case PushLimit::ceiling:
+            return "ceiling";
+        case PushLimit::none:
+            break;
+    }
+    return "none";
+}
+
+// The whole song against the aim: "-16.6 LUFS integrated (aim -14: 2.6 LU below it)".
+juce::String describeAgainstAim (double lufs, double aimedLufs)
+{
+    const double difference = lufs - aimedLufs;
+    juce::String text;
+    text << fixedDecimals (lufs, 1) << " LUFS integrated (aim " << shortestGeneral (aimedLufs);
+    if (std::abs (difference) > wholeSongMissLu)
+        text << ": " << fixedDecimals (std::abs (difference), 1) << " LU " << (difference < 0 ? "below" : "above")
+             << " it";
+    return text + ")";
+}
+
 } // namespace
 
 int runListen (const Arguments& arguments)
@@ -151,6 +206,7 @@ int runListen (const Arguments& arguments)
     for (const char* name : {"at", "target", "lock", "pick", "out", "bits", "block"})
         options.push_back ({name});
     options.push_back ({"json", false});
+    options.push_back ({"whole-song", false});
     for (const auto& option : plotOptions())
         options.push_back (option);
     for (const auto& option : batchOptions())
@@ -162,7 +218,7 @@ int runListen (const Arguments& arguments)
     {
         if (commandLine.getPositionals().empty())
             throw usageError ("missing arguments; usage: aurvel-cli listen IN... --out-dir DIR [--pick N] [--jobs N] "
-                              "[--at SECONDS|auto] [--target " +
+                              "[--whole-song] [--at SECONDS|auto] [--target " +
                               listLoudnessTargets ("|", "|").toStdString() + "] [SETTINGS] [--json]");
         if (commandLine.has ("out") || commandLine.has ("plot"))
             throw usageError ("--out and --plot name one file each; they do not go with --out-dir");
@@ -172,7 +228,15 @@ int runListen (const Arguments& arguments)
         batch.inputs = commandLine.getPositionals();
         batch.outDir = fileFromArgument (*outDir);
         batch.jobs = parseJobs (commandLine);
-        batch.forwarded = forwardOptions (arguments, {"out-dir", "jobs", "pick"});
+        batch.forwarded = forwardOptions (arguments, {"out-dir", "jobs", "pick"}, {"whole-song"});
+        // Every song fits its picks on its share of the cores.
+        if (commandLine.has ("whole-song"))
+        {
+            const int cores = (int) std::max (1u, std::thread::hardware_concurrency());
+            const int songsAtOnce = std::clamp (batch.jobs, 1, (int) batch.inputs.size());
+            batch.forwarded.push_back ("--jobs");
+            batch.forwarded.push_back (std::to_string (std::max (1, cores / songsAtOnce)));
+        }
         batch.forwarded.push_back ("--pick");
         batch.forwarded.push_back (
             std::to_string (parseInteger (commandLine.getValue ("pick").value_or ("1"), "--pick", 1, 10)));
@@ -180,8 +244,8 @@ int runListen (const Arguments& arguments)
         batch.json = commandLine.has ("json");
         return runBatch (batch);
     }
-    if (commandLine.has ("jobs"))
-        throw usageError ("--jobs goes with --out-dir");
+    if (commandLine.has ("jobs") && !commandLine.has ("whole-song"))
+        throw usageError ("--jobs goes with --out-dir or --whole-song");
     commandLine.requirePositionals (1, usage());
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
@@ -190,6 +254,8 @@ int runListen (const Arguments& arguments)
     const int blockSize = parseInteger (commandLine.getValue ("block").value_or ("512"), "--block", 1, 1 << 20);
 
     ListenRequest request;
+    request.wholeSong = commandLine.has ("whole-song");
+    const int wholeSongJobs = parseJobs (commandLine);
     if (const auto at = commandLine.getValue ("at"); at && *at != "auto")
     {
         request.atSeconds = parseNumber (*at, "--at");
@@ -273,8 +339,54 @@ int runListen (const Arguments& arguments)
         processor.selectPick (*request.pick - 1);
     }
     // Read after the pick is chosen: the status line reports the pick that is loaded.
-    const juce::String status = processor.getListen().snapshot().status;
+    juce::String status = processor.getListen().snapshot().status;
     const auto landings = measureLandings (processor.getListen().getPicks(), heard, rate);
+
+    std::optional<WholeSongOutcome> wholeSong;
+    if (outcome.picksBuilt && request.wholeSong)
+    {
+        const double started = juce::Time::getMillisecondCounterHiRes();
+        wholeSong.emplace();
+        const auto& picks = processor.getListen().getPicks();
+        const PickJob heardJob = makeHeardJob (heard, 0, rate);
+        // Each pick's setting as the processor holds it once loaded, locked tabs and kept parameters included.
+        for (size_t i = 0; i < picks.size(); ++i)
+        {
+            processor.selectPick ((int) i);
+            wholeSong->picks.push_back ({processor.makePresetFromCurrent(), picks[i].landedLufs, picks[i].values[pPush],
+                                         sixSecondPushSlope (picks[i], heardJob)});
+        }
+        processor.selectPick (request.pick.value_or (1) - 1);
+
+        const auto configure = [&] (AurvelProcessor& fitting)
+        {
+            applyProcessorSetup (fitting, setup);
+            if (request.targetIndex)
+                applyAssignments (fitting, {{pTarget, (double) *request.targetIndex, "target"}});
+            for (int tab = 0; tab < numTabs; ++tab)
+                if (((processor.getTabLocks() >> tab) & 1) != ((fitting.getTabLocks() >> tab) & 1))
+                    fitting.toggleTabLock (tab);
+        };
+        WholeSongSource source;
+        source.input = &inputFile;
+        source.channels = channels;
+        source.sampleRate = rate;
+        source.blockSize = blockSize;
+        source.clipsAtFullScale = request.format != SampleFormat::float32;
+        wholeSong->workers = std::clamp (wholeSongJobs, 1, (int) picks.size());
+        wholeSong->fits = fitPicksOnWholeSong (wholeSong->picks, source, configure, wholeSong->workers);
+        wholeSong->seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+        // The status line tells of the PUSH that is rendered: the loaded pick's as fitted on the whole song.
+        const int loaded = processor.getListen().getCurrentPick();
+        Pick fitted = picks[(size_t) loaded];
+        const auto& fit = wholeSong->fits[(size_t) loaded];
+        fitted.values[pPush] = fit.push;
+        fitted.alreadyLouderLufs.reset();
+        if (fit.limit == PushLimit::floor)
+            fitted.alreadyLouderLufs = fit.lufs;
+        status = formatPickReport (processor.getListen().snapshot().heardLufs, loaded, (int) picks.size(), fitted);
+    }
 
     // Every file is staged first and all are put in place at the end, so a failure of any leaves all as they were.
     OutputSet outputs;
@@ -299,12 +411,18 @@ int runListen (const Arguments& arguments)
     std::optional<PickRender> rendered;
     if (outcome.picksBuilt && request.pick)
     {
+        if (wholeSong)
+        {
+            const auto n = (size_t) *request.pick - 1;
+            loadSettingWithPush (processor, wholeSong->picks[n], wholeSong->fits[n].push);
+        }
         host.prepare();
         const auto song = inputFile.open();
         AudioOutput output (outputs, *request.out, rate, channels, request.format);
         const auto streamed = renderIntoFile (host, in, *song, output, nullptr);
         output.finish();
-        rendered = PickRender{*request.out, streamed.output.integratedLufs, streamed.output.truePeakDb};
+        rendered = PickRender{*request.out, processor.getListen().getPicks()[(size_t) *request.pick - 1].landedLufs,
+                              streamed.output.integratedLufs, streamed.output.truePeakDb};
     }
     outputs.commit();
 
@@ -314,16 +432,27 @@ int runListen (const Arguments& arguments)
         for (size_t i = 0; i < processor.getListen().getPicks().size(); ++i)
         {
             const auto& pick = processor.getListen().getPicks()[i];
-            picks.add (JsonObject()
-                           .set ("number", (int) i + 1)
-                           .set ("name", pick.name)
-                           .set ("description", pick.description)
-                           .set ("push", jsonNumber (pick.values[pPush], 4))
-                           .set ("aimedLufs", jsonNumber (pick.landedLufs, 2))
-                           .set ("landedLufs", jsonNumber (landings[i], 2))
-                           .set ("asLoudAsItGoes", pick.values[pPush] >= asLoudAsItGoesPush)
-                           .set ("values", valuesObject (pick))
-                           .toVar());
+            JsonObject entry;
+            entry.set ("number", (int) i + 1)
+                .set ("name", pick.name)
+                .set ("description", pick.description)
+                .set ("push", jsonNumber (pick.values[pPush], 4))
+                .set ("aimedLufs", jsonNumber (pick.landedLufs, 2))
+                .set ("landedLufs", jsonNumber (landings[i], 2))
+                .set ("asLoudAsItGoes", pick.values[pPush] >= asLoudAsItGoesPush)
+                .set ("alreadyLouder", pick.alreadyLouderLufs.has_value())
+                .set ("values", valuesObject (pick));
+            if (wholeSong)
+            {
+                const auto& fit = wholeSong->fits[i];
+                entry.set ("wholeSong", JsonObject()
+                                            .set ("push", jsonNumber (fit.push, 4))
+                                            .set ("landedLufs", jsonNumber (fit.lufs, 2))
+                                            .set ("renders", fit.renders)
+                                            .set ("pushLimit", limitName (fit.limit))
+                                            .toVar());
+            }
+            picks.add (entry.toVar());
         }
 
         JsonObject result;
@@ -337,12 +466,19 @@ int runListen (const Arguments& arguments)
             .set ("workers", workers)
             .set ("status", status)
             .set ("picks", picks)
-            .set ("plot", plotted ? juce::var (shownPath (plot->file)) : juce::var());
+            .set ("plot", plotted ? juce::var (shownPath (plot->file)) : juce::var())
+            .set ("fit", wholeSong ? "whole song" : "six seconds");
+        if (wholeSong)
+            result.set ("wholeSongSeconds", jsonNumber (wholeSong->seconds, 3))
+                .set ("wholeSongWorkers", wholeSong->workers);
         if (rendered)
             result.set ("pick", *request.pick)
                 .set ("preset", processor.getCurrentPresetName())
                 .set ("output", shownPath (rendered->file))
+                .set ("aimedLufs", jsonNumber (rendered->aimedLufs, 2))
                 .set ("outputLufs", jsonNumber (rendered->outputLufs))
+                .set ("outputMinusAimLu", jsonNumber (rendered->outputLufs - rendered->aimedLufs, 2))
+                .set ("missesAim", std::abs (rendered->outputLufs - rendered->aimedLufs) > wholeSongMissLu)
                 .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
         if (!outcome.picksBuilt)
         {
@@ -365,6 +501,17 @@ int runListen (const Arguments& arguments)
     if (outcome.picksBuilt)
         report.add ("build", fixedDecimals (outcome.buildSeconds, 2) + " s on " + juce::String (workers) +
                                  (workers == 1 ? " worker" : " workers"));
+    if (wholeSong)
+    {
+        int renders = 0;
+        for (const auto& fit : wholeSong->fits)
+            renders += fit.renders;
+        report.add ("whole song", juce::String ((int) wholeSong->fits.size()) + " picks fitted in " +
+                                      fixedDecimals (wholeSong->seconds, 2) + " s on " +
+                                      juce::String (wholeSong->workers) +
+                                      (wholeSong->workers == 1 ? " worker, " : " workers, ") + juce::String (renders) +
+                                      " whole-song renders");
+    }
     if (plotted)
         report.add ("plot", shownPath (plot->file) + "  (" + juce::String (ListenPlotLayout::width) + " x " +
                                 juce::String (ListenPlotLayout::height) + " PNG)");
@@ -383,16 +530,28 @@ int runListen (const Arguments& arguments)
     for (const auto& pick : processor.getListen().getPicks())
         nameWidth = std::max (nameWidth, pick.name.length());
 
-    std::cout << "\n   #  " << juce::String ("PICK").paddedRight (' ', nameWidth) << "  PUSH  LANDS AT    \n";
+    // With --whole-song the table shows the whole-song fit: its PUSH, where the whole song lands and the renders.
+    std::cout << "\n   #  " << juce::String ("PICK").paddedRight (' ', nameWidth)
+              << (wholeSong ? "  PUSH  WHOLE SONG  RENDERS\n" : "  PUSH  LANDS AT    \n");
     for (size_t i = 0; i < processor.getListen().getPicks().size(); ++i)
     {
         const auto& pick = processor.getListen().getPicks()[i];
+        const float push = wholeSong ? wholeSong->fits[i].push : pick.values[pPush];
+        const double lands = wholeSong ? wholeSong->fits[i].lufs : landings[i];
         juce::String line;
         line << juce::String ((int) i + 1).paddedLeft (' ', 4) << "  " << pick.name.paddedRight (' ', nameWidth) << "  "
-             << (juce::String (roundedPush (pick)) + "%").paddedLeft (' ', 4) << "  "
-             << (fixedDecimals (landings[i], 1) + " LUFS").paddedRight (' ', 10) << "  " << pick.description;
-        if (pick.values[pPush] >= asLoudAsItGoesPush)
+             << (juce::String (roundedPush (push)) + "%").paddedLeft (' ', 4) << "  "
+             << (fixedDecimals (lands, 1) + " LUFS").paddedRight (' ', 10) << "  ";
+        if (wholeSong)
+            line << juce::String (wholeSong->fits[i].renders).paddedLeft (' ', 7) << "  ";
+        line << pick.description;
+        const bool ceiling = wholeSong ? wholeSong->fits[i].limit == PushLimit::ceiling : push >= asLoudAsItGoesPush;
+        const bool floor =
+            wholeSong ? wholeSong->fits[i].limit == PushLimit::floor : pick.alreadyLouderLufs.has_value();
+        if (ceiling)
             line << " (AS LOUD AS IT GOES)";
+        if (floor)
+            line << " " << alreadyLouderText (pick.landedLufs);
         std::cout << line << "\n";
     }
     std::cout << "\n  " << status << "\n";
@@ -400,8 +559,11 @@ int runListen (const Arguments& arguments)
     if (rendered)
         std::cout << "\n  " << processor.getCurrentPresetName()
                   << " over the whole song: " << shownPath (rendered->file) << "\n  "
-                  << fixedDecimals (rendered->outputLufs, 1) << " LUFS integrated, "
-                  << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak\n";
+                  << describeAgainstAim (rendered->outputLufs, rendered->aimedLufs) << ", "
+                  << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak\n"
+                  << (!wholeSong && std::abs (rendered->outputLufs - rendered->aimedLufs) > wholeSongMissLu
+                          ? "  PUSH was fitted on six seconds; --whole-song fits it on the whole song\n"
+                          : "");
     std::cout << std::flush;
     return 0;
 }

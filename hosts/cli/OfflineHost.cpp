@@ -49,7 +49,8 @@ void OfflineHost::process (const juce::AudioBuffer<float>& source, juce::int64 s
         if (consumer)
             consumer (block, position);
 
-        pump.serviceIfDue();
+        if (servicesMessages)
+            pump.serviceIfDue();
         done += count;
     }
 }
@@ -109,7 +110,8 @@ juce::int64 OfflineHost::renderStream (AudioInput& input, const InputObserver& o
         position += count;
         if (progress)
             progress (std::min (1.0, (double) position / expectedTotal));
-        pump.serviceIfDue();
+        if (servicesMessages)
+            pump.serviceIfDue();
     }
     return inputFrames;
 }

@@ -64,6 +64,10 @@ public:
 
     void setMeterObserver (MeterObserver observer) { meterObserver = std::move (observer); }
 
+    // Off for a host driven from a thread other than the message thread, as a plug-in host's audio thread is:
+    // the message loop is then the message thread's alone.
+    void setServicesMessages (bool on) noexcept { servicesMessages = on; }
+
 private:
     // processBlock on the block, then the meters and the message loop, as after every block.
     void processOne (juce::AudioBuffer<float>& block, juce::int64 streamPosition);
@@ -77,6 +81,7 @@ private:
     MessagePump pump;
     MeterObserver meterObserver;
     float maxLimiterReductionDb = 0.0f;
+    bool servicesMessages = true;
 };
 
 } // namespace aurvel::cli

@@ -41,11 +41,15 @@ Commands:
 const char* const helpBeforeTabs = R"(]
             [--lock )";
 
-const char* const helpBeforeParameters = R"(] [--pick N --out FILE] [--plot FILE.png] [--json]
+const char* const helpBeforeParameters = R"(] [--whole-song] [--jobs N]
+            [--pick N --out FILE] [--plot FILE.png] [--json]
       LISTEN on six seconds of IN (by default the loudest) and the ten picks it builds;
-      --pick renders one of them over the whole song. --plot draws a 1600 x 900 PNG of
-      the song's tone in the five bands and of each pick's PUSH and landing loudness.
-  listen IN... --out-dir DIR [--pick N] [--jobs N] [SETTINGS] [--json]
+      --pick renders one of them over the whole song and reports its loudness beside the
+      pick's aim. --whole-song fits each pick's PUSH so that the whole song lands at its
+      aim (within 0.2 LU, unless PUSH reaches 0 or 200 %), N picks at once (one per core
+      by default). --plot draws a 1600 x 900 PNG of the song's tone in the five bands and
+      of each pick's PUSH and landing loudness.
+  listen IN... --out-dir DIR [--pick N] [--jobs N] [--whole-song] [SETTINGS] [--json]
       Every song gets its own LISTEN and is rendered with its pick (1 by default) into DIR.
   measure IN [--json]
       Integrated loudness, loudest short-term loudness, sample peak and true peak.

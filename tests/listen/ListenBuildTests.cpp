@@ -75,6 +75,22 @@ TEST (ListenBuild, ABuildFitsTenPicksAndLoadsTheFirst)
                  processor.getListen().getPicks()[0].values[pPush], 0.5f);
 }
 
+TEST (ListenThreaded, ASongLouderThanTheTargetAtPushZeroSaysSo)
+{
+    const double rate = 8000.0;
+    AurvelProcessor processor;
+    prepare (processor, rate);
+    listenTo (processor, sineAtLoudness (rate, 7.0, 1000.0, -6.0));
+    ASSERT_TRUE (tickUntilBuilt (processor));
+    const auto& first = processor.getListen().getPicks().front();
+    ASSERT_TRUE (first.alreadyLouderLufs);
+    EXPECT_GT (*first.alreadyLouderLufs, first.landedLufs);
+    const auto status = processor.getListen().snapshot().status;
+    EXPECT_TRUE (status.contains (": PUSH 0% LANDS IT AT ")) << status;
+    EXPECT_TRUE (status.endsWith ("(ALREADY LOUDER THAN " + juce::String (first.landedLufs, 0) + ")")) << status;
+    EXPECT_FALSE (status.contains ("LANDS IT AT " + juce::String (first.landedLufs, 0) + " ")) << status;
+}
+
 TEST (ListenThreaded, JustAboveMinusFiftyLufsBuildsPicks)
 {
     const double rate = 8000.0;

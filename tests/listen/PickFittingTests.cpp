@@ -64,9 +64,19 @@ TEST (PickFitting, ATargetOutOfReachEndsAtTheEndsOfTheRange)
     Pick pick = picksFor (job).front();
 
     pick.landedLufs = 10.0;
-    EXPECT_EQ (fitPush (pick, job), everyTrialTooQuiet);
+    const auto tooQuiet = fitPickPush (pick, job);
+    EXPECT_EQ (tooQuiet.push, everyTrialTooQuiet);
+    EXPECT_FALSE (tooQuiet.alreadyLouderLufs);
+
     pick.landedLufs = -100.0;
-    EXPECT_EQ (fitPush (pick, job), everyTrialTooLoud);
+    const auto tooLoud = fitPickPush (pick, job);
+    EXPECT_EQ (tooLoud.push, everyTrialTooLoud);
+    ASSERT_TRUE (tooLoud.alreadyLouderLufs);
+    auto settings = makePickChainSettings (pick);
+    settings.push = everyTrialTooLoud / 100.0f;
+    RenderScratch scratch;
+    EXPECT_EQ (*tooLoud.alreadyLouderLufs, renderLoudness (job, settings, scratch));
+    EXPECT_GT (*tooLoud.alreadyLouderLufs, -30.0);
 }
 
 TEST (PickFitting, ProcessedSilenceIsAlwaysTooQuiet)

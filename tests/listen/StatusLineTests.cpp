@@ -64,6 +64,16 @@ TEST (StatusLine, PickReportsReadAsDesigned)
     expectReportsReadAsDesigned();
 }
 
+TEST (StatusLine, ASongAlreadyLouderThanTheAimIsToldWhereItLands)
+{
+    auto pick = pickWith ("BALANCED", 0.0488f, -14.0);
+    pick.alreadyLouderLufs = -10.06;
+    EXPECT_EQ (formatPickReport (-7.9, 0, 10, pick),
+               "HEARD -7.9 LUFS.  PICK 1/10 BALANCED: PUSH 0% LANDS IT AT -10.1 (ALREADY LOUDER THAN -14)");
+    pick.landedLufs = -14.5;
+    EXPECT_TRUE (formatPickReport (-7.9, 0, 10, pick).endsWith ("(ALREADY LOUDER THAN -14.5)"));
+}
+
 TEST (StatusLine, PickReportsReadTheSameUnderACommaLocale)
 {
     test::CommaLocale comma;

@@ -14,6 +14,7 @@ import argparse
 import base64
 import datetime
 import json
+import re
 import os
 import signal
 import subprocess
@@ -141,7 +142,20 @@ def command_ok(pipes, command):
 def effect_menu_entry(pipes, symbol):
     answer = pipes.send("GetInfo: Type=Menus Format=JSON")
     text = "\n".join(line for line in answer if not line.startswith("BatchCommand finished"))
-    for item in json.loads(text):
+    # Audacity writes some labels' backslashes unescaped, which JSON does not allow: a backslash that
+    # starts no JSON escape stands for itself.
+    text = re.sub(r'\\(.)', lambda m: m.group(0) if m.group(1) in '"\\/bfnrtu' else '\\\\' + m.group(1), text)
+    try:
+        items = json.loads(text)
+    except ValueError:
+        # Whatever else it gets wrong, the entry itself is one flat object.
+        items = []
+        for found in re.finditer(r'\{[^{}]*\}', text):
+            try:
+                items.append(json.loads(found.group(0)))
+            except ValueError:
+                pass
+    for item in items:
         if item.get("label", "").rstrip(".") == symbol:
             return item
     return None
