@@ -37,6 +37,7 @@ void glueEnvelopes (Glue::Envelopes& e, const double (*detected)[Glue::maxRun], 
     const V zero = Ops::zero(), one = Ops::set (1.0), floor = Ops::set (0.0000001);
     const V largest = Ops::set ((double) FLT_MAX), sign = Ops::set (-0.0);
     const V toExponent = Ops::set (lnGainPerDecibel);
+    const V attackRest = Ops::sub (one, attack), releaseRest = Ops::sub (one, release);
     std::int32_t left = e.countdown;
 
     for (int i = 0; i < numSamples; ++i)
@@ -81,8 +82,11 @@ void glueEnvelopes (Glue::Envelopes& e, const double (*detected)[Glue::maxRun], 
 
             // At rest with nothing wanted the envelope stays exactly 0.
             const V active = Ops::orBits (Ops::notEqual (wanted, zero), Ops::notEqual (env, zero));
-            const V c = Ops::select (Ops::greater (wanted, env), attack, release);
-            V next = Ops::add (Ops::mul (c, env), Ops::mul (Ops::sub (one, c), wanted));
+            // Both candidates, then the choice: the same operations per lane as choosing the
+            // coefficient first, with the compare off the envelope's path from one sample to the next.
+            const V up = Ops::add (Ops::mul (attack, env), Ops::mul (attackRest, wanted));
+            const V down = Ops::add (Ops::mul (release, env), Ops::mul (releaseRest, wanted));
+            V next = Ops::select (Ops::greater (wanted, env), up, down);
             next = Ops::andNotBits (Ops::less (next, floor), next);
             env = Ops::select (active, next, env);
             moved = Ops::orBits (moved, Ops::notEqual (env, zero));

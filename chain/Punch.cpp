@@ -26,10 +26,13 @@ void Punch::reset() noexcept
 
 inline void Punch::step (double loudest, double amount, double depth) noexcept
 {
-    const double fastCoeff = loudest > fastEnv ? fastAttack : release;
-    fastEnv = fastCoeff * fastEnv + (1.0 - fastCoeff) * loudest;
-    const double slowCoeff = loudest > slowEnv ? slowAttack : release;
-    slowEnv = slowCoeff * slowEnv + (1.0 - slowCoeff) * loudest;
+    // Both candidates, then the choice, as in followWithoutGain: the same bits, a shorter path.
+    const double fastUp = fastAttack * fastEnv + (1.0 - fastAttack) * loudest;
+    const double fastDown = release * fastEnv + (1.0 - release) * loudest;
+    fastEnv = loudest > fastEnv ? fastUp : fastDown;
+    const double slowUp = slowAttack * slowEnv + (1.0 - slowAttack) * loudest;
+    const double slowDown = release * slowEnv + (1.0 - release) * loudest;
+    slowEnv = loudest > slowEnv ? slowUp : slowDown;
 
     // With no punch the target is zero whatever the transient, so the logarithm can wait.
     double target = 0.0;
@@ -50,12 +53,16 @@ void Punch::followWithoutGain (const double* loudest, int numSamples) noexcept
     __m128d env = _mm_set_pd (slowEnv, fastEnv);
     const __m128d attack = _mm_set_pd (slowAttack, fastAttack), falling = _mm_set1_pd (release),
                   one = _mm_set1_pd (1.0);
+    // Both candidates, then the choice: the same operations per lane as choosing the coefficient
+    // first, with the compare off the envelope's path from one sample to the next.
+    const __m128d attackRest = _mm_sub_pd (one, attack), fallingRest = _mm_sub_pd (one, falling);
     for (int i = 0; i < numSamples; ++i)
     {
         const __m128d x = _mm_set1_pd (loudest[i]);
         const __m128d rising = _mm_cmpgt_pd (x, env);
-        const __m128d c = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, falling));
-        env = _mm_add_pd (_mm_mul_pd (c, env), _mm_mul_pd (_mm_sub_pd (one, c), x));
+        const __m128d up = _mm_add_pd (_mm_mul_pd (attack, env), _mm_mul_pd (attackRest, x));
+        const __m128d down = _mm_add_pd (_mm_mul_pd (falling, env), _mm_mul_pd (fallingRest, x));
+        env = _mm_or_pd (_mm_and_pd (rising, up), _mm_andnot_pd (rising, down));
     }
     fastEnv = _mm_cvtsd_f64 (env);
     slowEnv = _mm_cvtsd_f64 (_mm_unpackhi_pd (env, env));

@@ -65,6 +65,7 @@ void SignalChain::prepareStages (const ChainKernels& kernels) noexcept
 void SignalChain::prepare (double newSampleRate, int newNumChannels, Use use)
 {
     metering = use == Use::live;
+    reductionMetering = use != Use::offline;
     const ChainKernels& kernels = chainKernels();
     sampleRate = usableSampleRate (newSampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
@@ -369,22 +370,24 @@ void SignalChain::hearOutput (int numProcessed, int length, const BlockAmounts& 
 
 void SignalChain::publishMeters (bool stereo, int length) noexcept
 {
-    if (!metering)
-        return;
     // Once per chunk: the meters end as they would after every sample's rise (a NaN never raises them).
-    if (length == 0)
+    if (!reductionMetering || length == 0)
         return;
     double lowestGain = limited.gain[0];
+    for (int i = 0; i < length; ++i)
+        lowestGain = limited.gain[i] < lowestGain ? limited.gain[i] : lowestGain;
+    reductionMeter.publish (meters.limiterReductionDb, lowestGain);
+
+    if (!metering)
+        return;
     float outputPeak = 0.0f;
     for (int i = 0; i < length; ++i)
     {
-        lowestGain = limited.gain[i] < lowestGain ? limited.gain[i] : lowestGain;
         float peak = std::abs (limited.processed[i][0]);
         if (stereo)
             peak = std::max (peak, std::abs (limited.processed[i][1]));
         outputPeak = peak > outputPeak ? peak : outputPeak;
     }
-    reductionMeter.publish (meters.limiterReductionDb, lowestGain);
     raiseMaxHold (meters.outputPeak, outputPeak);
 }
 

@@ -33,10 +33,13 @@ public:
 
     // An offline chain renders a live one's output without metering or capture: it publishes no
     // meters and measures no loudness (so SAME LOUD plays it as AURVEL), and a capture request ends at once, empty.
+    // A render chain is an offline one that still publishes the limiter's reduction, for a host that reports
+    // the largest.
     enum class Use
     {
         live,
-        offline
+        offline,
+        render
     };
 
     // May allocate; never concurrent with process on the same chain.
@@ -125,6 +128,7 @@ private:
     std::int32_t delaySize = 128;
     std::int64_t sampleCounter = 0;
     bool metering = true;
+    bool reductionMetering = true;
     double smoothingCoeff = 0.0;
 
     // The stages, in signal order.

@@ -31,7 +31,7 @@ AurvelProcessor::~AurvelProcessor()
 void AurvelProcessor::prepareToPlay (double sampleRate, int)
 {
     const auto captureHeld = listen.holdCapture();
-    chain.prepare (sampleRate, std::max (1, getTotalNumOutputChannels()));
+    chain.prepare (sampleRate, std::max (1, getTotalNumOutputChannels()), chainUse);
     setLatencySamples (chain.getLatencySamples());
 }
 

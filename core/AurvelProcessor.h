@@ -100,6 +100,10 @@ public:
     ListenController& getListen() noexcept { return listen; }
     const ListenController& getListen() const noexcept override { return listen; }
 
+    // What the chain is prepared for at the next prepareToPlay: live (meters, loudness, LISTEN's capture), or
+    // a render that needs none of them and plays the same bits.
+    void setChainUse (SignalChain::Use use) noexcept { chainUse = use; }
+
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
     SignalChain& getChain() noexcept { return chain; }
     const SignalChain& getChain() const noexcept { return chain; }
@@ -126,6 +130,7 @@ private:
     // After the parameter tree and LISTEN, which it serves.
     ProcessorState state{*this, parameters, [this] { listen.noteStateLoad(); }};
     std::atomic<int> hearMode{Processed};
+    SignalChain::Use chainUse = SignalChain::Use::live;
 
     std::array<std::atomic<float>*, numParameters> rawValues{};
 

@@ -1,13 +1,16 @@
 // aurvel_cli_bench: the command line on a long song, as a user runs it. Writes an hour (--minutes N) of
-// the demo mix at 44.1 kHz stereo, then times the built aurvel-cli (or --cli PATH) rendering and
+// the demo mix at 44.1 kHz (--rate R) stereo, then times the built aurvel-cli (or --cli PATH) rendering and
 // measuring it, and reads each run's peak resident memory from the kernel. With --batch it also
 // renders four copies of a shorter song with one job and with four, for the batch throughput.
+// With --against PATH (another build, say main's) it times both side by side instead: --rounds N rounds
+// (5 by default), each running every command with either program in turn, then the medians.
 
 #include <DemoMix.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,39 +73,110 @@ void report (const char* what, double audioSeconds, const RunFigures& f)
                  audioSeconds / f.seconds, f.peakMegabytes, f.exitCode);
     std::fflush (stdout);
 }
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+struct Command
+{
+    const char* name;
+    std::vector<std::string> arguments; // after the program
+};
+
+// Every command with each program in turn, round after round, so that the machine's drift and the file cache
+// fall on both alike; a warm-up round is run first and not counted.
+void compareSideBySide (const std::string& cli, const std::string& against, const std::vector<Command>& commands,
+                        int rounds, double audioSeconds)
+{
+    const std::string programs[2] = {against, cli};
+    std::vector<std::vector<double>> seconds (commands.size() * 2);
+    for (int round = -1; round < rounds; ++round)
+        for (size_t c = 0; c < commands.size(); ++c)
+            for (int p = 0; p < 2; ++p)
+            {
+                // Which program goes first alternates, so neither always runs on the other's warm caches.
+                const int which = (round + (int) c) % 2 == 0 ? p : 1 - p;
+                std::vector<std::string> arguments{programs[which]};
+                arguments.insert (arguments.end(), commands[c].arguments.begin(), commands[c].arguments.end());
+                const auto figures = run (arguments);
+                if (figures.exitCode != 0)
+                    std::fprintf (stderr, "%s %s exited with %d\n", programs[which].c_str(), commands[c].name,
+                                  figures.exitCode);
+                if (round >= 0)
+                    seconds[c * 2 + (size_t) which].push_back (figures.seconds);
+            }
+
+    std::printf ("\nmedians of %d interleaved rounds, whole process, x real time\n", rounds);
+    std::printf ("%-28s %12s %12s %8s\n", "command", "--against", "--cli", "speed-up");
+    for (size_t c = 0; c < commands.size(); ++c)
+    {
+        const double before = median (seconds[c * 2]), after = median (seconds[c * 2 + 1]);
+        std::printf ("%-28s %11.1fx %11.1fx %7.2fx\n", commands[c].name, audioSeconds / before, audioSeconds / after,
+                     before / after);
+    }
+    std::fflush (stdout);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    std::string cli = AURVEL_CLI_PATH;
-    double minutes = 60.0;
+    std::string cli = AURVEL_CLI_PATH, against;
+    double minutes = 60.0, rate = 44100.0;
+    int rounds = 5;
     bool batch = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
         if (a == "--cli" && i + 1 < argc)
             cli = argv[++i];
+        else if (a == "--against" && i + 1 < argc)
+            against = argv[++i];
         else if (a == "--minutes" && i + 1 < argc)
             minutes = std::atof (argv[++i]);
+        else if (a == "--rate" && i + 1 < argc)
+            rate = std::atof (argv[++i]);
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max (1, std::atoi (argv[++i]));
         else if (a == "--batch")
             batch = true;
         else
         {
-            std::fprintf (stderr, "usage: aurvel_cli_bench [--cli PATH] [--minutes N] [--batch]\n");
+            std::fprintf (stderr, "usage: aurvel_cli_bench [--cli PATH] [--minutes N] [--rate R] [--batch] "
+                                  "[--against PATH [--rounds N]]\n");
             return 2;
         }
+    }
+    if (!(minutes > 0.0) || rate < 22050.0 || rate > 192000.0)
+    {
+        std::fprintf (stderr, "aurvel_cli_bench: --minutes must be above 0 and --rate within 22050..192000\n");
+        return 2;
     }
 
     const auto folder = juce::File::createTempFile ("aurvel-cli-bench");
     folder.createDirectory();
-    const double rate = 44100.0;
     const auto song = folder.getChildFile ("song.wav");
     writeLongSong (song, rate, minutes);
     const double audioSeconds = minutes * 60.0;
-    std::printf ("%s on %.0f min of 44.1 kHz stereo (%.0f MB of 16-bit WAV)\n", cli.c_str(), minutes,
+    std::printf ("%s on %.1f min of %.1f kHz stereo (%.0f MB of 16-bit WAV)\n", cli.c_str(), minutes, rate / 1000.0,
                  song.getSize() / 1048576.0);
     std::fflush (stdout);
+
+    if (!against.empty())
+    {
+        const auto songPath = song.getFullPathName().toStdString();
+        compareSideBySide (cli, against,
+                           {{"render (24-bit WAV out)",
+                             {"render", songPath, folder.getChildFile ("out.wav").getFullPathName().toStdString()}},
+                            {"measure", {"measure", songPath}}},
+                           rounds, audioSeconds);
+        folder.deleteRecursively();
+        return 0;
+    }
 
     report ("render (24-bit WAV out)", audioSeconds,
             run ({cli, "render", song.getFullPathName().toStdString(),

@@ -65,15 +65,19 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return a == b || platform::isSameFile (a, b);
 }
 
-void warnIfEndedEarly (const juce::File& file, const AudioInput& input)
+void warnAboutInput (const juce::String& shownName, const AudioInput& input)
 {
-    // A command may open a file several times; its shortfall is told once.
+    // A command may open a file several times; each kind of warning about it is told once.
     static std::mutex lock;
     static std::set<juce::String> warned;
-    const auto shortfall = describeShortfall (file, input);
     const std::lock_guard<std::mutex> hold (lock);
-    if (shortfall.isNotEmpty() && warned.insert (file.getFullPathName()).second)
-        std::cerr << "aurvel-cli: warning: " << shortfall << std::endl;
+    const auto tell = [&] (const char* kind, const juce::String& warning)
+    {
+        if (warning.isNotEmpty() && warned.insert (kind + shownName).second)
+            std::cerr << "aurvel-cli: warning: " << warning << std::endl;
+    };
+    tell ("short ", describeShortfall (shownName, input));
+    tell ("not finite ", describeNonFinite (shownName, input));
 }
 
 juce::File checkOutputTarget (const juce::File& file, SampleFormat format)

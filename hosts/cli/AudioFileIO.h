@@ -28,8 +28,9 @@ juce::File fileFromArgument (const std::string& path);
 // True when both paths name one file, also through links or different spellings.
 bool isSameFile (const juce::File& a, const juce::File& b);
 
-// Prints "aurvel-cli: warning: ... ends early ..." on stderr once the input is read to its end, if it did.
-void warnIfEndedEarly (const juce::File& file, const AudioInput& input);
+// Once the input is read to its end: "aurvel-cli: warning: ..." on stderr if it ended early and if it held
+// samples that are not finite, each told once for a name however often it was opened.
+void warnAboutInput (const juce::String& shownName, const AudioInput& input);
 
 // Refuses what writeAudioFile could not write, before any work is done: the extension, the format, and what
 // checkOutputFile refuses; the file to write, which is the one a link names.

@@ -2,14 +2,10 @@
 
 #include "CliError.h"
 #include "FileReading.h"
-#include "Platform.h"
-#include "SystemErrors.h"
 
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,32 +16,26 @@ namespace
 class FlacInput final : public AudioInput
 {
 public:
-    explicit FlacInput (const juce::File& source) : file (source), decoder (FLAC__stream_decoder_new())
+    // Read front to back, never seeking, so a pipe is read as a file is.
+    FlacInput (std::unique_ptr<juce::InputStream> source, const std::string& shownName) :
+        stream (std::move (source)), name (shownName)
     {
-        const auto name = quotedPath (file);
-        FILE* handle = decoder != nullptr ? platform::openStreamForReading (file) : nullptr;
-        if (handle == nullptr)
-            throw CliError (name + " cannot be read: " + describeOpenFailure (errno));
-        // The decoder owns the handle from here on and closes it when it is finished.
-        if (FLAC__stream_decoder_init_FILE (decoder, handle, writeCallback, metadataCallback, errorCallback, this) !=
-            FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        if (decoder.handle == nullptr ||
+            FLAC__stream_decoder_init_stream (decoder.handle, readCallback, nullptr, nullptr, nullptr, nullptr,
+                                              writeCallback, metadataCallback, errorCallback,
+                                              this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             throw CliError (name + " cannot be read as FLAC");
-        if (!FLAC__stream_decoder_process_until_end_of_metadata (decoder) || !sawStreamInfo)
+        if (!FLAC__stream_decoder_process_until_end_of_metadata (decoder.handle) || !sawStreamInfo)
             throw CliError (name + " is a FLAC file without a readable stream header");
-        checkChannelsAndRate (file, numChannels, sampleRate);
+        checkChannelsAndRate (name, numChannels, sampleRate);
         formatName = "FLAC, " + juce::String (bitsPerSample) + "-bit";
+        // An encoder writing into a pipe cannot come back to fill in the length, and leaves it 0.
+        lengthKnown = declaredLength > 0;
+        if (!lengthKnown)
+            declaredLength = lengthUntilTheEnd;
         if (declaredLength <= 0)
             throw CliError (name + " holds no audio");
         lengthInSamples = declaredLength; // until the decoder finds less
-    }
-
-    ~FlacInput() override
-    {
-        if (decoder != nullptr)
-        {
-            FLAC__stream_decoder_finish (decoder);
-            FLAC__stream_decoder_delete (decoder);
-        }
     }
 
 protected:
@@ -58,6 +48,8 @@ protected:
             {
                 // Whatever was decoded is the song; a stream that stops early is shorter than announced.
                 lengthInSamples = position + done;
+                if (!lengthKnown)
+                    declaredLength = lengthInSamples;
                 break;
             }
             const int count = std::min (numFrames - done, reservoirFrames - reservoirRead);
@@ -76,8 +68,8 @@ private:
         reservoirFrames = reservoirRead = 0;
         while (reservoirFrames == 0 && !ended)
         {
-            const bool decoded = FLAC__stream_decoder_process_single (decoder);
-            const auto state = FLAC__stream_decoder_get_state (decoder);
+            const bool decoded = FLAC__stream_decoder_process_single (decoder.handle);
+            const auto state = FLAC__stream_decoder_get_state (decoder.handle);
             if (!decoded || state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED)
                 ended = reservoirFrames == 0;
         }
@@ -86,6 +78,15 @@ private:
         reservoirFrames = (int) std::clamp<juce::int64> (left, 0, reservoirFrames);
         decodedFrames += reservoirFrames;
         return reservoirFrames > 0;
+    }
+
+    static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                                       void* self)
+    {
+        auto& input = *static_cast<FlacInput*> (self);
+        const int got = *bytes == 0 ? 0 : input.stream->read (buffer, (int) std::min<size_t> (*bytes, 1 << 20));
+        *bytes = (size_t) std::max (0, got);
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
 
     static FLAC__StreamDecoderWriteStatus writeCallback (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -128,9 +129,24 @@ private:
     // A damaged frame is skipped as the decoder finds the next one; a cut-off end shows as the stream ending.
     static void errorCallback (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
-    juce::File file;
-    FLAC__StreamDecoder* decoder;
-    bool sawStreamInfo = false, ended = false;
+    // Finished and deleted however the reader ends, also when its constructor throws.
+    struct Decoder
+    {
+        FLAC__StreamDecoder* handle = FLAC__stream_decoder_new();
+        ~Decoder()
+        {
+            if (handle != nullptr)
+            {
+                FLAC__stream_decoder_finish (handle);
+                FLAC__stream_decoder_delete (handle);
+            }
+        }
+    };
+
+    std::unique_ptr<juce::InputStream> stream;
+    std::string name;
+    Decoder decoder;
+    bool sawStreamInfo = false, ended = false, lengthKnown = true;
     juce::int64 decodedFrames = 0;
     int bitsPerSample = 0;
     std::vector<float> reservoir[8];
@@ -140,11 +156,17 @@ private:
 
 std::unique_ptr<AudioInput> openFlacInput (const juce::File& file)
 {
+    auto stream = openInputStream (file);
     char head[4] = {};
-    if (auto stream = openInputStream (file);
-        stream == nullptr || stream->read (head, 4) != 4 || std::memcmp (head, "fLaC", 4) != 0)
+    if (stream == nullptr || stream->read (head, 4) != 4 || std::memcmp (head, "fLaC", 4) != 0)
         return nullptr;
-    return std::make_unique<FlacInput> (file);
+    stream->setPosition (0);
+    return std::make_unique<FlacInput> (std::move (stream), quotedPath (file));
+}
+
+std::unique_ptr<AudioInput> openFlacStream (std::unique_ptr<juce::InputStream> stream, const std::string& shownName)
+{
+    return std::make_unique<FlacInput> (std::move (stream), shownName);
 }
 
 } // namespace aurvel::cli

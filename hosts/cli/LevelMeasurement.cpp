@@ -29,7 +29,7 @@ LevelFigures LevelMeter::finish (const float* const* continuation)
 LevelFigures LevelMeter::figures() const
 {
     LevelFigures figures;
-    figures.integratedLufs = std::max (silenceDb, loudness.getIntegratedLoudness());
+    figures.integratedLufs = integratedLufsOf (loudness);
     figures.maxShortTermLufs = maxShortTermLoudness (loudness.getStepEnergies(), loudness.getStepSamples());
     figures.samplePeakDb = amplitudeToDb (peaks.getSamplePeak());
     figures.truePeakDb = amplitudeToDb (peaks.getTruePeak());
@@ -43,9 +43,16 @@ LevelFigures measureLevels (const juce::AudioBuffer<float>& samples, double samp
     return meter.finish();
 }
 
+double integratedLufsOf (const LoudnessMeter& loudness)
+{
+    return std::max (silenceDb, loudness.getIntegratedLoudness());
+}
+
 double measureIntegratedLoudness (const juce::AudioBuffer<float>& samples, double sampleRate)
 {
-    return measureLevels (samples, sampleRate).integratedLufs;
+    LoudnessMeter loudness (sampleRate, samples.getNumChannels());
+    loudness.process (samples.getArrayOfReadPointers(), samples.getNumSamples());
+    return integratedLufsOf (loudness);
 }
 
 } // namespace aurvel::cli

@@ -42,7 +42,10 @@ private:
 
 LevelFigures measureLevels (const juce::AudioBuffer<float>& samples, double sampleRate);
 
-// Gated integrated loudness alone.
+// The gated integrated loudness a meter has read, as the figures give it (silence at the least).
+double integratedLufsOf (const LoudnessMeter& loudness);
+
+// Gated integrated loudness alone, without the peaks.
 double measureIntegratedLoudness (const juce::AudioBuffer<float>& samples, double sampleRate);
 
 } // namespace aurvel::cli

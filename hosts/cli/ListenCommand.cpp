@@ -283,8 +283,10 @@ int runListen (const Arguments& arguments)
 
     // The song is streamed, never held: once for the loudest six seconds when none is asked for, once to take
     // the six seconds heard, and once more for the pick's render.
-    const InputFile inputFile (commandLine.getPositionals()[0]);
+    const InputFile inputFile (commandLine.getPositionals()[0], InputReading::again);
     auto input = inputFile.open();
+    const bool fromStandardInput = isStandardStream (commandLine.getPositionals()[0]);
+    const juce::String inputName = fromStandardInput ? juce::String ("standard input") : shownPath (in);
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
     const int frames = listenCaptureFrames (rate);
@@ -294,13 +296,13 @@ int runListen (const Arguments& arguments)
     {
         const auto loudness = streamLoudness (*input);
         songLength = input->getPosition();
-        warnIfEndedEarly (in, *input);
+        warnAboutInput (inputFile.getShownName(), *input);
         start = loudestStretchStart (loudness.getStepEnergies(), loudness.getStepSamples(), songLength, rate, 6.0);
         input = inputFile.open();
     }
-    warnIfEndedEarly (in, *input);
+    warnAboutInput (inputFile.getShownName(), *input);
     if (songLength < frames)
-        throw CliError (quotedPath (in) + " is shorter than the six seconds LISTEN hears");
+        throw CliError (inputFile.getShownName().toStdString() + " is shorter than the six seconds LISTEN hears");
 
     // The start is checked as a real number first: a late --at must not wrap around as a sample position.
     const auto leavesTooLittle = [&]
@@ -394,7 +396,7 @@ int runListen (const Arguments& arguments)
     if (plotted)
     {
         ListenPlotFigures figures;
-        figures.inputName = printableName (in.getFileName());
+        figures.inputName = fromStandardInput ? inputName : printableName (in.getFileName());
         figures.heardFromSeconds = start / rate;
         figures.heardLufs = processor.getListen().snapshot().heardLufs;
         figures.targetLufs = processor.getTargetLufs();
@@ -419,7 +421,7 @@ int runListen (const Arguments& arguments)
         host.prepare();
         const auto song = inputFile.open();
         AudioOutput output (outputs, *request.out, rate, channels, request.format);
-        const auto streamed = renderIntoFile (host, in, *song, output, nullptr);
+        const auto streamed = renderIntoFile (host, inputFile.getShownName(), *song, output, nullptr);
         output.finish();
         rendered = PickRender{*request.out, processor.getListen().getPicks()[(size_t) *request.pick - 1].landedLufs,
                               streamed.output.integratedLufs, streamed.output.truePeakDb};
@@ -457,7 +459,7 @@ int runListen (const Arguments& arguments)
 
         JsonObject result;
         result.set ("command", "listen")
-            .set ("input", shownPath (in))
+            .set ("input", inputName)
             .set ("heardLufs", jsonNumber (processor.getListen().snapshot().heardLufs, 2))
             .set ("atSeconds", jsonNumber (start / rate, 3))
             .set ("targetLufs", processor.getTargetLufs())
@@ -491,7 +493,7 @@ int runListen (const Arguments& arguments)
     }
 
     Report report ("Aurvel listen");
-    report.add ("input", shownPath (in) + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
+    report.add ("input", inputName + "  (" + describeAudio (channels, rate, songLength / rate) + ", " +
                              input->getFormatName() + ")");
     report.add ("heard", "6.00 s from " + fixedDecimals (start / rate, 2) + " s" +
                              (request.atSeconds ? juce::String() : juce::String (" (the loudest six seconds)")) + ", " +

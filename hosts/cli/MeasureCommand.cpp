@@ -21,8 +21,10 @@ int runMeasure (const Arguments& arguments)
     commandLine.requirePositionals (1, "aurvel-cli measure IN [--json]");
 
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
-    const InputFile inputFile (commandLine.getPositionals()[0]);
+    const InputFile inputFile (commandLine.getPositionals()[0], InputReading::once);
     const auto input = inputFile.open();
+    const juce::String inputName =
+        isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : shownPath (in);
     const int channels = input->getNumChannels();
     const double rate = input->getSampleRate();
 
@@ -32,7 +34,7 @@ int runMeasure (const Arguments& arguments)
     LevelMeter meter (rate, channels);
     for (int got; (got = input->read (piece, framesPerPiece)) > 0;)
         meter.process (piece.getArrayOfReadPointers(), got);
-    warnIfEndedEarly (in, *input);
+    warnAboutInput (inputFile.getShownName(), *input);
     const LevelFigures figures = meter.finish();
     const double seconds = (double) input->getPosition() / rate;
 
@@ -40,7 +42,7 @@ int runMeasure (const Arguments& arguments)
     {
         printJson (JsonObject()
                        .set ("command", "measure")
-                       .set ("input", shownPath (in))
+                       .set ("input", inputName)
                        .set ("sampleRate", rate)
                        .set ("channels", channels)
                        .set ("seconds", jsonNumber (seconds, 6))
@@ -48,13 +50,14 @@ int runMeasure (const Arguments& arguments)
                        .set ("maxShortTermLufs", jsonNumber (figures.maxShortTermLufs))
                        .set ("samplePeakDb", jsonNumber (figures.samplePeakDb))
                        .set ("truePeakDb", jsonNumber (figures.truePeakDb))
+                       .set ("nonFiniteInputSamples", input->getNonFiniteSamples())
                        .toVar());
         return 0;
     }
 
     Report report ("Aurvel measure");
     report.add ("file",
-                shownPath (in) + "  (" + describeAudio (channels, rate, seconds) + ", " + input->getFormatName() + ")");
+                inputName + "  (" + describeAudio (channels, rate, seconds) + ", " + input->getFormatName() + ")");
     report.add ("integrated", fixedDecimals (figures.integratedLufs, 1) + " LUFS");
     report.add ("short-term", fixedDecimals (figures.maxShortTermLufs, 1) + " LUFS at the loudest 3 s");
     report.add ("sample peak", fixedDecimals (figures.samplePeakDb, 2) + " dBFS");

@@ -1,11 +1,13 @@
 #include "MeterTrace.h"
 
 #include "Report.h"
+#include "TruePeakMeter.h"
 
 #include <TruePeakLimiter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace aurvel::cli
 {
@@ -46,25 +48,31 @@ void MeterTrace::addOutput (const float* const* channels, int numChannels, int n
         detectors.resize ((size_t) numChannels);
         for (auto& detector : detectors)
             detector.design();
-        peaks.assign ((size_t) stepsWanted, 0.0f);
+        peaks.assign ((size_t) stepsWanted, 0.0);
     }
 
-    // The detector's level belongs to the sample it looked back to, and a zero threshold makes it interpolate
-    // every sample; the samples themselves count as well, as the report's true peak counts them.
-    constexpr float alwaysInterpolate = 0.0f;
+    // The detector's level belongs to the sample it looked back to, and only a level above that step's peak so far
+    // can change it, so the detector interpolates no other; the samples themselves count as well, as the
+    // report's true peak counts them.
+    constexpr float levelUnused = std::numeric_limits<float>::infinity();
     const juce::int64 covered = (juce::int64) peaks.size() * stepSamples;
     for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < numFrames; ++i)
         {
             const juce::int64 frame = outputFrames + i;
             const float sample = channels == nullptr ? 0.0f : channels[c][i];
-            const float level = detectors[(size_t) c].process (sample, true, alwaysInterpolate);
             const juce::int64 source = std::max<juce::int64> (0, frame - TruePeakDetector::lookback);
-            if (source < covered)
-                peaks[(size_t) (source / stepSamples)] = std::max (peaks[(size_t) (source / stepSamples)], level);
+            double* sourcePeak = source < covered ? &peaks[(size_t) (source / stepSamples)] : nullptr;
+            const double level =
+                (double) detectors[(size_t) c].process (
+                    sample * detectorInputScale, true,
+                    sourcePeak != nullptr ? threshold.below (detectorLevelBelow (*sourcePeak)) : levelUnused) *
+                detectorLevelScale;
+            if (sourcePeak != nullptr)
+                *sourcePeak = std::max (*sourcePeak, level);
             if (channels != nullptr && frame < covered)
                 peaks[(size_t) (frame / stepSamples)] =
-                    std::max (peaks[(size_t) (frame / stepSamples)], std::fabs (sample));
+                    std::max (peaks[(size_t) (frame / stepSamples)], (double) std::fabs (sample));
         }
     outputFrames += numFrames;
 }

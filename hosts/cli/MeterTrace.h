@@ -3,6 +3,8 @@
 // The meters of a render read every 100 ms of audio, as the editor's meter would have shown them, on
 // the output file's time axis: the readings taken between blocks, the true peak measured on the file.
 
+#include "TruePeakMeter.h"
+
 #include <ChainTypes.h>
 #include <TruePeakLimiter.h>
 
@@ -55,7 +57,8 @@ private:
     float limiterSinceLastStep = 0.0f;
     std::vector<MeterStep> steps;
     std::vector<TruePeakDetector> detectors;
-    std::vector<float> peaks; // of every wanted step
+    MaximumThreshold threshold;
+    std::vector<double> peaks; // of every wanted step
     juce::int64 outputFrames = 0;
 };
 

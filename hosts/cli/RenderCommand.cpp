@@ -51,7 +51,8 @@ struct RenderFigures
     double outputTruePeakDb = silenceDb;
     float maxLimiterReductionDb = 0.0f;
     int latencySamples = 0;
-    juce::int64 clippedSamples = 0; // by a 16- or 24-bit writer
+    juce::int64 clippedSamples = 0;        // by a 16- or 24-bit writer
+    juce::int64 nonFiniteInputSamples = 0; // NaN or infinite, read as silence
     int channels = 0;
     double sampleRate = 0.0;
     juce::String formatName;
@@ -157,6 +158,7 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("outputTruePeakDb", jsonNumber (f.outputTruePeakDb))
                    .set ("maxLimiterReductionDb", jsonNumber (f.maxLimiterReductionDb))
                    .set ("clippedSamples", f.clippedSamples)
+                   .set ("nonFiniteInputSamples", f.nonFiniteInputSamples)
                    .set ("savedState", savedState ? juce::var (shownPath (*savedState)) : juce::var())
                    .set ("plot", plotFile ? juce::var (shownPath (*plotFile)) : juce::var())
                    .toVar());
@@ -165,7 +167,7 @@ RenderPlotFigures plotFiguresFor (AurvelProcessor& processor, const juce::File& 
                                   const RenderFigures& f)
 {
     RenderPlotFigures plot;
-    plot.inputName = printableName (in.getFileName());
+    plot.inputName = f.inputName == "standard input" ? f.inputName : printableName (in.getFileName());
     plot.outputName = f.outputName == "standard output" ? f.outputName : printableName (out.getFileName());
     plot.presetName = processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (WITH CHANGES)" : "");
     plot.pushText = describeCurrentValue (processor, pPush);
@@ -245,14 +247,30 @@ int runRender (const Arguments& arguments)
 
     // With OUT "-" the audio has standard output to itself, and the report goes to stderr.
     const int audioDescriptor = toStandardOutput ? takeStandardOutputForAudio() : -1;
-    const InputFile inputFile (commandLine.getPositionals()[0]);
-    const auto input = inputFile.open();
+    // The plot needs the song's length before it is read, which a WAV coming through a pipe may not tell.
+    const InputFile inputFile (commandLine.getPositionals()[0], plot ? InputReading::again : InputReading::once);
+    auto input = inputFile.open();
     const int channels = input->getNumChannels();
     const double sampleRate = input->getSampleRate();
+
+    // The plot is laid out for the song's length, which a FLAC written into a pipe tells only by ending.
+    juce::int64 plotLength = input->getLengthInSamples();
+    if (plot && plotLength >= lengthUntilTheEnd)
+    {
+        juce::AudioBuffer<float> piece (channels, 1 << 16);
+        while (input->read (piece, piece.getNumSamples()) > 0)
+            ;
+        plotLength = input->getPosition();
+        input = inputFile.open();
+    }
 
     AurvelProcessor processor;
     OfflineHost host (processor, channels, sampleRate, blockSize);
     const auto applied = applyProcessorSetup (processor, setup);
+    // Only the plot reads the live meters and only SAME LOUD hears the loudness; without them the chain is
+    // spared both and plays the same bits, still publishing the limiter's reduction the report gives.
+    if (!plot && processor.getHearMode() != SameLoud)
+        processor.setChainUse (SignalChain::Use::render);
     host.prepare();
 
     RenderFigures figures;
@@ -260,12 +278,11 @@ int runRender (const Arguments& arguments)
     figures.channels = channels;
     figures.sampleRate = sampleRate;
     figures.formatName = input->getFormatName();
-    figures.inputName = inputFile.isPipe() && isStandardStream (commandLine.getPositionals()[0])
-                            ? juce::String ("standard input")
-                            : shownPath (in);
+    figures.inputName =
+        isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : shownPath (in);
     figures.outputName = toStandardOutput ? juce::String ("standard output") : shownPath (out);
 
-    MeterTrace trace (sampleRate, figures.latencySamples, input->getLengthInSamples());
+    MeterTrace trace (sampleRate, figures.latencySamples, plot ? plotLength : 0);
     if (plot)
         host.setMeterObserver ([&trace, &processor] (juce::int64 streamEnd, float limiterReductionDb)
                                { trace.afterBlock (streamEnd, limiterReductionDb, processor.getChain().meters); });
@@ -274,7 +291,7 @@ int runRender (const Arguments& arguments)
     OutputSet outputs;
     auto output = toStandardOutput ? std::make_unique<AudioOutput> (audioDescriptor, sampleRate, channels, format)
                                    : std::make_unique<AudioOutput> (outputs, out, sampleRate, channels, format);
-    const auto streamed = renderIntoFile (host, in, *input, *output, plot ? &trace : nullptr);
+    const auto streamed = renderIntoFile (host, inputFile.getShownName(), *input, *output, plot ? &trace : nullptr);
     figures.seconds = streamed.seconds;
     figures.renderSeconds = streamed.renderSeconds;
     figures.maxLimiterReductionDb = host.getMaxLimiterReductionDb();
@@ -283,6 +300,7 @@ int runRender (const Arguments& arguments)
     figures.outputSamplePeakDb = streamed.output.samplePeakDb;
     figures.outputTruePeakDb = streamed.output.truePeakDb;
     figures.clippedSamples = streamed.clippedSamples;
+    figures.nonFiniteInputSamples = input->getNonFiniteSamples();
 
     output->finish();
     if (plot)

@@ -1,6 +1,7 @@
 #include "StreamedRender.h"
 
 #include "ProgressBar.h"
+#include "ReadAheadInput.h"
 
 #include <condition_variable>
 #include <deque>
@@ -176,12 +177,14 @@ private:
 };
 } // namespace
 
-StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, AudioInput& input, AudioOutput& output,
-                                      MeterTrace* trace)
+StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::String& inputName, AudioInput& input,
+                                      AudioOutput& output, MeterTrace* trace)
 {
     const int channels = input.getNumChannels();
     const double sampleRate = input.getSampleRate();
-    LevelMeter inputMeter (sampleRate, channels), outputMeter (sampleRate, channels);
+    // Of the input only the loudness is reported, so its peaks go unmeasured.
+    LoudnessMeter inputLoudness (sampleRate, channels);
+    LevelMeter outputMeter (sampleRate, channels);
 
     StreamedRenderFigures figures;
     juce::AudioBuffer<float> continuation;
@@ -189,10 +192,11 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
         ProgressBar progress ("render");
         OutputStage stage (output, outputMeter, trace, channels);
         const double started = juce::Time::getMillisecondCounterHiRes();
+        // The input is read and measured ahead on a thread of its own, as the output is written and measured.
+        ReadAheadInput readAhead (input, [&inputLoudness] (const juce::AudioBuffer<float>& chunk, int n)
+                                  { inputLoudness.process (chunk.getArrayOfReadPointers(), n); });
         const juce::int64 frames = host.renderStream (
-            input,
-            [&] (const juce::AudioBuffer<float>& block, int n)
-            { inputMeter.process (block.getArrayOfReadPointers(), n); },
+            readAhead, nullptr,
             [&] (const juce::AudioBuffer<float>& block, int start, int n) { stage.append (block, start, n); },
             [&progress] (double fraction) { progress.update (fraction); });
         stage.finish();
@@ -200,9 +204,9 @@ StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, A
         figures.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
         figures.seconds = (double) frames / sampleRate;
     }
-    warnIfEndedEarly (in, input);
+    warnAboutInput (inputName, input);
 
-    figures.inputLufs = inputMeter.finish().integratedLufs;
+    figures.inputLufs = integratedLufsOf (inputLoudness);
     // The true peak is read as the limiter saw the signal: between the last samples it runs on into what the
     // chain put out next, not into a silence that was never there; a file holds full scale at most.
     if (output.clipsAtFullScale())

@@ -21,8 +21,8 @@ struct StreamedRenderFigures
 };
 
 // Renders into output without committing it; trace, when given, is fed the output for its true peaks.
-// Prints the warning line when the input ends early.
-StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::File& in, AudioInput& input, AudioOutput& output,
-                                      MeterTrace* trace);
+// Prints the warning lines about the input (an early end, samples that are not finite), naming it inputName.
+StreamedRenderFigures renderIntoFile (OfflineHost& host, const juce::String& inputName, AudioInput& input,
+                                      AudioOutput& output, MeterTrace* trace);
 
 } // namespace aurvel::cli

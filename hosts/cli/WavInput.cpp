@@ -2,16 +2,19 @@
 
 #include "CliError.h"
 #include "FileReading.h"
+#include "PcmInput.h"
 
 #include <cstring>
-#include <vector>
+#include <limits>
 
 namespace aurvel::cli
 {
 namespace
 {
 constexpr juce::uint32 streamedDataSize = 0xffffffffu;
-constexpr int framesPerPiece = 4096;
+// What a pipe may carry before its audio: far more than any real header, far less than a disk.
+constexpr juce::int64 largestPipedHeader = 16 << 20;
+constexpr juce::int64 unbounded = std::numeric_limits<juce::int64>::max() / 2;
 
 enum FormatTag : juce::uint16
 {
@@ -59,95 +62,7 @@ struct WavLayout
     juce::int64 dataStart = 0;
     juce::int64 declaredBytes = 0;
     juce::int64 availableBytes = 0;
-};
-
-class WavInput final : public AudioInput
-{
-public:
-    WavInput (std::unique_ptr<DescriptorInputStream> source, const WavLayout& wav) :
-        stream (std::move (source)), layout (wav), bytesPerSample (wav.bits / 8),
-        piece ((size_t) framesPerPiece * (size_t) wav.blockAlign)
-    {
-        numChannels = wav.channels;
-        sampleRate = wav.rate;
-        formatName = wav.tag == floatTag ? "WAV, " + juce::String (wav.bits) + "-bit float"
-                                         : "WAV, " + juce::String (wav.bits) + "-bit";
-        declaredLength = wav.declaredBytes / wav.blockAlign;
-        lengthInSamples = std::min (wav.declaredBytes, wav.availableBytes) / wav.blockAlign;
-        stream->setPosition (wav.dataStart);
-    }
-
-protected:
-    int readFrames (float* const* channels, int numFrames) override
-    {
-        int done = 0;
-        while (done < numFrames && position + done < lengthInSamples)
-        {
-            const int count = (int) std::min<juce::int64> (
-                {(juce::int64) framesPerPiece, (juce::int64) (numFrames - done), lengthInSamples - position - done});
-            const int wanted = count * layout.blockAlign;
-            const int got = stream->read (piece.data(), wanted);
-            const int frames = std::max (0, got) / layout.blockAlign;
-            for (int c = 0; c < numChannels; ++c)
-                convert (piece.data() + c * bytesPerSample, channels[c] + done, frames);
-            done += frames;
-            if (got < wanted)
-                break; // the file shrank while it was read
-        }
-        return done;
-    }
-
-private:
-    // As the framework reads integers (left-justified in 32 bits, scaled by 1 / 0x7fffffff), so renders
-    // match those of files read through it.
-    void convert (const char* bytes, float* out, int frames) const
-    {
-        const auto* p = reinterpret_cast<const juce::uint8*> (bytes);
-        const int stride = layout.blockAlign;
-        constexpr float scale = 1.0f / (float) 0x7fffffff;
-        for (int i = 0; i < frames; ++i, p += stride)
-        {
-            if (layout.tag == floatTag)
-            {
-                if (layout.bits == 32)
-                {
-                    const auto raw = juce::ByteOrder::littleEndianInt (p);
-                    std::memcpy (out + i, &raw, sizeof (float));
-                }
-                else
-                {
-                    const auto raw = juce::ByteOrder::littleEndianInt64 (p);
-                    double value;
-                    std::memcpy (&value, &raw, sizeof (value));
-                    out[i] = (float) value;
-                }
-                continue;
-            }
-            juce::int32 v = 0;
-            switch (layout.bits)
-            {
-                case 8:
-                    v = (juce::int32) ((juce::uint32) (p[0] - 128) << 24);
-                    break;
-                case 16:
-                    v = (juce::int32) ((juce::uint32) juce::ByteOrder::littleEndianShort (p) << 16);
-                    break;
-                case 24:
-                    v = (juce::int32) (((juce::uint32) p[0] << 8) | ((juce::uint32) p[1] << 16) |
-                                       ((juce::uint32) p[2] << 24));
-                    break;
-                default:
-                    v = (juce::int32) juce::ByteOrder::littleEndianInt (p);
-                    break;
-            }
-            out[i] = (float) v * scale;
-        }
-    }
-
-    std::unique_ptr<DescriptorInputStream> stream;
-    WavLayout layout;
-    int bytesPerSample;
-    std::vector<char> piece;
+    bool runsToEnd = false; // a pipe's data whose size is told by its end
 };
 
 void readFormatChunk (juce::InputStream& in, juce::uint32 size, WavLayout& wav)
@@ -165,17 +80,18 @@ void readFormatChunk (juce::InputStream& in, juce::uint32 size, WavLayout& wav)
         wav.tag = juce::ByteOrder::littleEndianShort (fmt + 24);
 }
 
+// A stream of unknown length (a pipe) is walked forward only, and ends at its data chunk.
 WavLayout walkChunks (juce::InputStream& in, bool rf64)
 {
-    const juce::int64 fileSize = in.getTotalLength();
+    const bool piped = in.getTotalLength() < 0;
+    const juce::int64 fileSize = piped ? unbounded : in.getTotalLength();
     WavLayout wav;
     juce::int64 rf64DataBytes = -1;
 
     for (juce::int64 chunk = 12; chunk + 8 <= fileSize;)
     {
         char header[8];
-        in.setPosition (chunk);
-        if (in.read (header, 8) != 8)
+        if ((piped && chunk > largestPipedHeader) || !in.setPosition (chunk) || in.read (header, 8) != 8)
             break;
         const juce::uint32 size = juce::ByteOrder::littleEndianInt (header + 4);
         const juce::int64 body = chunk + 8;
@@ -198,17 +114,59 @@ WavLayout walkChunks (juce::InputStream& in, bool rf64)
             if (rf64 && size == streamedDataSize && rf64DataBytes >= 0)
                 wav.declaredBytes = rf64DataBytes;
             else if (size == streamedDataSize)
+            {
                 wav.declaredBytes = wav.availableBytes; // streamed: the data runs to the end of the file
+                wav.runsToEnd = piped;
+            }
             else
                 wav.declaredBytes = size;
-            if (wav.declaredBytes >= wav.availableBytes)
-                break; // nothing can follow data that reaches the end
+            if (piped || wav.declaredBytes >= wav.availableBytes)
+                break; // nothing can follow data that reaches the end, and a pipe cannot come back to it
             chunk = body + wav.declaredBytes + (wav.declaredBytes & 1);
             continue;
         }
         chunk = body + (juce::int64) size + (size & 1);
     }
     return wav;
+}
+
+// The stream is past the 12 bytes of a RIFF, RF64 or BW64 WAVE header.
+std::unique_ptr<AudioInput> openWav (std::unique_ptr<juce::InputStream> stream, bool rf64, const std::string& name)
+{
+    const WavLayout wav = walkChunks (*stream, rf64);
+    if (!wav.hasFormat)
+        throw CliError (name + " is a WAV file without a format chunk, so its audio cannot be read");
+    if (wav.tag != pcmTag && wav.tag != floatTag)
+        throw CliError (name + " is a WAV file of " + describeFormatTag (wav.tag).toStdString() +
+                        " audio, which is not supported; PCM and float WAV are");
+    const bool pcmBits = wav.bits == 8 || wav.bits == 16 || wav.bits == 24 || wav.bits == 32;
+    const bool floatBits = wav.bits == 32 || wav.bits == 64;
+    if ((wav.tag == pcmTag && !pcmBits) || (wav.tag == floatTag && !floatBits))
+        throw CliError (name + " is a WAV file of " + std::to_string (wav.bits) + "-bit " +
+                        (wav.tag == floatTag ? "float" : "PCM") + " samples, which is not supported");
+    checkChannelsAndRate (name, wav.channels, wav.rate);
+    if (wav.blockAlign != wav.channels * wav.bits / 8)
+        throw CliError (name + " is a WAV file whose format chunk contradicts itself (" +
+                        std::to_string (wav.blockAlign) + " bytes a frame for " + std::to_string (wav.channels) +
+                        " channels of " + std::to_string (wav.bits) + " bits)");
+    if (!wav.hasData || std::min (wav.declaredBytes, wav.availableBytes) < wav.blockAlign)
+        throw CliError (name + " holds no audio");
+
+    PcmLayout pcm;
+    pcm.coding.bits = wav.bits;
+    pcm.coding.bytesPerSample = wav.bits / 8;
+    pcm.coding.floating = wav.tag == floatTag;
+    pcm.coding.offsetBinary = wav.tag == pcmTag && wav.bits == 8;
+    pcm.channels = wav.channels;
+    pcm.rate = wav.rate;
+    pcm.declaredFrames = wav.declaredBytes / wav.blockAlign;
+    pcm.availableFrames = wav.availableBytes / wav.blockAlign;
+    pcm.runsToEnd = wav.runsToEnd;
+    if (wav.runsToEnd)
+        pcm.declaredFrames = pcm.availableFrames = lengthUntilTheEnd;
+    stream->setPosition (wav.dataStart);
+    return makePcmInput (std::move (stream), pcm,
+                         "WAV, " + juce::String (wav.bits) + (pcm.coding.floating ? "-bit float" : "-bit"));
 }
 } // namespace
 
@@ -221,28 +179,18 @@ std::unique_ptr<AudioInput> openWavInput (const juce::File& file)
     const bool rf64 = sameId (head, "RF64") || sameId (head, "BW64");
     if (!rf64 && !sameId (head, "RIFF"))
         return nullptr;
+    return openWav (std::move (stream), rf64, quotedPath (file));
+}
 
-    const WavLayout wav = walkChunks (*stream, rf64);
-    const auto name = quotedPath (file);
-    if (!wav.hasFormat)
-        throw CliError (name + " is a WAV file without a format chunk, so its audio cannot be read");
-    if (wav.tag != pcmTag && wav.tag != floatTag)
-        throw CliError (name + " is a WAV file of " + describeFormatTag (wav.tag).toStdString() +
-                        " audio, which is not supported; PCM and float WAV are");
-    const bool pcmBits = wav.bits == 8 || wav.bits == 16 || wav.bits == 24 || wav.bits == 32;
-    const bool floatBits = wav.bits == 32 || wav.bits == 64;
-    if ((wav.tag == pcmTag && !pcmBits) || (wav.tag == floatTag && !floatBits))
-        throw CliError (name + " is a WAV file of " + std::to_string (wav.bits) + "-bit " +
-                        (wav.tag == floatTag ? "float" : "PCM") + " samples, which is not supported");
-    checkChannelsAndRate (file, wav.channels, wav.rate);
-    if (wav.blockAlign != wav.channels * wav.bits / 8)
-        throw CliError (name + " is a WAV file whose format chunk contradicts itself (" +
-                        std::to_string (wav.blockAlign) + " bytes a frame for " + std::to_string (wav.channels) +
-                        " channels of " + std::to_string (wav.bits) + " bits)");
-    if (!wav.hasData || std::min (wav.declaredBytes, wav.availableBytes) < wav.blockAlign)
-        throw CliError (name + " holds no audio");
-
-    return std::make_unique<WavInput> (std::move (stream), wav);
+std::unique_ptr<AudioInput> openWavStream (std::unique_ptr<juce::InputStream> stream, const std::string& shownName)
+{
+    char head[12] = {};
+    if (stream->read (head, 12) != 12 || !sameId (head + 8, "WAVE"))
+        throw CliError (shownName + " is not a WAV stream");
+    const bool rf64 = sameId (head, "RF64") || sameId (head, "BW64");
+    if (!rf64 && !sameId (head, "RIFF"))
+        throw CliError (shownName + " is not a WAV stream");
+    return openWav (std::move (stream), rf64, shownName);
 }
 
 } // namespace aurvel::cli

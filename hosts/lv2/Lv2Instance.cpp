@@ -222,7 +222,6 @@ void Lv2Instance::process (std::uint32_t numSamples) noexcept
     const auto* inRight = static_cast<const float*> (ports[portInputRight]);
     auto* outLeft = static_cast<float*> (ports[portOutputLeft]);
     auto* outRight = static_cast<float*> (ports[portOutputRight]);
-    truePeakOfRun = 0.0f;
     if (outLeft == nullptr || numSamples == 0)
         return;
 
@@ -243,8 +242,6 @@ void Lv2Instance::process (std::uint32_t numSamples) noexcept
     const bool bypassed = enabled != nullptr && !(*enabled > 0.5f);
     float* channels[2] = {outLeft, outRight};
     processor->processWithValues (channels, stereo ? 2 : 1, (int) numSamples, values, bypassed);
-    if (ports[portTruePeak] != nullptr)
-        truePeakOfRun = outputTruePeak.measure (channels, stereo ? 2 : 1, (int) numSamples);
 }
 
 void Lv2Instance::writeOutputs() noexcept
@@ -265,7 +262,6 @@ void Lv2Instance::writeOutputs() noexcept
         glue = std::max (glue, band.load());
     write (portGlueReduction, glue);
     write (portPeak, toDecibels (take ? meters.outputPeak.exchange (0.0f) : meters.outputPeak.load()));
-    write (portTruePeak, toDecibels (truePeakOfRun));
 }
 
 //==============================================================================

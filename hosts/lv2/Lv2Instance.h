@@ -9,7 +9,6 @@
 // tree (so the editor and the state see it); a change made in the tree (the editor, a program, a
 // pick, a restored state) reaches the audio thread the other way. Neither side waits for the other.
 
-#include "Lv2OutputTruePeak.h"
 #include "Lv2Ports.h"
 
 #include <AurvelProcessor.h>
@@ -123,10 +122,6 @@ private:
     std::atomic<std::uint32_t> runsAtRestore{0};
 
     std::atomic<bool> editorShowing{false};
-
-    // The audio thread's own: the output's true peak over the last run, for its meter port.
-    Lv2OutputTruePeak outputTruePeak;
-    float truePeakOfRun = 0.0f;
     // The message thread's own.
     bool takingPortValues = false;
 

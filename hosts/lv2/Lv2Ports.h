@@ -27,7 +27,6 @@ enum Port : std::uint32_t
     portLimiterReduction,
     portGlueReduction,
     portPeak,
-    portTruePeak,
     numPorts
 };
 
@@ -52,12 +51,11 @@ struct MeterPort
     bool isLoudness; // in LUFS, otherwise in dB
 };
 
-inline constexpr std::array<MeterPort, 5> meterPorts{{
+inline constexpr std::array<MeterPort, 4> meterPorts{{
     {portLoudness, "loudness", "Short-Term Loudness", -70.0f, 0.0f, true},
     {portLimiterReduction, "limiter_reduction", "Limiter Gain Reduction", 0.0f, 24.0f, false},
     {portGlueReduction, "glue_reduction", "Glue Gain Reduction", 0.0f, 24.0f, false},
     {portPeak, "peak", "Output Peak", -70.0f, 6.0f, false},
-    {portTruePeak, "true_peak", "Output True Peak", -70.0f, 6.0f, false},
 }};
 
 // State keys: what the ports do not carry (preset name, program, tab locks), the values the instance

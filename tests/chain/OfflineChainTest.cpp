@@ -39,22 +39,31 @@ class OfflineChain : public ::testing::TestWithParam<OfflineCase>
 {
 };
 
-// LISTEN fits its picks on offline chains; what they render must be what a live chain plays.
+// LISTEN fits its picks on offline chains and the command line renders files on render chains; what they
+// play must be what a live chain plays, and a render chain's limiter meter must read as the live one's.
 TEST_P (OfflineChain, RendersTheLiveChainsOutputBitForBit)
 {
     const OfflineCase& c = GetParam();
     const Stereo input = test::musicLike (c.rate, 2.5, 1.4);
 
-    SignalChain live, offline;
+    SignalChain live, offline, render;
     live.prepare (c.rate, c.channels);
     offline.prepare (c.rate, c.channels, SignalChain::Use::offline);
-    Stereo a = input, b = input;
+    render.prepare (c.rate, c.channels, SignalChain::Use::render);
+    Stereo a = input, b = input, r = input;
     test::runChain (live, a, c.settings, 512, c.channels);
     test::runChain (offline, b, c.settings, 512, c.channels);
+    test::runChain (render, r, c.settings, 512, c.channels);
 
-    ASSERT_EQ (std::memcmp (a.left.data(), b.left.data(), sizeof (float) * a.left.size()), 0);
-    ASSERT_EQ (std::memcmp (a.right.data(), b.right.data(), sizeof (float) * a.right.size()), 0);
+    for (const Stereo* other : {&b, &r})
+    {
+        ASSERT_EQ (std::memcmp (a.left.data(), other->left.data(), sizeof (float) * a.left.size()), 0);
+        ASSERT_EQ (std::memcmp (a.right.data(), other->right.data(), sizeof (float) * a.right.size()), 0);
+    }
     EXPECT_GT (live.meters.outputLufs.load(), -70.0f);
+    EXPECT_EQ (render.meters.limiterReductionDb.load(), live.meters.limiterReductionDb.load());
+    EXPECT_EQ (render.meters.outputLufs.load(), -70.0f) << "a render chain measures no loudness";
+    EXPECT_EQ (render.meters.outputPeak.load(), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, OfflineChain,

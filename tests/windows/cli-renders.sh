@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # aurvel-cli.exe under wine against the Linux aurvel-cli on the same inputs: the demo mix, and a
-# second song in FLAC, AIFF and Ogg Vorbis, at several presets, rates and block sizes, rendered as
-# 32-bit float WAV and as FLAC; and LISTEN's ten picks. Usage: cli-renders.sh LINUX_CLI WINDOWS_CLI
+# second song in FLAC, AIFF, AIFF-C and (chained) Ogg Vorbis, at several presets, rates and block
+# sizes, rendered as 32-bit float WAV and as FLAC; and LISTEN's ten picks.
+# Usage: cli-renders.sh LINUX_CLI WINDOWS_CLI
 #
 # The renders agree bit for bit, the glue on: the chain's exp, tanh and log10 are its own, so no
 # C runtime's rounding reaches the output. Only the Ogg Vorbis song may differ, by the decoder's
@@ -20,7 +21,9 @@ cmp -s demo.wav demo-windows.wav || fail "the demo mix differs"
 "$linux_cli" demo-mix song44.wav --rate 44100 --seconds 8 --bits 24 >/dev/null
 "$linux_cli" demo-mix song96.wav --rate 96000 --seconds 6 --bits 24 >/dev/null
 sox song44.wav song44.flac && sox song96.wav song96.aiff && sox song44.wav -C 5 song44.ogg \
-    || { echo "cli-renders: sox could not convert the second song"; exit 1; }
+    && sox song96.wav song96.aifc || { echo "cli-renders: sox could not convert the second song"; exit 1; }
+# Two chained Ogg Vorbis streams, as `cat` makes them, and an AIFF-C named as a WAV: read by their bytes.
+cat song44.ogg song44.ogg >chained44.ogg && cp song96.aifc aifc96-named.wav
 
 # input | settings | block size
 cases=(
@@ -32,6 +35,8 @@ cases=(
     "song44.ogg|--preset PUNCHY|128"
     "song96.aiff|--preset WIDE --set drive=40|333"
     "song96.aiff|--program 4 --set limit=Peak|2048"
+    "chained44.ogg|--preset LOUD|512"
+    "aifc96-named.wav|--preset GENTLE|1024"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r input settings block <<<"$entry"

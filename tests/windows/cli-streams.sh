@@ -33,6 +33,23 @@ done
 wine "$windows_cli" render - - --bits 32f <a.wav >piped.wav 2>/dev/null || fail "aurvel-cli.exe render - - failed"
 compare linux.wav piped.wav "standard input to standard output"
 
+# An AIFF through standard input is kept in a temporary file for its reader, and removed after; a FLAC
+# is read as it arrives; bytes that are not audio are refused at once.
+sox a.wav a.aiff || fail "sox could not write an AIFF"
+"$linux_cli" render a.aiff linux-aiff.wav --bits 32f >/dev/null 2>&1
+wine "$windows_cli" render - piped-aiff.wav --bits 32f <a.aiff >/dev/null 2>&1 || fail "aurvel-cli.exe render - of an AIFF failed"
+compare linux-aiff.wav piped-aiff.wav "an AIFF on standard input"
+left="$(find "$WINEPREFIX/drive_c" -name '*aurvel-cli-stdin*' 2>/dev/null)"
+[[ -z $left ]] || fail "the copy of standard input was left behind: $left"
+# A FLAC through standard input is read as it arrives.
+sox a.wav -b 24 a.flac || fail "sox could not write a FLAC"
+"$linux_cli" render a.flac linux-flac.wav --bits 32f >/dev/null 2>&1
+wine "$windows_cli" render - piped-flac.wav --bits 32f <a.flac >/dev/null 2>&1 || fail "aurvel-cli.exe render - of a FLAC failed"
+compare linux-flac.wav piped-flac.wav "a FLAC on standard input"
+head -c 1000000 /dev/urandom >garbage.bin
+refusal="$(wine "$windows_cli" render - garbage-out.wav <garbage.bin 2>&1 >/dev/null | tr -d '\r')"
+[[ $refusal == *'"standard input"'* && ! -e garbage-out.wav ]] || fail "garbage on standard input was not refused: $refusal"
+
 # A result that exists already is replaced.
 echo "an earlier result" >replaced.wav
 wine "$windows_cli" render a.wav replaced.wav --bits 32f >/dev/null 2>&1 || fail "aurvel-cli.exe could not replace a result"

@@ -193,15 +193,15 @@ const juce::File& sharedHome()
 }
 
 CliResult runCliAfter (const std::string& prelude, const std::vector<std::string>& arguments, const juce::File& home,
-                       const juce::File& standardInput = {})
+                       const juce::File& standardInput = {}, const std::string& environment = {})
 {
     ScratchFolder capture;
     const auto outFile = capture.file ("stdout");
     const auto errFile = capture.file ("stderr");
 
     const auto quote = shellQuoted;
-    std::string command =
-        prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome() : home)) + " " + quote (AURVEL_CLI_PATH);
+    std::string command = prelude + "HOME=" + quote (path (home == juce::File() ? sharedHome() : home)) + " " +
+                          environment + " " + quote (AURVEL_CLI_PATH);
     for (const auto& argument : arguments)
         command += " " + quote (argument);
     command += " < " + (standardInput == juce::File() ? std::string ("/dev/null") : quote (path (standardInput))) +
@@ -245,9 +245,10 @@ CliResult runCli (const std::vector<std::string>& arguments, const juce::File& h
     return runCliAfter ({}, arguments, home);
 }
 
-CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce::File& standardInput)
+CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce::File& standardInput,
+                           const std::string& environment)
 {
-    return runCliAfter ({}, arguments, {}, standardInput);
+    return runCliAfter ({}, arguments, {}, standardInput, environment);
 }
 
 CliResult runCliWithFileSizeLimit (const std::vector<std::string>& arguments, juce::int64 limitBytes)

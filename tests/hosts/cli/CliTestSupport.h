@@ -67,8 +67,10 @@ struct CliResult
 // or else one scratch folder for the whole test run, so user presets never touch the real documents folder.
 CliResult runCli (const std::vector<std::string>& arguments, const juce::File& home = {});
 
-// The same with standard input read from a file, and standard output kept as bytes in out.
-CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce::File& standardInput);
+// The same with standard input read from a file, and standard output kept as bytes in out; environment
+// ("NAME=value ...", shell-quoted) is set last, over what the run is given.
+CliResult runCliWithInput (const std::vector<std::string>& arguments, const juce::File& standardInput,
+                           const std::string& environment = {});
 
 // The same with the shell's file-size limit (RLIMIT_FSIZE) set first, standing in for a disk that fills up.
 CliResult runCliWithFileSizeLimit (const std::vector<std::string>& arguments, juce::int64 limitBytes);

@@ -7,7 +7,6 @@
 #include <ParameterTable.h>
 #include <SignalChain.h>
 #include <SynthesizedMix.h>
-#include <TruePeakReference.h>
 #include <WavFile.h>
 
 #include <lv2/presets/presets.h>
@@ -257,15 +256,12 @@ TEST (Lv2Ports, MeterOutputsShowWhatTheChainDoes)
     // Each run's outputs cover that run: the largest over the song is what a panel would have shown.
     const auto input = stimulus (rate);
     std::map<std::string, float> largest{
-        {"loudness", -70}, {"limiter_reduction", 0}, {"glue_reduction", 0}, {"peak", -70}, {"true_peak", -70}};
-    Channels output (2);
+        {"loudness", -70}, {"limiter_reduction", 0}, {"glue_reduction", 0}, {"peak", -70}};
     for (size_t at = 0; at + 512 <= input[0].size(); at += 512)
     {
         const Channels block{{input[0].begin() + (long) at, input[0].begin() + (long) at + 512},
                              {input[1].begin() + (long) at, input[1].begin() + (long) at + 512}};
-        const auto rendered = host.render (block, {512});
-        for (size_t c = 0; c < 2; ++c)
-            output[c].insert (output[c].end(), rendered[c].begin(), rendered[c].end());
+        host.render (block, {512});
         for (auto& [symbol, value] : largest)
             value = std::max (value, host.output (symbol));
     }
@@ -275,18 +271,6 @@ TEST (Lv2Ports, MeterOutputsShowWhatTheChainDoes)
     EXPECT_GT (largest["glue_reduction"], 0.0f);
     EXPECT_LE (largest["peak"], 0.0f);
     EXPECT_GT (largest["peak"], -6.0f);
-
-    // The true peak reads the points between the samples too. It is the limiter's own detector, which
-    // reads the band just under half the rate low (up to half a decibel on this saturated mix at PUSH 200);
-    // the limiter's margin keeps the finer reading under the ceiling all the same.
-    const test::TruePeakReference reference;
-    double truePeak = 0.0;
-    for (const auto& channel : output)
-        truePeak = std::max (truePeak, reference.truePeak (channel));
-    const double referenceDb = 20.0 * std::log10 (truePeak);
-    EXPECT_GE (largest["true_peak"], largest["peak"]);
-    EXPECT_NEAR (largest["true_peak"], referenceDb, 0.5);
-    EXPECT_LE (referenceDb, -1.0) << "the default ceiling holds";
 }
 
 TEST (Lv2Ports, OutOfRangeAndNonFiniteValuesAreClampedOrIgnored)
