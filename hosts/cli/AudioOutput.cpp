@@ -6,6 +6,7 @@
 
 #include <NumberFormat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -197,6 +198,42 @@ void AudioOutput::fail (const std::string& what) const
     throw CliError (shownName + " " + what);
 }
 
+void AudioOutput::setDither (DitherMode mode, double sampleRate) noexcept
+{
+    const int bits = bitsFor (format);
+    dithered = bits != 32 && mode != DitherMode::none;
+    dither.prepare ({dithered ? mode : DitherMode::none, bits, sampleRate});
+}
+
+bool AudioOutput::writeGridSteps (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)
+{
+    // The writer's own conversion rounds step k / 2^(bits-1) down to k - 1 from half scale up, so the nearest
+    // steps (those the dither chose, when it runs) are handed over as integers, each at the top of its 32 bits.
+    const int bits = bitsFor (format);
+    const double steps = std::ldexp (1.0, bits - 1);
+    const int scale = 1 << (32 - bits);
+    const int channels = block.getNumChannels();
+    gridSteps.resize ((size_t) (channels * numFrames));
+    std::vector<const int*> pointers ((size_t) channels + 1, nullptr);
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* samples = block.getReadPointer (c, startFrame);
+        int* out = gridSteps.data() + (size_t) (c * numFrames);
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const double step = std::floor ((double) samples[i] * steps + 0.5);
+            out[i] = std::isnan (step) ? 0 : (int) std::clamp (step, -steps, steps - 1.0) * scale;
+        }
+        pointers[(size_t) c] = out;
+    }
+    return writer->write (pointers.data(), numFrames);
+}
+
+void AudioOutput::quantize (juce::AudioBuffer<float>& block, int numFrames) noexcept
+{
+    dither.process (block.getArrayOfWritePointers(), block.getNumChannels(), numFrames);
+}
+
 void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)
 {
     if (format != SampleFormat::float32)
@@ -210,7 +247,12 @@ void AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, 
     for (int done = 0; done < numFrames;)
     {
         const int count = std::min (framesPerWrite, numFrames - done);
-        if (!writer->writeFromAudioSampleBuffer (block, startFrame + done, count) || !status.error.empty())
+        // Integer files always take the nearest step: the writer's own conversion would round down, and write
+        // a step at or above half scale one step low, so PUSH 0 of a 24-bit file would not give the file back.
+        const bool taken = format != SampleFormat::float32
+                               ? writeGridSteps (block, startFrame + done, count)
+                               : writer->writeFromAudioSampleBuffer (block, startFrame + done, count);
+        if (!taken || !status.error.empty())
             fail ("could not be written: " +
                   (status.error.empty() ? std::string ("the writer refused") : status.error));
         done += count;

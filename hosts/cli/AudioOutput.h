@@ -7,7 +7,10 @@
 // is a file, and written as unknown (0xFFFFFFFF) otherwise, the way streaming WAV writers do.
 
 #include "AudioFileIO.h"
+#include "Dither.h"
 #include "OutputSet.h"
+
+#include <vector>
 
 namespace aurvel::cli
 {
@@ -20,6 +23,13 @@ public:
     // A WAV streamed to the descriptor, which it closes at the end.
     AudioOutput (int descriptor, double sampleRate, int numChannels, SampleFormat format);
     ~AudioOutput();
+
+    // The dither that quantize applies to a 16- or 24-bit file (none until set); float files are never dithered.
+    void setDither (DitherMode mode, double sampleRate) noexcept;
+
+    // Puts the first numFrames frames of block on the file's grid in place, with the dither, so that what is
+    // measured afterwards is what the file holds; the blocks go in the order they are written.
+    void quantize (juce::AudioBuffer<float>& block, int numFrames) noexcept;
 
     // Appends numFrames frames of block from startFrame on; throws CliError when the disk takes less.
     void write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames);
@@ -43,6 +53,7 @@ private:
     };
 
     void openWriter (bool flac, double sampleRate, int numChannels);
+    bool writeGridSteps (const juce::AudioBuffer<float>& block, int startFrame, int numFrames);
     [[noreturn]] void fail (const std::string& what) const;
 
     std::string shownName; // the target's path in quotes, or "standard output"
@@ -50,6 +61,9 @@ private:
     WriteStatus status;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::int64 clippedSamples = 0;
+    OutputDither dither;
+    bool dithered = false;
+    std::vector<int> gridSteps; // a dithered block as the integers the file holds
 };
 
 } // namespace aurvel::cli

@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "Dither.h"
 #include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
@@ -41,7 +42,8 @@ std::string usage()
     return "aurvel-cli listen IN [--at SECONDS|auto] [--target " + listLoudnessTargets ("|", "|").toStdString() +
            "] [--lock " + listTabIds (",", ",").toStdString() +
            "] [--state FILE] [--preset NAME | --program N | --user-preset NAME] [--set ID=VALUE]... "
-           "[--whole-song] [--jobs N] [--pick N --out FILE [--bits 16|24|32f]] [--plot FILE.png [--plot-theme NAME]] "
+           "[--whole-song] [--jobs N] [--pick N --out FILE [--bits 16|24|32f] [--dither none|tpdf|shaped]] "
+           "[--plot FILE.png [--plot-theme NAME]] "
            "[--json]";
 }
 
@@ -53,6 +55,7 @@ struct ListenRequest
     std::optional<int> pick;  // 1-based
     std::optional<juce::File> out;
     SampleFormat format = SampleFormat::int24;
+    std::optional<DitherMode> dither;
     bool wholeSong = false;
 };
 
@@ -146,6 +149,7 @@ struct PickRender
     double aimedLufs = silenceDb;
     double outputLufs = silenceDb;
     double outputTruePeakDb = silenceDb;
+    DitherChoice dither;
 };
 
 // How steeply the six seconds' loudness rises with PUSH around the pick's own, in LU per percent: the first
@@ -203,7 +207,7 @@ juce::String describeAgainstAim (double lufs, double aimedLufs)
 int runListen (const Arguments& arguments)
 {
     auto options = processorSetupOptions();
-    for (const char* name : {"at", "target", "lock", "pick", "out", "bits", "block"})
+    for (const char* name : {"at", "target", "lock", "pick", "out", "bits", "dither", "block"})
         options.push_back ({name});
     options.push_back ({"json", false});
     options.push_back ({"whole-song", false});
@@ -223,6 +227,7 @@ int runListen (const Arguments& arguments)
         if (commandLine.has ("out") || commandLine.has ("plot"))
             throw usageError ("--out and --plot name one file each; they do not go with --out-dir");
         parseProcessorSetup (commandLine);
+        parseDitherOption (commandLine.getValue ("dither"));
         BatchRequest batch;
         batch.command = "listen";
         batch.inputs = commandLine.getPositionals();
@@ -272,6 +277,7 @@ int runListen (const Arguments& arguments)
     {
         request.pick = parseInteger (*pick, "--pick", 1, 10);
         request.format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        request.dither = parseDitherOption (commandLine.getValue ("dither"));
         request.out = checkOutputTarget (fileFromArgument (*commandLine.getValue ("out")), request.format);
         if (isSameFile (in, *request.out))
             throw usageError ("OUT is the same file as IN; choose another output file");
@@ -421,10 +427,12 @@ int runListen (const Arguments& arguments)
         host.prepare();
         const auto song = inputFile.open();
         AudioOutput output (outputs, *request.out, rate, channels, request.format);
+        const auto dither = chooseDither (request.dither, request.format, rate);
+        output.setDither (dither.applied, rate);
         const auto streamed = renderIntoFile (host, inputFile.getShownName(), *song, output, nullptr);
         output.finish();
         rendered = PickRender{*request.out, processor.getListen().getPicks()[(size_t) *request.pick - 1].landedLufs,
-                              streamed.output.integratedLufs, streamed.output.truePeakDb};
+                              streamed.output.integratedLufs, streamed.output.truePeakDb, dither};
     }
     outputs.commit();
 
@@ -481,7 +489,11 @@ int runListen (const Arguments& arguments)
                 .set ("outputLufs", jsonNumber (rendered->outputLufs))
                 .set ("outputMinusAimLu", jsonNumber (rendered->outputLufs - rendered->aimedLufs, 2))
                 .set ("missesAim", std::abs (rendered->outputLufs - rendered->aimedLufs) > wholeSongMissLu)
-                .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb));
+                .set ("outputTruePeakDb", jsonNumber (rendered->outputTruePeakDb))
+                .set ("dither", ditherModeName (rendered->dither.applied))
+                .set ("ditherRequested", ditherModeName (rendered->dither.requested))
+                .set ("ditherNote",
+                      rendered->dither.note.empty() ? juce::var() : juce::var (juce::String (rendered->dither.note)));
         if (!outcome.picksBuilt)
         {
             // A LISTEN that builds nothing fails as any refusal does: a line on stderr and the reason in the JSON.
@@ -562,7 +574,8 @@ int runListen (const Arguments& arguments)
         std::cout << "\n  " << processor.getCurrentPresetName()
                   << " over the whole song: " << shownPath (rendered->file) << "\n  "
                   << describeAgainstAim (rendered->outputLufs, rendered->aimedLufs) << ", "
-                  << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak\n"
+                  << fixedDecimals (rendered->outputTruePeakDb, 2) << " dBTP true peak, dither "
+                  << describeDitherChoice (rendered->dither) << "\n"
                   << (!wholeSong && std::abs (rendered->outputLufs - rendered->aimedLufs) > wholeSongMissLu
                           ? "  PUSH was fitted on six seconds; --whole-song fits it on the whole song\n"
                           : "");

@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "Dither.h"
 #include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
@@ -33,11 +34,12 @@ namespace
 {
 const char* const usage =
     "aurvel-cli render IN|- OUT|- [--state FILE] [--preset NAME | --program N | --user-preset NAME] "
-    "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud] "
+    "[--set ID=VALUE]... [--block N] [--bits 16|24|32f] [--dither none|tpdf|shaped] [--hear aurvel|before|same-loud] "
     "[--save-state FILE] [--plot FILE.png [--plot-theme NAME]] [--json]";
 
-const char* const batchUsage = "aurvel-cli render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] "
-                               "[--bits 16|24|32f] [--hear aurvel|before|same-loud] [--json]";
+const char* const batchUsage =
+    "aurvel-cli render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] "
+    "[--bits 16|24|32f] [--dither none|tpdf|shaped] [--hear aurvel|before|same-loud] [--json]";
 
 constexpr int largestBlockSize = 1 << 20;
 
@@ -56,6 +58,7 @@ struct RenderFigures
     int channels = 0;
     double sampleRate = 0.0;
     juce::String formatName;
+    DitherChoice dither;
     juce::String inputName, outputName; // paths, or "standard input" and "standard output" for "-"
 };
 
@@ -100,6 +103,7 @@ void printReport (AurvelProcessor& processor, const juce::File& in, const juce::
                 f.inputName + "  (" + describeAudio (f.channels, f.sampleRate, f.seconds) + ", " + f.formatName + ")");
     report.add ("output", f.outputName + "  (" + describeSampleFormat (format) + " " +
                               (out.hasFileExtension ("flac") ? "FLAC" : "WAV") + ")");
+    report.add ("dither", describeDitherChoice (f.dither));
     report.add ("preset",
                 processor.getCurrentPresetName() + (processor.isModifiedSincePreset() ? " (with changes)" : ""));
     report.add ("settings", settingsLine (processor));
@@ -140,6 +144,9 @@ void printJsonResult (AurvelProcessor& processor, const juce::File& in, const ju
                    .set ("input", f.inputName)
                    .set ("output", f.outputName)
                    .set ("bits", describeSampleFormat (format))
+                   .set ("dither", ditherModeName (f.dither.applied))
+                   .set ("ditherRequested", ditherModeName (f.dither.requested))
+                   .set ("ditherNote", f.dither.note.empty() ? juce::var() : juce::var (juce::String (f.dither.note)))
                    .set ("preset", processor.getCurrentPresetName())
                    .set ("modified", processor.isModifiedSincePreset())
                    .set ("hear", hearModeName (hearMode))
@@ -188,6 +195,7 @@ int runRender (const Arguments& arguments)
     auto options = processorSetupOptions();
     options.push_back ({"block"});
     options.push_back ({"bits"});
+    options.push_back ({"dither"});
     options.push_back ({"save-state"});
     options.push_back ({"json", false});
     for (const auto& option : plotOptions())
@@ -204,6 +212,7 @@ int runRender (const Arguments& arguments)
             throw usageError ("--plot and --save-state name one file each; they do not go with --out-dir");
         parseProcessorSetup (commandLine); // a typing error costs nothing, not one child per song
         parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+        parseDitherOption (commandLine.getValue ("dither"));
         BatchRequest batch;
         batch.command = "render";
         batch.inputs = commandLine.getPositionals();
@@ -220,6 +229,7 @@ int runRender (const Arguments& arguments)
     const juce::File in = fileFromArgument (commandLine.getPositionals()[0]);
     const bool toStandardOutput = isStandardStream (commandLine.getPositionals()[1]);
     const SampleFormat format = parseSampleFormat (commandLine.getValue ("bits").value_or ("24"));
+    const auto requestedDither = parseDitherOption (commandLine.getValue ("dither"));
     // Standard output is shown by a name of its own; the file name stands for it where a name is needed.
     const juce::File out = toStandardOutput
                                ? juce::File::getCurrentWorkingDirectory().getChildFile ("standard-output.wav")
@@ -278,6 +288,7 @@ int runRender (const Arguments& arguments)
     figures.channels = channels;
     figures.sampleRate = sampleRate;
     figures.formatName = input->getFormatName();
+    figures.dither = chooseDither (requestedDither, format, sampleRate);
     figures.inputName =
         isStandardStream (commandLine.getPositionals()[0]) ? juce::String ("standard input") : shownPath (in);
     figures.outputName = toStandardOutput ? juce::String ("standard output") : shownPath (out);
@@ -291,6 +302,7 @@ int runRender (const Arguments& arguments)
     OutputSet outputs;
     auto output = toStandardOutput ? std::make_unique<AudioOutput> (audioDescriptor, sampleRate, channels, format)
                                    : std::make_unique<AudioOutput> (outputs, out, sampleRate, channels, format);
+    output->setDither (figures.dither.applied, sampleRate);
     const auto streamed = renderIntoFile (host, inputFile.getShownName(), *input, *output, plot ? &trace : nullptr);
     figures.seconds = streamed.seconds;
     figures.renderSeconds = streamed.renderSeconds;

@@ -139,9 +139,10 @@ private:
         }
     }
 
-    // The output is measured as the file holds it: a 16- or 24-bit file holds full scale at most.
-    void consume (const Chunk& chunk)
+    // The output is measured as the file holds it: dithered onto its grid, and full scale at most.
+    void consume (Chunk& chunk)
     {
+        output.quantize (chunk.samples, chunk.frames);
         output.write (chunk.samples, 0, chunk.frames);
         const float* pieces[2] = {};
         for (int c = 0; c < channels; ++c)

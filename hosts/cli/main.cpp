@@ -24,8 +24,9 @@ const char* const helpBeforeTargets =
     R"(aurvel-cli: Aurvel, the one-knob loudness and finishing processor, on the command line.
 
 Commands:
-  render IN OUT [SETTINGS] [--block N] [--bits 16|24|32f] [--hear aurvel|before|same-loud]
-                [--save-state FILE] [--plot FILE.png] [--json]
+  render IN OUT [SETTINGS] [--block N] [--bits 16|24|32f] [--dither none|tpdf|shaped]
+                [--hear aurvel|before|same-loud] [--save-state FILE] [--plot FILE.png]
+                [--json]
       Processes IN (WAV, AIFF, FLAC or Ogg; mono or stereo; 22050 to 192000 Hz) into
       OUT (.wav or .flac, 24-bit by default), aligned sample for sample with IN.
       --plot draws a 1600 x 900 PNG over the song's time: input and output short-term
@@ -33,7 +34,8 @@ Commands:
       the output's true peak against the ceiling, every 100 ms.
       IN "-" reads standard input and OUT "-" writes a WAV to standard output (the report
       then goes to stderr); a FIFO as IN is refused when no program writes into it in 10 s.
-  render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] [--bits 16|24|32f] [--json]
+  render IN... --out-dir DIR [--jobs N] [SETTINGS] [--block N] [--bits 16|24|32f]
+               [--dither none|tpdf|shaped] [--json]
       Renders every IN into DIR as NAME.wav, N at once (one per core by default); one line
       per song on stderr, then a table (or a JSON array). Exit 1 when any song failed.
   listen IN [SETTINGS] [--at SECONDS|auto] [--target )";
@@ -42,14 +44,16 @@ const char* const helpBeforeTabs = R"(]
             [--lock )";
 
 const char* const helpBeforeParameters = R"(] [--whole-song] [--jobs N]
-            [--pick N --out FILE] [--plot FILE.png] [--json]
+            [--pick N --out FILE] [--bits 16|24|32f] [--dither none|tpdf|shaped]
+            [--plot FILE.png] [--json]
       LISTEN on six seconds of IN (by default the loudest) and the ten picks it builds;
       --pick renders one of them over the whole song and reports its loudness beside the
       pick's aim. --whole-song fits each pick's PUSH so that the whole song lands at its
       aim (within 0.2 LU, unless PUSH reaches 0 or 200 %), N picks at once (one per core
       by default). --plot draws a 1600 x 900 PNG of the song's tone in the five bands and
       of each pick's PUSH and landing loudness.
-  listen IN... --out-dir DIR [--pick N] [--jobs N] [--whole-song] [SETTINGS] [--json]
+  listen IN... --out-dir DIR [--pick N] [--jobs N] [--whole-song] [SETTINGS]
+               [--bits 16|24|32f] [--dither none|tpdf|shaped] [--json]
       Every song gets its own LISTEN and is rendered with its pick (1 by default) into DIR.
   measure IN [--json]
       Integrated loudness, loudest short-term loudness, sample peak and true peak.
@@ -66,6 +70,11 @@ SETTINGS, applied in this order:
   --set ID=VALUE              any number of times
 
 Files: a file cut short is processed as far as it goes, with one warning line on stderr.
+Dither: a 16- or 24-bit OUT of render and listen takes --dither none|tpdf|shaped: TPDF
+(triangular noise two steps wide) by default at 16 bits, none at 24; shaped moves the
+noise above 15 kHz at 44100 and 48000 Hz (TPDF at other rates, as the report says).
+Digital silence, and samples already on the output's steps from the start or after a
+silence, are written as they are; the same render writes the same file.
 Exit codes: 0 done, 1 a file or the work failed, 2 the command line is wrong; with --json a
 failure is also printed as {"command", "error", "exitCode"} on stdout.
 

@@ -230,6 +230,7 @@ fi
 expect_completion "render" aurvel-cli ren
 expect_completion "--bits --block" aurvel-cli render --b
 expect_completion "16 24 32f" aurvel-cli render in.wav out.wav --bits ""
+expect_completion "none shaped tpdf" aurvel-cli render in.wav out.wav --dither ""
 expect_completion "--json" aurvel-cli measure --
 
 # The program, its manual page and its completion agree on what it offers.

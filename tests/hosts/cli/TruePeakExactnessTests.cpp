@@ -20,7 +20,8 @@ namespace
 {
 using Signal = std::vector<std::vector<float>>; // channels of samples
 
-// Every sample interpolated: the largest level and sample magnitude, the end read through silence.
+// Every sample interpolated: the largest level and sample magnitude, the end read through silence. The samples
+// go through the detector scaled as the meter scales them, which keeps the largest floats finite.
 double interpolatedEverywhere (const Signal& signal)
 {
     double peak = 0.0;
@@ -29,9 +30,10 @@ double interpolatedEverywhere (const Signal& signal)
         TruePeakDetector detector;
         detector.design();
         for (const float x : channel)
-            peak = std::max ({peak, (double) detector.process (x, true, 0.0f), (double) std::fabs (x)});
+            peak = std::max ({peak, (double) detector.process (x * detectorInputScale, true, 0.0f) * detectorLevelScale,
+                              (double) std::fabs (x)});
         for (int i = 0; i < TruePeakDetector::historyLength; ++i)
-            peak = std::max (peak, (double) detector.process (0.0f, true, 0.0f));
+            peak = std::max (peak, (double) detector.process (0.0f, true, 0.0f) * detectorLevelScale);
     }
     return peak;
 }

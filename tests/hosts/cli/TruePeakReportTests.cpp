@@ -89,14 +89,15 @@ TEST_P (TruePeakReport, NeverAboveTheCeilingAndNeverUnderAFinerMeter)
     const auto out = scratch.file ("out.wav");
     writeWav (in, make (c.signal, c.rate), c.rate, 32);
 
-    for (const char* bits : {"32f", "24"})
+    // The dither adds a few steps of noise to what the limiter let through, and stays under the ceiling too.
+    for (const auto& [bits, dither] : {std::pair{"32f", "none"}, {"24", "none"}, {"16", "tpdf"}, {"16", "shaped"}})
     {
-        const auto result = runCli ({"render", path (in), path (out), "--bits", bits, "--json"});
+        const auto result = runCli ({"render", path (in), path (out), "--bits", bits, "--dither", dither, "--json"});
         ASSERT_EQ (result.exitCode, 0) << result.err;
         const auto json = result.json();
         const double ceilingDb = (double) json["settings"]["ceiling"];
         const double reportedDb = (double) json["outputTruePeakDb"];
-        EXPECT_LE (reportedDb, ceilingDb) << bits << " bits";
+        EXPECT_LE (reportedDb, ceilingDb) << bits << " bits, dither " << dither;
 
         // A sharper interpolator over the file, away from its end, where only the file's samples count.
         static const aurvel::test::TruePeakReference finer (33, 8, 9.0);
