@@ -8,8 +8,8 @@
 #include "ThreadLauncher.h"
 
 #include <LevelUnits.h>
+#include <ListenCapture.h>
 #include <LoudnessTargets.h>
-#include <SignalChain.h>
 
 #include <juce_core/juce_core.h>
 
@@ -21,6 +21,7 @@
 namespace aurvel
 {
 
+class SignalChain;
 struct PickJob;
 
 // What a build starts from, which only the processor knows: the current values, locks and target.
