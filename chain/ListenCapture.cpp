@@ -83,11 +83,8 @@ void ListenCapture::advance() noexcept
     }
 }
 
-void ListenCapture::write (const StereoDouble* input, int numProcessed, int length) noexcept
+void ListenCapture::writeWhileCapturing (const StereoDouble* input, int numProcessed, int length) noexcept
 {
-    // Only this thread starts a capture, so one that is off here stays off through the chunk.
-    if (!capturing.load())
-        return;
     const std::int32_t frames = capacity.load();
     for (int i = 0; i < length && capturing.load(); ++i)
     {

@@ -66,11 +66,17 @@ public:
     // Audio thread.
     void startIfRequested() noexcept;
     // The input of one chunk, its first lane alone for a mono chain.
-    void write (const StereoDouble* input, int numProcessed, int length) noexcept;
+    void write (const StereoDouble* input, int numProcessed, int length) noexcept
+    {
+        // Only this thread starts a capture, so one that is off here stays off through the chunk.
+        if (capturing.load())
+            writeWhileCapturing (input, numProcessed, length);
+    }
 
 private:
     friend struct ListenCaptureAccess; // tests set up and read the capture's state
 
+    void writeWhileCapturing (const StereoDouble* input, int numProcessed, int length) noexcept;
     void advance() noexcept;
 
     std::atomic<bool> startRequested{false};

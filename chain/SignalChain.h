@@ -63,6 +63,8 @@ public:
     const ListenCapture& getCapture() const noexcept { return capture; }
 
 private:
+    ListenCapture capture;
+
     // Hands each stage its part of the set's kernels, at the current rate and channels.
     void prepareStages (const ChainKernels& kernels) noexcept;
 
@@ -141,7 +143,6 @@ private:
     TruePeakLimiter limiter;
     OutputLoudness loudness;
     HearMonitor hear;
-    ListenCapture capture;
 
     bool snapPending = true;
     SmoothedControls smoothed;
