@@ -20,6 +20,8 @@
 
 #include <NumberFormat.h>
 #include <ParameterTable.h>
+#include <PickFitting.h>
+#include <PickJob.h>
 
 #include <algorithm>
 #include <cmath>
@@ -74,11 +76,14 @@ SongLevels measureSong (AudioInput& input, juce::int64* length = nullptr, juce::
 // "at the ceiling, 2.3 LU below its aim": why a song did not land where the album needs it.
 juce::String limitNote (const AlbumSong& song)
 {
-    if (song.fit.limit == PushLimit::none)
-        return {};
     const double miss = song.out.integratedLufs - song.aimedLufs;
-    return juce::String (song.fit.limit == PushLimit::ceiling ? "PUSH at its ceiling, " : "PUSH at its floor, ") +
-           fixedDecimals (std::abs (miss), 1) + " LU " + (miss < 0 ? "below" : "above") + " its aim";
+    if (song.fit.limit == PushLimit::none && std::abs (miss) <= wholeSongToleranceLu)
+        return {};
+    const char* why = song.fit.limit == PushLimit::ceiling ? "PUSH at its ceiling, "
+                      : song.fit.limit == PushLimit::floor ? "PUSH at its floor, "
+                                                           : "";
+    return juce::String (why) + fixedDecimals (std::abs (miss), 1) + " LU " + (miss < 0 ? "below" : "above") +
+           " its aim";
 }
 
 const char* limitName (PushLimit limit)
@@ -215,8 +220,13 @@ int runListenAlbum (const CommandLine& commandLine)
         const auto& pick = processor.getListen().getPicks()[(size_t) pickNumber - 1];
         song.pickName = pick.name;
 
-        const WholeSongPick fitted{processor.makePresetFromCurrent(), song.aimedLufs, pick.values[pPush],
-                                   sixSecondPushSlope (pick, makeHeardJob (heard, 0, song.rate))};
+        // The six seconds are fitted anew for the song's own aim: a quiet song's start is then near its PUSH.
+        const PickJob heardJob = makeHeardJob (heard, 0, song.rate);
+        Pick shifted = pick;
+        shifted.landedLufs += song.aimedLufs - targetLufs;
+        shifted.values[pPush] = fitPush (shifted, heardJob);
+        const WholeSongPick fitted{processor.makePresetFromCurrent(), song.aimedLufs, shifted.values[pPush],
+                                   sixSecondPushSlope (shifted, heardJob)};
         WholeSongSource source;
         source.input = song.input.get();
         source.channels = song.channels;
