@@ -1,5 +1,6 @@
 #include "ListenAlbum.h"
 
+#include "AlbumPlot.h"
 #include "AudioFileIO.h"
 #include "CliError.h"
 #include "Dither.h"
@@ -12,6 +13,7 @@
 #include "ParameterHelp.h"
 #include "ParameterSettings.h"
 #include "PipedFiles.h"
+#include "PlotFile.h"
 #include "ProcessorSetup.h"
 #include "Report.h"
 #include "ShortTermLoudness.h"
@@ -125,8 +127,8 @@ int runListenAlbum (const CommandLine& commandLine)
     const auto outDir = commandLine.getValue ("out-dir");
     if (!outDir || commandLine.getPositionals().empty())
         throw usageError ("usage: aurvel-cli listen IN... --album --out-dir DIR [--pick N] [--target T] "
-                          "[--bits 16|24|32f] [--dither none|tpdf|shaped] [SETTINGS] [--json]");
-    for (const char* refused : {"out", "plot", "at", "jobs", "lock"})
+                          "[--bits 16|24|32f] [--dither none|tpdf|shaped] [--plot FILE.png] [SETTINGS] [--json]");
+    for (const char* refused : {"out", "at", "jobs", "lock"})
         if (commandLine.has (refused))
             throw usageError (std::string ("--") + refused + " does not go with --album");
     const ProcessorSetup setup = parseProcessorSetup (commandLine);
@@ -142,6 +144,7 @@ int runListenAlbum (const CommandLine& commandLine)
             throw usageError ("--target must be " + listLoudnessTargets (", ", " or ").toStdString() + ", not " +
                               *target);
     }
+    const auto plot = parsePlotRequest (commandLine);
     const juce::File folder = fileFromArgument (*outDir);
     if (!folder.isDirectory())
         throw CliError (shownPath (folder).toStdString() + " is not a folder");
@@ -182,6 +185,8 @@ int runListenAlbum (const CommandLine& commandLine)
             throw usageError (taken->second + " and " + argument + " would both be written to " +
                               shownPath (song.output).toStdString());
         outputNames[key] = argument;
+        if (plot && (isSameFile (plot->file, song.output) || isSameFile (plot->file, fileFromArgument (argument))))
+            throw usageError ("--plot must name a file other than the songs and their outputs");
         songs.push_back (std::move (song));
     }
 
@@ -241,8 +246,19 @@ int runListenAlbum (const CommandLine& commandLine)
         AudioOutput output (outputs, song.output, song.rate, song.channels, format);
         song.dither = chooseDither (ditherRequest, format, song.rate);
         output.setDither (song.dither.applied, song.rate);
-        renderIntoFile (host, song.input->getShownName(), *input, output, nullptr);
+        const auto streamed = renderIntoFile (host, song.input->getShownName(), *input, output, nullptr);
         output.finish();
+        song.out.integratedLufs = streamed.output.integratedLufs;
+    }
+    if (plot)
+    {
+        AlbumPlotFigures figures;
+        figures.targetLufs = targetLufs;
+        figures.pickName = songs.front().pickName;
+        for (const auto& song : songs)
+            figures.songs.push_back ({song.name, song.in.integratedLufs, song.aimedLufs, song.out.integratedLufs,
+                                      song.fit.push, limitNote (song).isNotEmpty()});
+        stagePlot (outputs, plot->file, drawAlbumPlot (figures, *plot->theme));
     }
     outputs.commit();
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
@@ -296,6 +312,7 @@ int runListenAlbum (const CommandLine& commandLine)
                        .set ("outputSpreadLu", jsonNumber (loudnessSpread (outputLufs), 2))
                        .set ("spreadChangeLu", jsonNumber (spreadChange, 2))
                        .set ("seconds", jsonNumber (seconds, 3))
+                       .set ("plot", plot ? juce::var (shownPath (plot->file)) : juce::var())
                        .toVar());
         return 0;
     }
@@ -306,6 +323,9 @@ int runListenAlbum (const CommandLine& commandLine)
                                                          "their mixes were");
     report.add ("pick", juce::String (pickNumber) + " for every song, PUSH fitted on each whole song");
     report.add ("time", fixedDecimals (seconds, 2) + " s");
+    if (plot)
+        report.add ("plot", shownPath (plot->file) + "  (" + juce::String (AlbumPlotLayout::width) + " x " +
+                                juce::String (AlbumPlotLayout::height) + " PNG)");
     report.print();
 
     int nameWidth = 4;

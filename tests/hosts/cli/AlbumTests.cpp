@@ -3,6 +3,7 @@
 
 #include "CliTestSupport.h"
 
+#include <AlbumPlot.h>
 #include <DemoMix.h>
 #include <LevelMeasurement.h>
 #include <ListenAlbum.h>
@@ -97,9 +98,10 @@ TEST (Album, TheLoudestSongLandsAtTheTargetAndTheOthersKeepTheirDistance)
     const auto outDir = scratch.file ("album");
     ASSERT_TRUE (outDir.createDirectory());
 
-    const auto result = runCli ({"listen", path (scratch.file ("opener.wav")), path (scratch.file ("ballad.wav")),
-                                 path (scratch.file ("interlude.wav")), "--album", "--out-dir", path (outDir),
-                                 "--target", "-11", "--pick", "2", "--json"});
+    const auto result =
+        runCli ({"listen", path (scratch.file ("opener.wav")), path (scratch.file ("ballad.wav")),
+                 path (scratch.file ("interlude.wav")), "--album", "--out-dir", path (outDir), "--target", "-11",
+                 "--pick", "2", "--plot", path (scratch.file ("album.png")), "--json"});
     ASSERT_EQ (result.exitCode, 0) << result.err << result.out;
     const auto json = result.json();
     EXPECT_TRUE ((bool) json["album"]);
@@ -132,6 +134,22 @@ TEST (Album, TheLoudestSongLandsAtTheTargetAndTheOthersKeepTheirDistance)
     ASSERT_NE (interlude, nullptr);
     EXPECT_LT ((double) (*interlude)["outputLufs"], -11.0 - 10.0);
     EXPECT_NEAR ((double) json["inputSpreadLu"], 12.0, 0.3);
+
+    // The picture: each song's column holds its after-dot in the theme's accent.
+    juce::FileInputStream stream (scratch.file ("album.png"));
+    ASSERT_TRUE (stream.openedOk());
+    const auto image = juce::PNGImageFormat().decodeImage (stream);
+    ASSERT_EQ (image.getWidth(), AlbumPlotLayout::width);
+    ASSERT_EQ (image.getHeight(), AlbumPlotLayout::height);
+    const AlbumPlotLayout layout;
+    for (int song = 0; song < 3; ++song)
+    {
+        const int x = (int) (layout.loudness.getX() + layout.loudness.getWidth() * ((float) song + 0.5f) / 3.0f);
+        int accentRows = 0;
+        for (int y = (int) layout.loudness.getY(); y < (int) layout.loudness.getBottom(); ++y)
+            accentRows += image.getPixelAt (x, y).getARGB() == themes[0].accent.getARGB() ? 1 : 0;
+        EXPECT_GE (accentRows, 10) << "song " << song;
+    }
     EXPECT_LE ((double) json["spreadChangeLu"], 0.3 + wholeSongToleranceLu);
 }
 
@@ -167,13 +185,25 @@ TEST (Album, RefusesWhatAnAlbumCannotTake)
 {
     ScratchFolder scratch;
     writeWav (scratch.file ("a.wav"), songAt (8.0, 1.0f), rate);
-    for (const auto& extra : std::vector<std::vector<std::string>>{
-             {}, {"--out-dir", path (scratch.file ("none")), "--plot", path (scratch.file ("p.png"))}})
+    ASSERT_TRUE (scratch.file ("out").createDirectory());
+    struct Case
+    {
+        std::vector<std::string> extra;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, 2, "usage"},
+        {{"--out-dir", path (scratch.file ("out")), "--out", path (scratch.file ("b.wav"))}, 2, "--out does not go"},
+        {{"--out-dir", path (scratch.file ("none"))}, 1, "is not a folder"},
+    };
+    for (const auto& c : cases)
     {
         std::vector<std::string> arguments{"listen", path (scratch.file ("a.wav")), "--album"};
-        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        arguments.insert (arguments.end(), c.extra.begin(), c.extra.end());
         const auto result = runCli (arguments);
-        EXPECT_EQ (result.exitCode, 2) << result.err;
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.says << ": " << result.err;
+        EXPECT_NE (result.err.find (c.says), std::string::npos) << result.err;
     }
 }
 
