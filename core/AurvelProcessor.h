@@ -105,8 +105,13 @@ public:
     void setChainUse (SignalChain::Use use) noexcept { chainUse = use; }
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
-    SignalChain& getChain() noexcept override { return chain; }
+    SignalChain& getChain() noexcept { return chain; }
     const SignalChain& getChain() const noexcept { return chain; }
+    MeterReadings& getMeterReadings() noexcept override { return chain.meters; }
+    double getLatencyMilliseconds() const noexcept override
+    {
+        return chain.getLatencySamples() * 1000.0 / chain.getSampleRate();
+    }
 
     // The 50 ms timer's work, which the tests also run by hand on their (message) thread.
     void runTimerStep();

@@ -1,11 +1,12 @@
 #pragma once
 
 // What the window needs of the processor: the parameters it binds its controls to, the readings it
-// shows, and the few things its buttons ask for; the processor is the one that implements it.
+// shows, and the few things its buttons ask for; the processor is the one that implements it. The
+// window sees the engine only as readings, so it compiles without the engine's class.
 
+#include <ChainTypes.h>
 #include <ListenController.h>
 #include <Setting.h>
-#include <SignalChain.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,8 +20,10 @@ public:
 
     virtual juce::AudioProcessor& getAudioProcessor() noexcept = 0;
     virtual juce::AudioProcessorValueTreeState& getParameterTree() noexcept = 0;
-    // The meters and the delay; the window reads them and takes the peaks it has shown.
-    virtual SignalChain& getChain() noexcept = 0;
+    // The audio thread's meters; the window reads them and takes the peaks it has shown.
+    virtual MeterReadings& getMeterReadings() noexcept = 0;
+    // The delay the chain adds, in milliseconds at the rate it was prepared for.
+    virtual double getLatencyMilliseconds() const noexcept = 0;
     virtual ChainSettings makeChainSettings() const noexcept = 0;
     virtual double getTargetLufs() const = 0;
 

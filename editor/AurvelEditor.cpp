@@ -29,15 +29,17 @@ constexpr int statusStripTop = 652;
 
 AurvelEditor::AurvelEditor (EditorModel& p) :
     juce::AudioProcessorEditor (p.getAudioProcessor()), processor (p), typefaces (createEditorTypefaces()),
-    theme (loadStoredTheme()), look (&typefaces, &theme), meter (p, &typefaces, &theme),
-    push (p, pPush, &typefaces, &theme), low (p, pLow, &typefaces, &theme), lowmid (p, pLowMid, &typefaces, &theme),
-    mid (p, pMid, &typefaces, &theme), presence (p, pPresence, &typefaces, &theme), air (p, pAir, &typefaces, &theme),
-    punch (p, pPunch, &typefaces, &theme), wlow (p, pWidthLow, &typefaces, &theme),
-    wlowmid (p, pWidthLowMid, &typefaces, &theme), whimid (p, pWidthHighMid, &typefaces, &theme),
-    whigh (p, pWidthHigh, &typefaces, &theme), ceiling (p, pCeiling, &typefaces, &theme),
-    drive (p, pDrive, &typefaces, &theme), mix (p, pMix, &typefaces, &theme), glue (p, pGlue, &typefaces, &theme),
-    limit (p, pLimit, &typefaces, &theme), target (p, pTarget, &typefaces, &theme)
+    theme (loadStoredTheme()), look (&typefaces, &theme), meter (p, &typefaces, &theme)
 {
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto index = (ParameterIndex) i;
+        if (parameterDefinitions[(size_t) i].isChoice)
+            controls[(size_t) i] = pills.emplace_back (std::make_unique<Pills> (p, index, &typefaces, &theme)).get();
+        else
+            controls[(size_t) i] = knobs.emplace_back (std::make_unique<Knob> (p, index, &typefaces, &theme)).get();
+    }
+
     look.applyThemeColours();
 
     const std::array<const char*, 3> hearTexts{"AURVEL", "BEFORE", "SAME LOUD"};
@@ -46,25 +48,26 @@ AurvelEditor::AurvelEditor (EditorModel& p) :
 
     setLookAndFeel (&look);
 
-    // Each control goes on the page of the tab whose lock keeps its parameter; the target, which no
-    // lock keeps, sits with the limiter's controls.
-    auto addToPage = [this] (juce::Component& control, int parameterIndex)
-    {
-        const int tab = tabOwningParameter (parameterIndex);
-        tabComponents[(size_t) (tab == noTab ? tabLimit : tab)].push_back (&control);
-    };
-    for (auto* knob :
-         {&low, &lowmid, &mid, &presence, &air, &punch, &wlow, &wlowmid, &whimid, &whigh, &ceiling, &drive, &mix})
-        addToPage (*knob, knob->getParameterIndex());
-    for (auto* pills : {&glue, &limit, &target})
-        addToPage (*pills, pills->getParameterIndex());
+    // A page lists its knobs before its pills, each in table order; the knobs above the tabs come
+    // after the meter.
+    for (bool choices : {false, true})
+        for (int i = 0; i < numParameters; ++i)
+        {
+            const int page = pageOfParameter (parameterDefinitions[(size_t) i]);
+            if (parameterDefinitions[(size_t) i].isChoice == choices && page != everyPage)
+                tabComponents[(size_t) page].push_back (controls[(size_t) i]);
+        }
     for (auto& page : tabComponents)
         for (auto* component : page)
             addChildComponent (component);
 
+    addAndMakeVisible (meter);
+    for (int i = 0; i < numParameters; ++i)
+        if (pageOfParameter (parameterDefinitions[(size_t) i]) == everyPage)
+            addAndMakeVisible (controls[(size_t) i]);
     for (juce::Component* c :
-         std::initializer_list<juce::Component*>{&meter, &push, &presetBox, &helpButton, &saveButton, &listenButton,
-                                                 &colorButton, &lockButton, &prevPickButton, &nextPickButton})
+         std::initializer_list<juce::Component*>{&presetBox, &helpButton, &saveButton, &listenButton, &colorButton,
+                                                 &lockButton, &prevPickButton, &nextPickButton})
         addAndMakeVisible (c);
 
     for (const auto& definition : tabDefinitions)
@@ -239,7 +242,6 @@ void AurvelEditor::resized()
     listenButton.setBounds (716, 20, 190, 40);
     colorButton.setBounds (916, 20, 100, 40);
     meter.setBounds (24, 92, 400, 560);
-    push.setBounds (444, 92, 246, 240);
     prevPickButton.setBounds (712, 130, 40, 40);
     nextPickButton.setBounds (964, 130, 40, 40);
     for (int i = 0; i < (int) hearButtons.size(); ++i)
@@ -258,25 +260,10 @@ void AurvelEditor::resized()
     }
     lockButton.setBounds (906, 340, 110, 40);
 
-    // Each row of knobs shares its width from the left, a knob at a time.
-    auto placeRow = [] (std::initializer_list<Knob*> knobs, int y, int height, int total, int each)
-    {
-        int remaining = total, x = 444;
-        for (auto* knob : knobs)
-        {
-            const int width = std::min (remaining, each);
-            knob->setBounds (x, y, width, height);
-            x += width;
-            remaining -= width;
-        }
-    };
-    placeRow ({&low, &lowmid, &mid, &presence, &air}, 382, 180, 572, 114);
-    placeRow ({&wlow, &wlowmid, &whimid, &whigh}, 382, 180, 572, 143);
-    placeRow ({&ceiling, &drive, &mix}, 382, 150, 360, 120);
-    punch.setBounds (630, 382, 200, 180);
-    glue.setBounds (444, 432, 572, 70);
-    limit.setBounds (826, 422, 190, 70);
-    target.setBounds (444, 538, 572, 66);
+    // Every parameter's control where the table's rows put it.
+    static constexpr auto areas = controlAreas (parameterDefinitions);
+    for (size_t i = 0; i < areas.size(); ++i)
+        controls[i]->setBounds (areas[i].x, areas[i].y, areas[i].width, areas[i].height);
 
     // The framework's resizing corner sits in window pixels like the overlay, so neither is scaled.
     const auto transform = juce::AffineTransform::scale (scale);
@@ -352,9 +339,8 @@ void AurvelEditor::timerCallback()
 {
     meter.update();
 
-    glue.update();
-    limit.update();
-    target.update();
+    for (auto& choice : pills)
+        choice->update();
 
     const int hear = processor.getHearMode();
     for (int i = 0; i < (int) hearButtons.size(); ++i)
@@ -410,9 +396,8 @@ void AurvelEditor::timerCallback()
         repaint (toWindow (pickTitleRepaintArea).expanded (2));
     }
 
-    const auto& chain = processor.getChain();
     const auto settings = processor.makeChainSettings();
-    statusLine = "DELAY " + oneDecimal (chain.getLatencySamples() * 1000.0 / chain.getSampleRate()) + " MS   CEILING " +
+    statusLine = "DELAY " + oneDecimal (processor.getLatencyMilliseconds()) + " MS   CEILING " +
                  oneDecimal (settings.ceilingDb) + (settings.truePeak ? " DBTP" : " DB (PEAK)");
     if (listen.listening)
         statusLine << "   LISTENING: PLAY THE LOUDEST PART FOR 6 SECONDS";

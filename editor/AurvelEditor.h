@@ -5,6 +5,7 @@
 // processor that keeps them current without ever waiting on the audio thread.
 
 #include "AurvelLook.h"
+#include "ControlPlaces.h"
 #include "EditorFonts.h"
 #include "Knob.h"
 #include "Meter.h"
@@ -65,9 +66,10 @@ private:
 
     Meter meter;
 
-    Knob push, low, lowmid, mid, presence, air, punch, wlow, wlowmid, whimid, whigh, ceiling, drive, mix;
-
-    Pills glue, limit, target;
+    // One control per parameter of the table, built by kind: a knob for a number, pills for a choice.
+    std::vector<std::unique_ptr<Knob>> knobs;
+    std::vector<std::unique_ptr<Pills>> pills;
+    std::array<juce::Component*, numParameters> controls{}; // by parameter index
 
     std::array<std::vector<juce::Component*>, numTabs> tabComponents;
     juce::OwnedArray<TabButton> tabButtons;

@@ -29,7 +29,8 @@ Knob::Knob (EditorModel& processor, ParameterIndex index, const EditorTypefaces*
     {
         attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
 
-        if (index == pPunch)
+        // A percentage that goes below zero reads as a move either way from its middle.
+        if (parameter->getLabel() == "%" && parameterTable()[(size_t) index].minimum < 0.0f)
             slider.textFromValueFunction = signedPercent;
         else if (parameter->getLabel() == "%")
             slider.textFromValueFunction = percent;

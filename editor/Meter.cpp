@@ -30,7 +30,7 @@ Meter::~Meter() = default;
 
 void Meter::update()
 {
-    auto& readings = processor.getChain().meters;
+    auto& readings = processor.getMeterReadings();
 
     shortTermLufs = readings.outputLufs.load();
 

@@ -21,7 +21,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // The editor's timer step: reads the chain's meter readings (taking the limiter reduction and the
+    // The editor's timer step: reads the meter readings (taking the limiter reduction and the
     // output peak by exchanging them with 0, so each tick sees the maximum since the last), the target,
     // and repaints.
     void update();

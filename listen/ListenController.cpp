@@ -7,6 +7,8 @@
 #include "SongAnalysis.h"
 #include "StatusLine.h"
 
+#include <SignalChain.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>

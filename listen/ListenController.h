@@ -9,7 +9,6 @@
 
 #include <LevelUnits.h>
 #include <LoudnessTargets.h>
-#include <SignalChain.h>
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +21,7 @@
 namespace aurvel
 {
 
+class SignalChain;
 struct PickJob;
 
 // What a build starts from, which only the processor knows: the current values, locks and target.

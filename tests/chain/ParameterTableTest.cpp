@@ -116,31 +116,35 @@ TEST (ParameterTable, RawValuesReachTheirFieldsScaledOrRounded)
     {
         ParameterIndex index;
         float raw;
-        const char* field;
+        SettingsField field;
         double expected;
     };
     const RawCase cases[] = {
-        {pPush, 150.0f, "push", (double) (150.0f / 100.0f)},
-        {pPush, 37.0f, "push", (double) (37.0f / 100.0f)},
-        {pLow, 1.7f, "eqLow", (double) 1.7f},
-        {pLowMid, -2.3f, "eqLowMid", (double) -2.3f},
-        {pMid, 0.4f, "eqMid", (double) 0.4f},
-        {pPresence, -6.0f, "eqPresence", -6.0},
-        {pAir, 5.9f, "eqAir", (double) 5.9f},
-        {pPunch, -40.0f, "punch", (double) (-40.0f / 100.0f)},
-        {pGlue, 2.6f, "glueMode", 3.0},
-        {pGlue, 0.5f, "glueMode", 0.0}, // ties go to the even index
-        {pGlue, 1.5f, "glueMode", 2.0},
-        {pWidthLow, 40.0f, "widthLow", (double) (40.0f / 100.0f)},
-        {pWidthLowMid, 150.0f, "widthLowMid", 1.5},
-        {pWidthHighMid, 112.0f, "widthHighMid", (double) (112.0f / 100.0f)},
-        {pWidthHigh, 3.0f, "widthHigh", (double) (3.0f / 100.0f)},
-        {pCeiling, -2.5f, "ceilingDb", -2.5},
-        {pDrive, 30.0f, "drive", (double) (30.0f / 100.0f)},
-        {pLimit, 1.0f, "truePeak", 0.0},
-        {pLimit, 0.4f, "truePeak", 1.0},
-        {pMix, 80.0f, "mix", (double) (80.0f / 100.0f)},
+        {pPush, 150.0f, &ChainSettings::push, (double) (150.0f / 100.0f)},
+        {pPush, 37.0f, &ChainSettings::push, (double) (37.0f / 100.0f)},
+        {pLow, 1.7f, &ChainSettings::eqLow, (double) 1.7f},
+        {pLowMid, -2.3f, &ChainSettings::eqLowMid, (double) -2.3f},
+        {pMid, 0.4f, &ChainSettings::eqMid, (double) 0.4f},
+        {pPresence, -6.0f, &ChainSettings::eqPresence, -6.0},
+        {pAir, 5.9f, &ChainSettings::eqAir, (double) 5.9f},
+        {pPunch, -40.0f, &ChainSettings::punch, (double) (-40.0f / 100.0f)},
+        {pGlue, 2.6f, &ChainSettings::glueMode, 3.0},
+        {pGlue, 0.5f, &ChainSettings::glueMode, 0.0}, // ties go to the even index
+        {pGlue, 1.5f, &ChainSettings::glueMode, 2.0},
+        {pWidthLow, 40.0f, &ChainSettings::widthLow, (double) (40.0f / 100.0f)},
+        {pWidthLowMid, 150.0f, &ChainSettings::widthLowMid, 1.5},
+        {pWidthHighMid, 112.0f, &ChainSettings::widthHighMid, (double) (112.0f / 100.0f)},
+        {pWidthHigh, 3.0f, &ChainSettings::widthHigh, (double) (3.0f / 100.0f)},
+        {pCeiling, -2.5f, &ChainSettings::ceilingDb, -2.5},
+        {pDrive, 30.0f, &ChainSettings::drive, (double) (30.0f / 100.0f)},
+        {pLimit, 1.0f, &ChainSettings::truePeak, 0.0},
+        {pLimit, 0.4f, &ChainSettings::truePeak, 1.0},
+        {pMix, 80.0f, &ChainSettings::mix, (double) (80.0f / 100.0f)},
     };
+
+    // The field a case names, written out here rather than taken from the table, which is what is tested.
+    const auto sameMember = [] (const SettingsField& a, const SettingsField& b)
+    { return a.number == b.number && a.choice == b.choice && a.isFirstChoice == b.isFirstChoice; };
 
     for (const auto& c : cases)
     {
@@ -150,13 +154,10 @@ TEST (ParameterTable, RawValuesReachTheirFieldsScaledOrRounded)
         const auto settings = settingsFromRawValues (raw, Processed);
         const ChainSettings defaults;
 
+        EXPECT_EQ ((testing::NamedSettingsField{"expected", c.field}.read (settings)), c.expected);
         for (const auto& field : settingsFields)
-        {
-            if (std::string (field.name) == c.field)
-                EXPECT_EQ (field.read (settings), c.expected) << field.name;
-            else
+            if (!sameMember (field.field, c.field))
                 EXPECT_EQ (field.read (settings), field.read (defaults)) << field.name;
-        }
     }
 }
 

@@ -36,25 +36,17 @@ struct EditorAccess
         return e.tabComponents[(size_t) tab];
     }
 
-    // The knob bound to a parameter; the test fails loudly (null reference) for an unknown id.
-    static Knob& knob (AurvelEditor& e, const juce::String& parameterId) { return *knobFor (e, parameterId); }
-
-    static Pills& pills (AurvelEditor& e, const juce::String& parameterId)
-    {
-        return parameterId == "glue" ? e.glue : parameterId == "limit" ? e.limit : e.target;
-    }
+    // The knob or the pills bound to a parameter; the test fails loudly (null reference) for an unknown id.
+    static Knob& knob (AurvelEditor& e, const juce::String& parameterId) { return *boundTo (e.knobs, parameterId); }
+    static Pills& pills (AurvelEditor& e, const juce::String& parameterId) { return *boundTo (e.pills, parameterId); }
 
 private:
-    static Knob* knobFor (AurvelEditor& e, const juce::String& id)
+    template <typename Control>
+    static Control* boundTo (const std::vector<std::unique_ptr<Control>>& controls, const juce::String& id)
     {
-        const std::pair<const char*, Knob*> table[]{
-            {"push", &e.push},         {"low", &e.low},       {"lowmid", &e.lowmid}, {"mid", &e.mid},
-            {"presence", &e.presence}, {"air", &e.air},       {"punch", &e.punch},   {"wlow", &e.wlow},
-            {"wlowmid", &e.wlowmid},   {"whimid", &e.whimid}, {"whigh", &e.whigh},   {"ceiling", &e.ceiling},
-            {"drive", &e.drive},       {"mix", &e.mix}};
-        for (auto& [name, knob] : table)
-            if (id == name)
-                return knob;
+        for (auto& control : controls)
+            if (id == parameterIds[(size_t) control->getParameterIndex()])
+                return control.get();
         return nullptr;
     }
 };

@@ -1,11 +1,16 @@
 #pragma once
 
-// Every field of a ChainSettings record by name, so tests compare two records field by field and
-// say which field differs.
+// Every field of a ChainSettings record, named after the parameter that feeds it (hearMode, which no
+// parameter feeds, by its own name), so tests compare two records field by field and say which
+// field differs. The list follows the parameter table.
 
 #include <ChainTypes.h>
+#include <ParameterTable.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
 
 namespace aurvel::testing
 {
@@ -13,28 +18,42 @@ namespace aurvel::testing
 struct NamedSettingsField
 {
     const char* name;
-    double (*read) (const ChainSettings&);
+    SettingsField field;
+
+    double read (const ChainSettings& settings) const
+    {
+        if (field.number != nullptr)
+            return (double) (settings.*field.number);
+        if (field.choice != nullptr)
+            return (double) (settings.*field.choice);
+        return settings.*field.isFirstChoice ? 1.0 : 0.0;
+    }
 };
 
-inline const NamedSettingsField settingsFields[] = {
-    {"push", [] (const ChainSettings& s) { return (double) s.push; }},
-    {"eqLow", [] (const ChainSettings& s) { return (double) s.eqLow; }},
-    {"eqLowMid", [] (const ChainSettings& s) { return (double) s.eqLowMid; }},
-    {"eqMid", [] (const ChainSettings& s) { return (double) s.eqMid; }},
-    {"eqPresence", [] (const ChainSettings& s) { return (double) s.eqPresence; }},
-    {"eqAir", [] (const ChainSettings& s) { return (double) s.eqAir; }},
-    {"punch", [] (const ChainSettings& s) { return (double) s.punch; }},
-    {"glueMode", [] (const ChainSettings& s) { return (double) s.glueMode; }},
-    {"widthLow", [] (const ChainSettings& s) { return (double) s.widthLow; }},
-    {"widthLowMid", [] (const ChainSettings& s) { return (double) s.widthLowMid; }},
-    {"widthHighMid", [] (const ChainSettings& s) { return (double) s.widthHighMid; }},
-    {"widthHigh", [] (const ChainSettings& s) { return (double) s.widthHigh; }},
-    {"ceilingDb", [] (const ChainSettings& s) { return (double) s.ceilingDb; }},
-    {"drive", [] (const ChainSettings& s) { return (double) s.drive; }},
-    {"truePeak", [] (const ChainSettings& s) { return s.truePeak ? 1.0 : 0.0; }},
-    {"mix", [] (const ChainSettings& s) { return (double) s.mix; }},
-    {"hearMode", [] (const ChainSettings& s) { return (double) s.hearMode; }},
-};
+constexpr bool feedsAField (const ParameterDefinition& definition) noexcept
+{
+    const auto& f = definition.feeds;
+    return f.number != nullptr || f.choice != nullptr || f.isFirstChoice != nullptr;
+}
+
+constexpr std::size_t numFedFields() noexcept
+{
+    std::size_t count = 0;
+    for (const auto& definition : parameterDefinitions)
+        count += feedsAField (definition) ? 1 : 0;
+    return count;
+}
+
+inline constexpr std::array<NamedSettingsField, numFedFields() + 1> settingsFields = []
+{
+    std::array<NamedSettingsField, numFedFields() + 1> fields{};
+    std::size_t next = 0;
+    for (const auto& definition : parameterDefinitions)
+        if (feedsAField (definition))
+            fields[next++] = {definition.id, definition.feeds};
+    fields[next] = {"hearMode", &ChainSettings::hearMode};
+    return fields;
+}();
 
 // Equal to the bit, field by field.
 inline ::testing::AssertionResult sameSettings (const ChainSettings& actual, const ChainSettings& expected)
