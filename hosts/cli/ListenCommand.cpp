@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "JsonOutput.h"
 #include "LevelMeasurement.h"
+#include "ListenAlbum.h"
 #include "ListenPlot.h"
 #include "ListenSession.h"
 #include "ParameterHelp.h"
@@ -115,22 +116,6 @@ LoudnessMeter streamLoudness (AudioInput& input)
     return meter;
 }
 
-// The frames from start on, fewer when the song ends first.
-juce::AudioBuffer<float> readStretch (AudioInput& input, juce::int64 start, int frames)
-{
-    juce::AudioBuffer<float> stretch (input.getNumChannels(), frames);
-    for (juce::int64 skipped = 0; skipped < start;)
-    {
-        const int got = input.read (stretch, (int) std::min<juce::int64> (frames, start - skipped));
-        if (got <= 0)
-            return {};
-        skipped += got;
-    }
-    const int got = input.read (stretch, frames);
-    stretch.setSize (input.getNumChannels(), got, true);
-    return stretch;
-}
-
 // Where each pick really lands the heard six seconds, measured as the fitting measures: at its own PUSH. A pick
 // whose PUSH ran out lands below the loudness it aimed at.
 std::vector<double> measureLandings (const std::vector<Pick>& picks, const juce::AudioBuffer<float>& heard, double rate)
@@ -151,22 +136,6 @@ struct PickRender
     double outputTruePeakDb = silenceDb;
     DitherChoice dither;
 };
-
-// How steeply the six seconds' loudness rises with PUSH around the pick's own, in LU per percent: the first
-// step of the whole-song fit, before it has a slope of its own.
-double sixSecondPushSlope (const Pick& pick, const PickJob& job)
-{
-    constexpr float halfSpan = 4.0f; // percent
-    const float scale = parameterTable()[pPush].unitScale;
-    const float low = std::max (0.0f, pick.values[pPush] - halfSpan), high = std::min (200.0f, low + 2 * halfSpan);
-    auto settings = makePickChainSettings (pick);
-    RenderScratch scratch;
-    settings.push = low / scale;
-    const double quieter = renderLoudness (job, settings, scratch);
-    settings.push = high / scale;
-    const double louder = renderLoudness (job, settings, scratch);
-    return (louder - quieter) / (double) (high - low);
-}
 
 struct WholeSongOutcome
 {
@@ -211,11 +180,15 @@ int runListen (const Arguments& arguments)
         options.push_back ({name});
     options.push_back ({"json", false});
     options.push_back ({"whole-song", false});
+    options.push_back ({"album", false});
     for (const auto& option : plotOptions())
         options.push_back (option);
     for (const auto& option : batchOptions())
         options.push_back (option);
     const CommandLine commandLine (arguments, options);
+
+    if (commandLine.has ("album"))
+        return runListenAlbum (commandLine);
 
     // Each song gets its own LISTEN and is rendered with its pick into the folder.
     if (const auto outDir = commandLine.getValue ("out-dir"))

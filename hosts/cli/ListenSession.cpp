@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include <ParameterTable.h>
 #include <PickJob.h>
+#include <PickRender.h>
 #include <SongAnalysis.h>
 #include <StatusLine.h>
 
@@ -76,6 +78,35 @@ ListenOutcome listenThroughProcessor (AurvelProcessor& processor, OfflineHost& h
 
     outcome.buildSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     return outcome;
+}
+
+juce::AudioBuffer<float> readStretch (AudioInput& input, juce::int64 start, int frames)
+{
+    juce::AudioBuffer<float> stretch (input.getNumChannels(), frames);
+    for (juce::int64 skipped = 0; skipped < start;)
+    {
+        const int got = input.read (stretch, (int) std::min<juce::int64> (frames, start - skipped));
+        if (got <= 0)
+            return {};
+        skipped += got;
+    }
+    const int got = input.read (stretch, frames);
+    stretch.setSize (input.getNumChannels(), got, true);
+    return stretch;
+}
+
+double sixSecondPushSlope (const Pick& pick, const PickJob& job)
+{
+    constexpr float halfSpan = 4.0f; // percent
+    const float scale = parameterTable()[pPush].unitScale;
+    const float low = std::max (0.0f, pick.values[pPush] - halfSpan), high = std::min (200.0f, low + 2 * halfSpan);
+    auto settings = makePickChainSettings (pick);
+    RenderScratch scratch;
+    settings.push = low / scale;
+    const double quieter = renderLoudness (job, settings, scratch);
+    settings.push = high / scale;
+    const double louder = renderLoudness (job, settings, scratch);
+    return (louder - quieter) / (double) (high - low);
 }
 
 } // namespace aurvel::cli

@@ -4,9 +4,11 @@
 // seconds of the song through processBlock (which fills the capture), then the timer's
 // updateListen until the background build has loaded the first pick.
 
+#include "AudioInput.h"
 #include "OfflineHost.h"
 
 #include <PickJob.h>
+#include <Setting.h>
 #include <SongProfile.h>
 
 namespace aurvel::cli
@@ -30,5 +32,12 @@ PickJob makeHeardJob (const juce::AudioBuffer<float>& song, int startSample, dou
 
 // The profile the build worked from: the song analysis run on the very frames the capture took.
 SongProfile analyseHeardSong (const juce::AudioBuffer<float>& song, int startSample, double sampleRate);
+
+// The frames from start on, fewer when the song ends first; none when it ends before start.
+juce::AudioBuffer<float> readStretch (AudioInput& input, juce::int64 start, int frames);
+
+// How steeply the six seconds' loudness rises with PUSH around the pick's own, in LU per percent: the first
+// step of the whole-song fit, before it has a slope of its own.
+double sixSecondPushSlope (const Pick& pick, const PickJob& job);
 
 } // namespace aurvel::cli

@@ -55,6 +55,14 @@ const char* const helpBeforeParameters = R"(] [--whole-song] [--jobs N]
   listen IN... --out-dir DIR [--pick N] [--jobs N] [--whole-song] [SETTINGS]
                [--bits 16|24|32f] [--dither none|tpdf|shaped] [--json]
       Every song gets its own LISTEN and is rendered with its pick (1 by default) into DIR.
+  listen IN... --album --out-dir DIR [--pick N] [--target -14|-11|-8] [SETTINGS]
+               [--bits 16|24|32f] [--dither none|tpdf|shaped] [--plot FILE.png] [--json]
+      Masters the songs as one album: each gets its LISTEN, pick N's style (1 by default)
+      and its PUSH fitted on the whole song; the loudest song lands at the target and
+      every other keeps the distance below it that its mix had. A table of each song's
+      loudness, loudness range and true peak in and out, its PUSH and pick, and the
+      album's spread; a song PUSH cannot bring to its aim says so. --plot draws each
+      song's loudness before and after against the target.
   measure IN [--json]
       Integrated loudness, loudest short-term loudness, sample peak and true peak.
   presets [--json]
