@@ -63,19 +63,23 @@ show() {
 }
 
 # Quits the Windows program the way a user does, with one click on the close button its title bar
-# draws. The click closes the window at once, but under wine the process takes about ten seconds
-# more to end after that, so a check that clicks again within that time only seems to need two.
+# draws. Under wine the window and the process stay up for about ten seconds after that click while
+# the program shuts down, so a check that clicked again within that time only seemed to need two.
 quit_from_close_button() {
-    local label=$1 tenths
+    local label=$1 tenths closed=""
     eval "$(xdotool getwindowgeometry --shell "$shown_window")"
     xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
-    for tenths in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+    for tenths in $(seq 300); do
+        [[ -z $closed ]] && ! xdotool search --onlyvisible --name '^Aurvel$' >/dev/null 2>&1 && closed=$tenths
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
+    done
     if kill -0 "$program" 2>/dev/null; then
         fail "$label: did not quit within 30 s of one click on its close button"
         kill "$program"
         return 1
     fi
-    echo "standalone: $label: quit on one click of its close button, the process gone after about $((tenths / 10)) s"
+    echo "standalone: $label: quit on one click of its close button, window gone after $((${closed:-$tenths} / 10)) s, process after $((tenths / 10)) s"
     wait "$program" || fail "$label: exited with $?"
 }
 
