@@ -62,24 +62,24 @@ show() {
     shown_window=$window
 }
 
-# Quits the Windows program the way a user does, through the close button its title bar draws.
+# Quits the Windows program the way a user does, with one click on the close button its title bar
+# draws. Under wine the window and the process stay up for about ten seconds after that click while
+# the program shuts down, so a check that clicked again within that time only seemed to need two.
 quit_from_close_button() {
-    local label=$1
-    local click
+    local label=$1 tenths closed=""
     eval "$(xdotool getwindowgeometry --shell "$shown_window")"
-    # A click that lands while wine is still settling the window can go unseen, as one can for a user,
-    # who clicks again; the log says when it took more than one.
-    for click in 1 2 3 4; do
-        xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
-        for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+    xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
+    for tenths in $(seq 300); do
+        [[ -z $closed ]] && ! xdotool search --onlyvisible --name '^Aurvel$' >/dev/null 2>&1 && closed=$tenths
         kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
     done
-    ((click > 1)) && echo "standalone: $label: quit on click $click of its close button"
     if kill -0 "$program" 2>/dev/null; then
-        fail "$label: did not quit from its close button after $click clicks"
+        fail "$label: did not quit within 30 s of one click on its close button"
         kill "$program"
         return 1
     fi
+    echo "standalone: $label: quit on one click of its close button, window gone after $((${closed:-$tenths} / 10)) s, process after $((tenths / 10)) s"
     wait "$program" || fail "$label: exited with $?"
 }
 
