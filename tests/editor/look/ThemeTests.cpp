@@ -65,7 +65,7 @@ protected:
 
 } // namespace
 
-TEST (ThemeSettingsLocation, IsTheFrameworksPerUserFileInTheScratchHome)
+TEST (ThemeSettingsLocation, IsInTheScratchHomesConfigFolder)
 {
     // The test main points HOME at a scratch folder; anything else would mean the user's file is at risk.
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
