@@ -231,6 +231,12 @@ expect_completion "render" aurvel-cli ren
 expect_completion "--bits --block" aurvel-cli render --b
 expect_completion "16 24 32f" aurvel-cli render in.wav out.wav --bits ""
 expect_completion "--json" aurvel-cli measure --
+expect_completion 'RAP\ LOUD' aurvel-cli render in.wav out.wav --preset RA
+expect_completion "whigh= whimid= wlow= wlowmid=" aurvel-cli render in.wav out.wav --set w
+expect_completion "eq,glue eq,limit eq,punch eq,width" aurvel-cli listen in.wav --lock eq,
+mkdir -p "$work/home"
+HOME="$work/home" "$programs/aurvel-cli" save-preset "MY MIX" > /dev/null
+HOME="$work/home" expect_completion 'MY\ MIX' aurvel-cli render in.wav out.wav --user-preset M
 
 # The program, its manual page and its completion agree on what it offers.
 refused=() unlisted=()
