@@ -91,8 +91,9 @@ else
     checks_not_ok "package: Depends is '$depends'"
 fi
 
-# Lintian exits 2 on an error; its warnings are shown and let stand.
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+# Lintian exits 2 on an error; its warnings are shown and let stand. Its informational tags are read
+# too, for the hardening of the binaries.
+lintian --fail-on error --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 lintian_rc=$?
 grep -v 'running with root privileges' "$work/lintian.log" >"$work/lintian.tags"
 if [ "$lintian_rc" = 0 ]; then
@@ -101,6 +102,12 @@ if [ "$lintian_rc" = 0 ]; then
 else
     checks_not_ok "lintian: exit $lintian_rc"
     checks_show 40 <"$work/lintian.tags"
+fi
+if grep -q 'hardening-' "$work/lintian.tags"; then
+    checks_not_ok "lintian: binaries built without the distribution's hardening"
+    grep 'hardening-' "$work/lintian.tags" | checks_show 20
+else
+    checks_ok "lintian: every binary has the distribution's hardening"
 fi
 
 scratch="$work/scratch"
