@@ -55,7 +55,9 @@ void AurvelLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, 
     g.setColour (on ? t.text : t.raised);
     g.fillRoundedRectangle (r, radius);
 
-    g.setColour (on ? t.text : (shouldDrawButtonAsHighlighted ? t.textDim : t.line));
+    // A disabled button (the pick arrows before LISTEN) keeps its idle outline whatever the mouse does.
+    const bool highlighted = shouldDrawButtonAsHighlighted && button.isEnabled();
+    g.setColour (on ? t.text : (highlighted ? t.textDim : t.line));
     g.drawRoundedRectangle (r, radius, 1.0f);
 }
 
@@ -66,7 +68,10 @@ void AurvelLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bo
     const bool isInfo = text == "i";
 
     g.setFont (makeFont (isInfo ? typefaces->monoBoldFont : typefaces->monoFont, isInfo ? 17.0f : 13.0f));
-    g.setColour (button.getToggleState() ? t.background : t.text);
+    if (!button.isEnabled())
+        g.setColour (t.textFaint);
+    else
+        g.setColour (button.getToggleState() ? t.background : t.text);
     g.drawText (isInfo ? text : text.toUpperCase(), button.getLocalBounds(), juce::Justification::centred, true);
 }
 

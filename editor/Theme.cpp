@@ -54,9 +54,37 @@ juce::PropertiesFile::Options settingsOptions()
     return options;
 }
 
+juce::File themeSettingsFile()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The desktop's convention for settings; a relative or empty XDG_CONFIG_HOME is to be ignored.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = juce::File::isAbsolutePath (configHome) ? juce::File (configHome) : juce::File ("~/.config");
+    return base.getChildFile (settingsOptions().folderName)
+        .getChildFile (settingsOptions().applicationName + settingsOptions().filenameSuffix);
+#else
+    return settingsOptions().getDefaultFile();
+#endif
+}
+
+juce::File legacyThemeSettingsFile()
+{
+#if JUCE_LINUX || JUCE_BSD
+    return settingsOptions().getDefaultFile();
+#else
+    return {};
+#endif
+}
+
 std::unique_ptr<juce::PropertiesFile> openSettings()
 {
-    return std::make_unique<juce::PropertiesFile> (settingsOptions());
+    const auto file = themeSettingsFile();
+    // Earlier builds kept the theme in a visible folder in the home; its choice is carried over once.
+    const auto legacy = legacyThemeSettingsFile();
+    if (legacy != juce::File() && legacy.existsAsFile() && !file.exists() &&
+        file.getParentDirectory().createDirectory())
+        legacy.copyFileTo (file);
+    return std::make_unique<juce::PropertiesFile> (file, settingsOptions());
 }
 
 const Theme* loadStoredTheme()

@@ -43,8 +43,12 @@ int clampThemeIndex (int index) noexcept;
 int themeIndexOf (const Theme* theme) noexcept;
 
 // The properties file that remembers the theme (per user, shared by every host and the standalone
-// program); the caller deletes it at once, which writes any pending change.
+// program); the caller deletes it at once, which writes any pending change. On Linux it lives in
+// $XDG_CONFIG_HOME/Kestrow (default ~/.config/Kestrow), and a file left by an earlier build in
+// ~/Kestrow is copied there the first time the new one is missing.
 juce::PropertiesFile::Options settingsOptions();
+juce::File themeSettingsFile();
+juce::File legacyThemeSettingsFile();
 std::unique_ptr<juce::PropertiesFile> openSettings();
 
 // The stored theme, GOLD when the file or key is missing; the value is clamped to a valid row.

@@ -1,5 +1,7 @@
 // What a plug-in host loads: the processor together with its window, which only the plug-in builds carry.
 
+#include "StandaloneEditorSize.h"
+
 #include <AurvelEditor.h>
 #include <AurvelProcessor.h>
 
@@ -11,7 +13,9 @@ namespace
 // destroys it on its own thread finds its message-thread hold engaged before any part of it goes.
 juce::AudioProcessorEditor* makeWindow (EditorModel& model)
 {
-    return new AurvelEditor (model);
+    auto* editor = new AurvelEditor (model);
+    keepStandaloneEditorSize (*editor);
+    return editor;
 }
 } // namespace
 } // namespace aurvel

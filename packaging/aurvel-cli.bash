@@ -68,6 +68,49 @@ _aurvel_cli_argument()
     [[ $rest != "$1" ]] && printf '%s\n' "${rest%%[] ]*}"
 }
 
+# _aurvel_cli_preset_names PROGRAM builtin|user: the preset names that `presets --json` lists.
+_aurvel_cli_preset_names()
+{
+    "$1" presets --json 2> /dev/null | awk -v want="$2" '
+        { sub(/\r$/, "") }
+        /"name":/ {
+            name = $0
+            sub(/^[^:]*: *"/, "", name)
+            sub(/",? *$/, "", name)
+            gsub(/\\"/, "\"", name)
+            gsub(/\\\\/, "\\", name)
+        }
+        /"builtIn":/ { if (($0 ~ /true/) == (want == "builtin")) print name }'
+}
+
+# _aurvel_cli_parameter_ids < HELP: the ids that the help's "Parameters for --set" block names.
+_aurvel_cli_parameter_ids()
+{
+    awk '
+        /^Parameters for --set/ { on = 1; next }
+        on && /^[^ ]/ { on = 0 }
+        on { text = text " " $0 }
+        END {
+            gsub(/\([^)]*\)/, "", text)
+            n = split(text, items, ",")
+            for (i = 1; i <= n; i++) {
+                m = split(items[i], word, " ")
+                for (j = 1; j <= m && word[j] ~ /^[a-z]+$/; j++) print word[j]
+            }
+        }'
+}
+
+# _aurvel_cli_offer TYPED WORD...: the words that begin with TYPED, quoted as the shell reads them.
+_aurvel_cli_offer()
+{
+    local typed=$1 word
+    shift
+    COMPREPLY=()
+    for word in "$@"; do
+        [[ $word == "$typed"* ]] && COMPREPLY+=("$(printf '%q' "$word")")
+    done
+}
+
 _aurvel_cli()
 {
     local cur prev words cword
@@ -79,14 +122,41 @@ _aurvel_cli()
         return
     fi
 
-    local command=${words[1]} help
+    local command=${words[1]} help names
     help="$(_aurvel_cli_text "$program" "$command")"
+    case $prev in
+        --preset | --user-preset)
+            [[ $prev == --preset ]] && mapfile -t names < <(_aurvel_cli_preset_names "$program" builtin)
+            [[ $prev == --user-preset ]] && mapfile -t names < <(_aurvel_cli_preset_names "$program" user)
+            _aurvel_cli_offer "$(dequote "$cur")" "${names[@]}"
+            return
+            ;;
+        --set)
+            if [[ $cur != *=* ]]; then
+                mapfile -t names < <(_aurvel_cli_text "$program" | _aurvel_cli_parameter_ids)
+                mapfile -t COMPREPLY < <(compgen -S = -W "${names[*]}" -- "$cur")
+                compopt -o nospace 2> /dev/null
+            fi
+            return
+            ;;
+    esac
     if [[ $prev == --* ]]; then
         local argument choices=() choice
         argument="$(_aurvel_cli_argument "$help" "$prev")"
         case $argument in
             "") ;;
             *FILE* | IN | OUT) _filedir; return ;;
+            *,*)
+                # A list of words joined by commas (--lock eq,punch): the word after the last comma.
+                local done_part="" choice
+                [[ $cur == *,* ]] && done_part=${cur%,*},
+                for choice in ${argument//,/ }; do
+                    [[ ,$done_part == *,$choice,* ]] || choices+=("$done_part$choice")
+                done
+                mapfile -t COMPREPLY < <(compgen -W "${choices[*]}" -- "$cur")
+                compopt -o nospace 2> /dev/null
+                return
+                ;;
             *"|"*)
                 # A placeholder among literal choices (SECONDS|auto) is not offered.
                 for choice in ${argument//|/ }; do

@@ -91,8 +91,9 @@ else
     checks_not_ok "package: Depends is '$depends'"
 fi
 
-# Lintian exits 2 on an error; its warnings are shown and let stand.
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+# Lintian exits 2 on an error; its warnings are shown and let stand. Its informational tags are read
+# too, for the hardening of the binaries.
+lintian --fail-on error --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 lintian_rc=$?
 grep -v 'running with root privileges' "$work/lintian.log" >"$work/lintian.tags"
 if [ "$lintian_rc" = 0 ]; then
@@ -101,6 +102,12 @@ if [ "$lintian_rc" = 0 ]; then
 else
     checks_not_ok "lintian: exit $lintian_rc"
     checks_show 40 <"$work/lintian.tags"
+fi
+if grep -q 'hardening-' "$work/lintian.tags"; then
+    checks_not_ok "lintian: binaries built without the distribution's hardening"
+    grep 'hardening-' "$work/lintian.tags" | checks_show 20
+else
+    checks_ok "lintian: every binary has the distribution's hardening"
 fi
 
 scratch="$work/scratch"
@@ -232,6 +239,12 @@ expect_completion "--bits --block" aurvel-cli render --b
 expect_completion "16 24 32f" aurvel-cli render in.wav out.wav --bits ""
 expect_completion "none shaped tpdf" aurvel-cli render in.wav out.wav --dither ""
 expect_completion "--json" aurvel-cli measure --
+expect_completion 'RAP\ LOUD' aurvel-cli render in.wav out.wav --preset RA
+expect_completion "whigh= whimid= wlow= wlowmid=" aurvel-cli render in.wav out.wav --set w
+expect_completion "eq,glue eq,limit eq,punch eq,width" aurvel-cli listen in.wav --lock eq,
+mkdir -p "$work/home"
+HOME="$work/home" "$programs/aurvel-cli" save-preset "MY MIX" > /dev/null
+HOME="$work/home" expect_completion 'MY\ MIX' aurvel-cli render in.wav out.wav --user-preset M
 
 # The program, its manual page and its completion agree on what it offers.
 refused=() unlisted=()

@@ -80,6 +80,25 @@ TEST_P (EveryTheme, AHoveredButtonGetsTheDimOutline)
     EXPECT_EQ (countNear (image, image.getBounds(), juce::Colours::red, 60), 0) << "the given colour is not used";
 }
 
+TEST_P (EveryTheme, ADisabledButtonHasAFaintCaptionAndNoHoverOutline)
+{
+    juce::TextButton button (">");
+    button.setSize (40, 40);
+    button.setEnabled (false);
+    Painted painted (rig, button);
+
+    const auto image = painted.image();
+    EXPECT_GT (countNear (image, {20, 20, 40, 40}, theme().textFaint, 40), 10) << "caption in the faint colour";
+    EXPECT_EQ (countNear (image, {20, 20, 40, 40}, theme().text, 20), 0) << "no caption in the text colour";
+    saveScreenshot (image, "button_disabled_" + lowerName (theme()));
+
+    juce::Image hovered (juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g (hovered);
+    g.fillAll (theme().background);
+    rig.look.drawButtonBackground (g, button, juce::Colours::red, true, false);
+    EXPECT_LE (colourDistance (pixelAt (hovered, 20, 0), theme().line), tolerance);
+}
+
 TEST (ButtonCaptions, AreCapitalsExceptTheInfoButton)
 {
     LookRig rig;

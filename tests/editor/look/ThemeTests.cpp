@@ -11,12 +11,36 @@ namespace aurvel::test
 namespace
 {
 
+juce::File homeFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+// The test main sets XDG_CONFIG_HOME to the scratch home's .config.
 juce::File expectedSettingsFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile ("Kestrow")
-        .getChildFile ("Aurvel.settings");
+    return homeFolder().getChildFile (".config/Kestrow/Aurvel.settings");
 }
+
+juce::File legacySettingsFile()
+{
+    return homeFolder().getChildFile ("Kestrow/Aurvel.settings");
+}
+
+// Sets XDG_CONFIG_HOME for one scope and puts the test main's value back after it.
+struct ConfigHome
+{
+    explicit ConfigHome (const char* value)
+    {
+        if (value != nullptr)
+            setenv ("XDG_CONFIG_HOME", value, 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
+    }
+    ~ConfigHome() { setenv ("XDG_CONFIG_HOME", saved.toRawUTF8(), 1); }
+
+    const juce::String saved = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+};
 
 void writeStoredValue (const juce::var& value)
 {
@@ -27,25 +51,71 @@ void writeStoredValue (const juce::var& value)
 class ThemeSettings : public ::testing::Test
 {
 protected:
-    void SetUp() override { expectedSettingsFile().deleteFile(); }
-    void TearDown() override { expectedSettingsFile().deleteFile(); }
+    void SetUp() override
+    {
+        expectedSettingsFile().deleteFile();
+        legacySettingsFile().deleteFile();
+    }
+    void TearDown() override
+    {
+        expectedSettingsFile().deleteFile();
+        legacySettingsFile().deleteFile();
+    }
 };
 
 } // namespace
 
-TEST (ThemeSettingsLocation, IsTheFrameworksPerUserFileInTheScratchHome)
+TEST (ThemeSettingsLocation, IsInTheScratchHomesConfigFolder)
 {
     // The test main points HOME at a scratch folder; anything else would mean the user's file is at risk.
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     ASSERT_TRUE (home.getFullPathName().startsWith ("/tmp/aurvel-look-home-"));
 
     EXPECT_EQ (openSettings()->getFile(), expectedSettingsFile());
+    EXPECT_EQ (legacyThemeSettingsFile(), legacySettingsFile());
 
     const auto options = settingsOptions();
     EXPECT_FALSE (options.ignoreCaseOfKeyNames);
     EXPECT_FALSE (options.commonToAllUsers);
     EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
     EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+}
+
+TEST (ThemeSettingsLocation, FollowsTheDesktopsConfigFolder)
+{
+    const auto scratchConfig = homeFolder().getChildFile ("elsewhere").getFullPathName();
+    const struct
+    {
+        const char* configHome;
+        juce::File expected;
+    } cases[] = {
+        {scratchConfig.toRawUTF8(), juce::File (scratchConfig).getChildFile ("Kestrow/Aurvel.settings")},
+        {nullptr, homeFolder().getChildFile (".config/Kestrow/Aurvel.settings")},
+        {"", homeFolder().getChildFile (".config/Kestrow/Aurvel.settings")},
+        {"relative/config", homeFolder().getChildFile (".config/Kestrow/Aurvel.settings")},
+    };
+    for (const auto& c : cases)
+    {
+        const ConfigHome configHome (c.configHome);
+        EXPECT_EQ (themeSettingsFile(), c.expected) << (c.configHome == nullptr ? "(unset)" : c.configHome);
+    }
+}
+
+TEST_F (ThemeSettings, AFileLeftInTheHomeByAnEarlierBuildIsCarriedOverOnce)
+{
+    ASSERT_TRUE (legacySettingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (legacySettingsFile().replaceWithText (
+        R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="theme" val="3"/></PROPERTIES>)"));
+
+    EXPECT_STREQ (loadStoredTheme()->name, "MINT");
+    EXPECT_TRUE (expectedSettingsFile().existsAsFile());
+
+    // From then on the new file rules, and the old one is left as it was.
+    storeThemeIndex (1);
+    EXPECT_STREQ (loadStoredTheme()->name, "ICE");
+    EXPECT_TRUE (legacySettingsFile().existsAsFile());
+    legacySettingsFile().deleteFile();
+    EXPECT_STREQ (loadStoredTheme()->name, "ICE");
 }
 
 TEST_F (ThemeSettings, MissingFileGivesGoldAndReadingCreatesNothing)
