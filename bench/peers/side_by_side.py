@@ -44,8 +44,8 @@ def main():
     options = parser.parse_args()
 
     builds = []
-    for spec in options.build:
-        name, rest = spec.split("=", 1)
+    for described in options.build:
+        name, rest = described.split("=", 1)
         host, lv2_dir = rest.split(":", 1)
         builds.append((name, host, lv2_dir))
     # The peers run in the first build's host.

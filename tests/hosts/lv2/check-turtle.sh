@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# The bundle's Turtle against the LV2 specifications' own schemas (sord_validate, with the LV2
-# specification bundles that lv2-dev installs), and what lv2info shows of it.
+# The bundle's Turtle against the LV2 vocabularies' own schemas (sord_validate, with the LV2 schema
+# bundles that lv2-dev installs), and what lv2info shows of it.
 #   check-turtle.sh BUNDLE
 # Exits 0 when both pass, 1 when one fails, 77 (skipped) when a tool or the schemas are missing.
 set -uo pipefail
 bundle="$(cd "$1" && pwd)" || exit 1
-specs=/usr/lib/lv2
+vocabularies=/usr/lib/lv2
 command -v sord_validate >/dev/null && command -v lv2info >/dev/null || { echo "skip: no sord_validate or lv2info"; exit 77; }
 schemas=()
-for spec in atom buf-size core instance-access options parameters port-groups port-props presets schemas state ui units urid; do
-    [[ -d $specs/$spec.lv2 ]] || { echo "skip: no $specs/$spec.lv2"; exit 77; }
-    schemas+=("$specs/$spec.lv2"/*.ttl)
+for vocabulary in atom buf-size core instance-access options parameters port-groups port-props presets schemas state ui units urid; do
+    [[ -d $vocabularies/$vocabulary.lv2 ]] || { echo "skip: no $vocabularies/$vocabulary.lv2"; exit 77; }
+    schemas+=("$vocabularies/$vocabulary.lv2"/*.ttl)
 done
 status=0
 
@@ -30,7 +30,7 @@ if grep -n '<>' "$bundle"/*.ttl; then
     status=1
 fi
 
-info="$(LV2_PATH="$(dirname "$bundle"):$specs" lv2info urn:kestrow:aurvel 2>&1)"
+info="$(LV2_PATH="$(dirname "$bundle"):$vocabularies" lv2info urn:kestrow:aurvel 2>&1)"
 expect() { # expect WHAT PATTERN
     if grep -qE "$2" <<<"$info"; then echo "ok: lv2info: $1"; else echo "FAIL: lv2info: $1"; status=1; fi
 }
